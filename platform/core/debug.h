@@ -1,0 +1,102 @@
+#pragma once
+// Process-wide log. Messages are written exactly as given; the level is a
+// separate field that the console and file sinks show and tests read from a
+// capture sink.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class LogLevel { Info, Warning, Error };
+
+/// Letter used by the file sink: I, W or E.
+char LogLevelLetter(LogLevel level);
+
+/// A destination for log lines. Write is called on whichever thread logged
+/// (the game logs from the main thread only; backends may log from workers),
+/// under the log's lock.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void Write(LogLevel level, std::chrono::system_clock::time_point when,
+                       std::string_view message) = 0;
+};
+
+/// Console sink: standard error, "<I|W|E> message".
+class ConsoleLogSink final : public LogSink {
+public:
+    void Write(LogLevel level, std::chrono::system_clock::time_point when,
+               std::string_view message) override;
+};
+
+/// File sink: one line per message,
+/// "<UTC ISO-8601 time with milliseconds> <I|W|E> <message>", flushed per line.
+class FileLogSink final : public LogSink {
+public:
+    explicit FileLogSink(const std::string& path);
+    ~FileLogSink() override;
+    bool IsOpen() const { return file_ != nullptr; }
+    void Write(LogLevel level, std::chrono::system_clock::time_point when,
+               std::string_view message) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+/// Keeps every line in memory; for tests.
+class CaptureLogSink final : public LogSink {
+public:
+    struct Line {
+        LogLevel level;
+        std::string message;
+    };
+    void Write(LogLevel level, std::chrono::system_clock::time_point when,
+               std::string_view message) override;
+    std::vector<Line> Lines() const;
+    /// Number of lines whose message contains `text`.
+    int Count(std::string_view text) const;
+    bool Contains(std::string_view text) const { return Count(text) > 0; }
+    /// Number of lines of the given level.
+    int CountLevel(LogLevel level) const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;
+};
+
+/// UTC ISO-8601 with milliseconds, e.g. "2026-12-23T11:55:28.123Z".
+std::string FormatIsoUtc(std::chrono::system_clock::time_point when);
+
+class Debug {
+public:
+    static void Log(std::string_view message);
+    static void LogWarning(std::string_view message);
+    static void LogError(std::string_view message);
+    static void Write(LogLevel level, std::string_view message);
+
+    /// Sinks are shared: the caller may keep its own pointer to read a capture.
+    static void AddSink(std::shared_ptr<LogSink> sink);
+    static void RemoveSink(const std::shared_ptr<LogSink>& sink);
+    static void ClearSinks();
+};
+
+/// Adds a capture sink for the lifetime of the scope; for tests.
+class ScopedLogCapture {
+public:
+    ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) { Debug::AddSink(sink_); }
+    ~ScopedLogCapture() { Debug::RemoveSink(sink_); }
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+    CaptureLogSink& operator*() { return *sink_; }
+    CaptureLogSink* operator->() { return sink_.get(); }
+
+private:
+    std::shared_ptr<CaptureLogSink> sink_;
+};
+
+}  // namespace platform
