@@ -1,1 +1,31 @@
-int main() { return 0; }
+// citybus: the game executable. Parses the command line, sets up the
+// services, registers the scenes and runs the frame loop, headless (fixed
+// frame step, reproducible) or in a window.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/runner.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::ParseResult parsed = app::ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "citybus: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const app::Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(app::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("citybus %s\n", CITYBUS_VERSION);
+        return 0;
+    }
+    return app::Run(o);
+}

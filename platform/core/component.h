@@ -99,6 +99,8 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyedNotified_ = false;
+    // Set when the base callback ran: the subclass does not override it.
+    bool skipUpdate_ = false, skipLateUpdate_ = false, skipFixedUpdate_ = false, skipGui_ = false;
     int updateSlot_ = -1;
     int lateUpdateSlot_ = -1;
     int fixedUpdateSlot_ = -1;

@@ -67,7 +67,7 @@ Engine::~Engine() {
     UnloadScene(*active_);
     UnloadScene(*persistent_);
     for (auto& s : routines_)
-        if (s && s->inUse) ReleaseRoutine(s.get());
+        if (s.inUse) ReleaseRoutine(&s);
     g_current = previous_;
 }
 
@@ -106,16 +106,14 @@ void Engine::Tick(double unscaledDt) {
 
     const size_t updates = update_.size();
     for (size_t i = 0; i < updates; ++i) {
-        Behaviour* b = update_[i];
-        if (b && b->live_ && b->started_) b->Update();
+        if (Behaviour* b = update_[i]) b->Update();
     }
 
     RunRoutines();
 
     const size_t lates = lateUpdate_.size();
     for (size_t i = 0; i < lates; ++i) {
-        Behaviour* b = lateUpdate_[i];
-        if (b && b->live_ && b->started_) b->LateUpdate();
+        if (Behaviour* b = lateUpdate_[i]) b->LateUpdate();
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnLateFrame(*this);
 
@@ -144,8 +142,7 @@ void Engine::RunFixedSteps() {
         time_.inFixedStep = true;
         const size_t count = fixedUpdate_.size();
         for (size_t i = 0; i < count; ++i) {
-            Behaviour* b = fixedUpdate_[i];
-            if (b && b->live_ && b->started_) b->FixedUpdate();
+            if (Behaviour* b = fixedUpdate_[i]) b->FixedUpdate();
         }
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, fixedDt);
         time_.inFixedStep = false;
@@ -163,6 +160,7 @@ void Engine::RunStarts() {
             if (b->live_ && !b->started_) {
                 b->started_ = true;
                 b->Start();
+                if (b->live_) AddToTickLists(b);
             }
         }
     }
@@ -171,9 +169,25 @@ void Engine::RunStarts() {
 void Engine::RunOnGUI() {
     const size_t count = gui_.size();
     for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = gui_[i];
-        if (b && b->live_ && b->started_) b->OnGUI();
+        if (Behaviour* b = gui_[i]) b->OnGUI();
     }
+}
+
+// The tick lists hold exactly the behaviours that are live and started, so
+// the frame loop calls without testing; a behaviour whose base callback ran
+// once is never listed for it again.
+void Engine::AddToTickLists(Behaviour* b) {
+    if (!b->skipUpdate_) Append(update_, b->updateSlot_, b);
+    if (!b->skipLateUpdate_) Append(lateUpdate_, b->lateUpdateSlot_, b);
+    if (!b->skipFixedUpdate_) Append(fixedUpdate_, b->fixedUpdateSlot_, b);
+    if (!b->skipGui_) Append(gui_, b->guiSlot_, b);
+}
+
+void Engine::RemoveFromTickLists(Behaviour* b) {
+    DropSlot(update_, b->updateSlot_, listsDirty_);
+    DropSlot(lateUpdate_, b->lateUpdateSlot_, listsDirty_);
+    DropSlot(fixedUpdate_, b->fixedUpdateSlot_, listsDirty_);
+    DropSlot(gui_, b->guiSlot_, listsDirty_);
 }
 
 void Engine::DropFromUpdate(Behaviour* b) { DropSlot(update_, b->updateSlot_, listsDirty_); }
@@ -209,10 +223,6 @@ void Engine::RefreshBehaviour(Behaviour* b) {
     if (!go || go->pendingWake_ || b->destroyedNotified_) return;
     if (go->activeInHierarchy_ && !b->awoken_) {
         b->awoken_ = true;
-        Append(update_, b->updateSlot_, b);
-        Append(lateUpdate_, b->lateUpdateSlot_, b);
-        Append(fixedUpdate_, b->fixedUpdateSlot_, b);
-        Append(gui_, b->guiSlot_, b);
         b->Awake();
     }
     const bool want = go->activeInHierarchy_ && b->enabled_ && b->awoken_ && !b->destroyedNotified_;
@@ -222,9 +232,11 @@ void Engine::RefreshBehaviour(Behaviour* b) {
             b->startQueued_ = true;
             pendingStart_.emplace_back(b);
         }
+        if (b->started_) AddToTickLists(b);
         b->OnEnable();
     } else if (!want && b->live_) {
         b->live_ = false;
+        RemoveFromTickLists(b);
         b->OnDisable();
     }
 }
@@ -457,6 +469,7 @@ void Engine::DetachBehaviour(Behaviour* b) {
     StopRoutinesOf(b);
     if (b->live_) {
         b->live_ = false;
+        RemoveFromTickLists(b);
         b->OnDisable();
     }
     b->destroyedNotified_ = true;
@@ -488,8 +501,8 @@ void Engine::DestroyGameObjectNow(GameObject* go) {
 
 detail::RoutineState* Engine::StateOf(uint32_t slot, uint32_t generation) const {
     if (slot >= routines_.size()) return nullptr;
-    detail::RoutineState* s = routines_[slot].get();
-    return (s && s->inUse && s->generation == generation) ? s : nullptr;
+    detail::RoutineState* s = const_cast<detail::RoutineState*>(&routines_[slot]);
+    return (s->inUse && s->generation == generation) ? s : nullptr;
 }
 
 Coroutine Engine::StartRoutine(Behaviour* owner, Routine routine) {
@@ -500,10 +513,10 @@ Coroutine Engine::StartRoutine(Behaviour* owner, Routine routine) {
         freeSlots_.pop_back();
     } else {
         slot = static_cast<uint32_t>(routines_.size());
-        routines_.push_back(std::make_unique<detail::RoutineState>());
-        routines_.back()->slot = slot;
+        routines_.emplace_back();
+        routines_.back().slot = slot;
     }
-    detail::RoutineState* s = routines_[slot].get();
+    detail::RoutineState* s = &routines_[slot];
     s->engine = this;
     s->owner = owner;
     s->inUse = true;
@@ -512,6 +525,7 @@ Coroutine Engine::StartRoutine(Behaviour* owner, Routine routine) {
     h.promise().state = s;
     s->frames.clear();
     s->frames.push_back(h);
+    s->top = h;
     ++liveRoutines_;
     const Coroutine id{slot, s->generation};
     if (owner) owner->routines_.push_back(id);
@@ -520,14 +534,14 @@ Coroutine Engine::StartRoutine(Behaviour* owner, Routine routine) {
 }
 
 void Engine::ResumeRoutine(detail::RoutineState* s) {
-    if (s->frames.empty()) {
+    if (!s->top) {
         ReleaseRoutine(s);
         return;
     }
     detail::RoutineState* previous = runningRoutine_;
     runningRoutine_ = s;
     s->running = true;
-    s->frames.back().resume();
+    s->top.resume();
     s->running = false;
     runningRoutine_ = previous;
     if (s->done || s->failed || s->stopRequested) ReleaseRoutine(s);
@@ -545,6 +559,7 @@ void Engine::ReleaseRoutine(detail::RoutineState* s) {
         s->frames.pop_back();
         h.destroy();
     }
+    s->top = {};
     if (s->owner) std::erase(s->owner->routines_, Coroutine{s->slot, s->generation});
     s->owner = nullptr;
     s->inUse = false;
@@ -560,8 +575,14 @@ void Engine::StopRoutine(Coroutine c) {
 
 void Engine::StopRoutinesOf(Behaviour* owner) {
     if (!owner || owner->routines_.empty()) return;
-    std::vector<Coroutine> ids = owner->routines_;
-    for (const Coroutine& c : ids) StopRoutine(c);
+    std::vector<Coroutine> ids;
+    ids.swap(owner->routines_);  // released routines need not search the list
+    for (const Coroutine& c : ids) {
+        detail::RoutineState* s = StateOf(c.slot, c.generation);
+        if (!s) continue;
+        if (s->running) owner->routines_.push_back(c);  // ends when it yields
+        ReleaseRoutine(s);
+    }
 }
 
 bool Engine::IsRoutineRunning(Coroutine c) const { return c && StateOf(c.slot, c.generation) != nullptr; }
@@ -571,8 +592,13 @@ void Engine::FinishRoutine(detail::RoutineState* s) { ReleaseRoutine(s); }
 void Engine::WaitSeconds(detail::RoutineState* s, float seconds, bool realtime) {
     if (s->stopRequested) return;
     const double now = realtime ? time_.unscaledTime : time_.time;
-    TimedWait w{now + std::max(0.0f, seconds), waitSeq_++, s->slot, s->generation, time_.frameCount};
-    (realtime ? realtimeWaits_ : scaledWaits_).push(w);
+    const double due = now + static_cast<double>(seconds);
+    // A wait that is already over still lasts until the next frame.
+    if (!(due > now)) {
+        WaitNextFrame(s);
+        return;
+    }
+    (realtime ? realtimeWaits_ : scaledWaits_).Add({due, s->slot, s->generation});
 }
 
 void Engine::WaitNextFrame(detail::RoutineState* s) {
@@ -586,20 +612,13 @@ void Engine::WaitUntilTrue(detail::RoutineState* s, std::function<bool()> predic
 }
 
 void Engine::RunRoutines() {
-    // A wait registered during this frame resumes from the next frame on.
-    auto drain = [&](TimedQueue& queue, double now) {
-        std::vector<TimedWait> due, again;
-        while (!queue.empty() && queue.top().due <= now + 1e-9) {
-            TimedWait w = queue.top();
-            queue.pop();
-            (w.frame < time_.frameCount ? due : again).push_back(w);
-        }
-        for (auto& w : again) queue.push(w);
-        for (auto& w : due)
-            if (detail::RoutineState* s = StateOf(w.slot, w.generation)) ResumeRoutine(s);
+    // Every timed wait ends strictly after the time it was registered at, so
+    // a routine resumed here cannot come due again in this frame.
+    auto resume = [this](const detail::TimedEntry& w) {
+        if (detail::RoutineState* s = StateOf(w.slot, w.generation)) ResumeRoutine(s);
     };
-    drain(scaledWaits_, time_.time);
-    drain(realtimeWaits_, time_.unscaledTime);
+    scaledWaits_.Expire(time_.time, resume);
+    realtimeWaits_.Expire(time_.unscaledTime, resume);
 
     if (!frameWaits_.empty()) {
         std::vector<FrameWait> waits;

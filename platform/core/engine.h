@@ -3,6 +3,7 @@
 // One engine is current at a time (tests make one per case); the static
 // facades (Time, SceneManager, Destroy, FindObjectOfType) reach it.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
+#include "platform/core/routine_state.h"
+#include "platform/core/timer_wheel.h"
 #include "platform/core/scene.h"
 
 namespace platform {
@@ -113,6 +116,8 @@ public:
     void OnComponentAttached(Behaviour* behaviour);
     void RefreshBehaviour(Behaviour* behaviour);
     void OnActivationChanged(GameObject* object);
+    void AddToTickLists(Behaviour* b);
+    void RemoveFromTickLists(Behaviour* b);
     void DropFromUpdate(Behaviour* b);
     void DropFromLateUpdate(Behaviour* b);
     void DropFromFixedUpdate(Behaviour* b);
@@ -141,14 +146,6 @@ public:
     void RunOnGUI();
 
 private:
-    struct TimedWait {
-        double due;
-        uint64_t seq;
-        uint32_t slot;
-        uint32_t generation;
-        int64_t frame;
-        bool operator>(const TimedWait& o) const { return due != o.due ? due > o.due : seq > o.seq; }
-    };
     struct FrameWait {
         uint32_t slot;
         uint32_t generation;
@@ -159,7 +156,6 @@ private:
         double due;
         Ref<Object> object;
     };
-    using TimedQueue = std::priority_queue<TimedWait, std::vector<TimedWait>, std::greater<TimedWait>>;
 
     void RunFixedSteps();
     void RunStarts();
@@ -194,12 +190,11 @@ private:
     bool listsDirty_ = false;
     std::vector<Ref<Behaviour>> pendingStart_;
 
-    std::vector<std::unique_ptr<detail::RoutineState>> routines_;
+    std::deque<detail::RoutineState> routines_;  // stable addresses
     std::vector<uint32_t> freeSlots_;
     detail::RoutineState* runningRoutine_ = nullptr;
     int liveRoutines_ = 0;
-    uint64_t waitSeq_ = 0;
-    TimedQueue scaledWaits_, realtimeWaits_;
+    detail::TimerWheel scaledWaits_, realtimeWaits_;
     std::vector<FrameWait> frameWaits_;
 
     std::vector<Ref<Object>> destroyQueue_;

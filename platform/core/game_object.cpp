@@ -33,15 +33,19 @@ void Behaviour::SetEnabled(bool enabled) {
 }
 
 void Behaviour::FixedUpdate() {
+    skipFixedUpdate_ = true;
     if (Engine* e = Engine::Current()) e->DropFromFixedUpdate(this);
 }
 void Behaviour::Update() {
+    skipUpdate_ = true;
     if (Engine* e = Engine::Current()) e->DropFromUpdate(this);
 }
 void Behaviour::LateUpdate() {
+    skipLateUpdate_ = true;
     if (Engine* e = Engine::Current()) e->DropFromLateUpdate(this);
 }
 void Behaviour::OnGUI() {
+    skipGui_ = true;
     if (Engine* e = Engine::Current()) e->DropFromGui(this);
 }
 

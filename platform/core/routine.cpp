@@ -17,6 +17,7 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     // resumed it.
     if (!s || p.failed) return std::noop_coroutine();
     s->frames.pop_back();
+    s->top = s->frames.empty() ? std::coroutine_handle<>() : s->frames.back();
     std::coroutine_handle<> next = p.continuation;
     h.destroy();
     if (!next) {
@@ -44,7 +45,10 @@ std::coroutine_handle<> Routine::await_suspend(Handle parent) {
     detail::RoutineState* s = parent.promise().state;
     child.promise().state = s;
     child.promise().continuation = parent;
-    if (s) s->frames.push_back(child);
+    if (s) {
+        s->frames.push_back(child);
+        s->top = child;
+    }
     return child;
 }
 

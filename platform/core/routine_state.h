@@ -16,6 +16,7 @@ struct RoutineState {
     uint32_t slot = 0;
     uint32_t generation = 0;
     std::vector<std::coroutine_handle<>> frames;
+    std::coroutine_handle<> top;  // frames.back(), kept apart for the hot resume path
     bool inUse = false;
     bool running = false;
     bool done = false;

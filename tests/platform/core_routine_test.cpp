@@ -93,6 +93,19 @@ TEST_F(CoreRoutines, HalfTimeScaleDoublesAScaledWait) {
     EXPECT_EQ(Count("scaled"), 1);
 }
 
+TEST_F(CoreRoutines, WaitsShortAndBeyondEightSecondsEndOnTime) {
+    // Eight seconds is where timed waits move from the wheel to the overflow.
+    const std::vector<float> waits = {0.01f, 0.5f, 7.95f, 8.0f + 0.05f, 8.5f, 20.0f, 100.0f};
+    for (float w : waits) runner->StartCoroutine(runner->Scaled(w));
+    int ended = 0;
+    for (float w : waits) {
+        while (Time::time() + kFrame < w - 1e-6) Frames(1);
+        EXPECT_EQ(Count("scaled"), ended) << "ended early: " << w;
+        Frames(1);
+        EXPECT_EQ(Count("scaled"), ++ended) << "not ended: " << w;
+    }
+}
+
 TEST_F(CoreRoutines, NextFrameWaitUntilAndNestedRoutines) {
     runner->StartCoroutine(runner->Frames(3));
     runner->StartCoroutine(runner->Until());

@@ -1,0 +1,174 @@
+#include "app/cli.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+namespace {
+
+bool ToInt(const std::string& s, int& out, int lo, int hi) {
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || !end || *end != '\0' || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ToDouble(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && out > 0 && out < 1e9;
+}
+
+}  // namespace
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/citybus";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/citybus";
+    return ".citybus";
+}
+
+std::string HelpText() {
+    return R"(citybus - drive a bus through the city, park it, and cause some trouble.
+
+Usage: citybus [options]
+
+  --help                    show this text and exit
+  --version                 print the version and exit
+  --headless                run without a window or sound (the default when no display is present)
+  --frames N                run N frames, then exit
+  --seconds S               run S seconds of game frames, then exit
+  --dt SECONDS              fixed frame step in headless mode (default 1/60)
+  --data-dir DIR            where progress, logs and analytics files live
+                            (default $XDG_DATA_HOME/citybus)
+  --config FILE             a JSON settings file; flags override it
+  --package-id ID           package identifier (default com.citybus.game)
+  --ads-server HOST         the ads configuration server
+  --analytics-server HOST   the analytics configuration server
+  --crosspromo-server HOST  the cross-promotion server
+  --request-timeout-ms N    total time limit of each download
+  --log-file FILE           log file (default <data-dir>/citybus.log)
+  --level N                 start straight in the gameplay scene at level N (0-19)
+  --levels A-B              with --autoplay: play levels A to B in turn and print a table
+  --script FILE             drive the run from a script (see README)
+  --autoplay                let the driver bot play
+  --screenshot FILE         write the last frame as a PNG when the run ends
+)";
+}
+
+std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
+    std::ifstream in(path);
+    if (!in) return "settings file " + path + " cannot be read";
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return "settings file " + path + " is not a JSON object";
+    auto str = [&](const char* key, std::string& field) {
+        if (doc.contains(key) && doc[key].is_string()) field = doc[key].get<std::string>();
+    };
+    auto num = [&](const char* key, int& field) {
+        if (doc.contains(key) && doc[key].is_number_integer()) field = doc[key].get<int>();
+    };
+    str("packageId", s.packageId);
+    str("adsServer", s.adsServer);
+    str("analyticsServer", s.analyticsServer);
+    str("crossPromoServer", s.crossPromoServer);
+    str("dataDir", s.dataDir);
+    str("logFile", s.logFile);
+    num("requestTimeoutMs", s.requestTimeoutMs);
+    num("connectTimeoutMs", s.connectTimeoutMs);
+    return {};
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    // The settings file comes first so that flags override it.
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--config") o.configFile = args[i + 1];
+    if (!o.configFile.empty()) {
+        r.error = LoadSettingsFile(o.configFile, o.settings);
+        if (!r.error.empty()) return r;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headlessFlag = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--frames") {
+            int n = 0;
+            if (!value(v)) return r;
+            if (!ToInt(v, n, 0, 1 << 30)) return r.error = "--frames needs a whole number, got '" + v + "'", r;
+            o.frames = n;
+        } else if (a == "--seconds") {
+            double s = 0;
+            if (!value(v)) return r;
+            if (!ToDouble(v, s)) return r.error = "--seconds needs a positive number, got '" + v + "'", r;
+            o.seconds = s;
+        } else if (a == "--dt") {
+            double s = 0;
+            if (!value(v)) return r;
+            if (!ToDouble(v, s) || s > 1) return r.error = "--dt needs a step between 0 and 1 second, got '" + v + "'", r;
+            o.settings.headlessDt = s;
+        } else if (a == "--data-dir") {
+            if (!value(o.settings.dataDir)) return r;
+        } else if (a == "--config") {
+            if (!value(v)) return r;
+        } else if (a == "--package-id") {
+            if (!value(o.settings.packageId)) return r;
+        } else if (a == "--ads-server") {
+            if (!value(o.settings.adsServer)) return r;
+        } else if (a == "--analytics-server") {
+            if (!value(o.settings.analyticsServer)) return r;
+        } else if (a == "--crosspromo-server") {
+            if (!value(o.settings.crossPromoServer)) return r;
+        } else if (a == "--request-timeout-ms") {
+            int n = 0;
+            if (!value(v)) return r;
+            if (!ToInt(v, n, 1, 600000)) return r.error = "--request-timeout-ms needs milliseconds, got '" + v + "'", r;
+            o.settings.requestTimeoutMs = n;
+        } else if (a == "--log-file") {
+            if (!value(o.settings.logFile)) return r;
+        } else if (a == "--level") {
+            int n = 0;
+            if (!value(v)) return r;
+            if (!ToInt(v, n, 0, 19)) return r.error = "--level needs a level from 0 to 19, got '" + v + "'", r;
+            o.level = n;
+        } else if (a == "--levels") {
+            if (!value(v)) return r;
+            const auto dash = v.find('-');
+            int lo = 0, hi = 0;
+            if (dash == std::string::npos || !ToInt(v.substr(0, dash), lo, 0, 19) ||
+                !ToInt(v.substr(dash + 1), hi, 0, 19) || lo > hi)
+                return r.error = "--levels needs a range like 0-19, got '" + v + "'", r;
+            o.levels = std::make_pair(lo, hi);
+        } else if (a == "--script") {
+            if (!value(o.script)) return r;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return r;
+        } else {
+            r.error = "unknown option '" + a + "' (see --help)";
+            return r;
+        }
+    }
+    if (o.settings.dataDir.empty()) o.settings.dataDir = DefaultDataDir();
+    if (o.settings.logFile.empty()) o.settings.logFile = o.settings.dataDir + "/citybus.log";
+    return r;
+}
+
+}  // namespace app

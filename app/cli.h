@@ -1,0 +1,40 @@
+#pragma once
+// Command line and settings file of the citybus executable.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/application.h"
+
+namespace app {
+
+struct Options {
+    platform::Settings settings;
+    bool help = false;
+    bool version = false;
+    bool headlessFlag = false;
+    std::optional<int> frames;
+    std::optional<double> seconds;
+    std::optional<int> level;
+    std::optional<std::pair<int, int>> levels;  // --levels A-B
+    std::string script;
+    std::string screenshot;  // write one PNG after the run
+    bool autoplay = false;
+    std::string configFile;
+};
+
+struct ParseResult {
+    Options options;
+    /// Empty when the command line is valid.
+    std::string error;
+};
+
+/// Flags override the settings file named by --config.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+/// Reads a JSON settings file into `settings`; an error text when it cannot.
+std::string LoadSettingsFile(const std::string& path, platform::Settings& settings);
+std::string HelpText();
+/// $XDG_DATA_HOME/citybus, or ~/.local/share/citybus.
+std::string DefaultDataDir();
+
+}  // namespace app

@@ -1,0 +1,121 @@
+#include "app/runner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "platform/app/application.h"
+#include "platform/app/script_runner.h"
+#include "platform/audio/audio.h"
+#include "platform/core/debug.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/net/web_request.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+#include "scenes/scenes.h"
+
+namespace app {
+namespace {
+
+bool DisplayPresent() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+struct Services {
+    std::shared_ptr<platform::ConsoleLogSink> console = std::make_shared<platform::ConsoleLogSink>();
+    std::shared_ptr<platform::FileLogSink> file;
+
+    bool Open(const platform::Settings& s) {
+        std::error_code ec;
+        std::filesystem::create_directories(s.dataDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "citybus: data folder %s cannot be created: %s\n", s.dataDir.c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+        platform::Debug::AddSink(console);
+        file = std::make_shared<platform::FileLogSink>(s.logFile);
+        if (file->IsOpen())
+            platform::Debug::AddSink(file);
+        else
+            platform::Debug::LogWarning("Log file " + s.logFile + " cannot be opened; logging to the console only");
+        platform::PlayerPrefs::Open(s.dataDir);
+        platform::WebRequestOptions net = platform::WebRequest::Defaults();
+        net.connectTimeoutMs = s.connectTimeoutMs;
+        net.totalTimeoutMs = s.requestTimeoutMs;
+        platform::WebRequest::SetDefaults(net);
+        return true;
+    }
+    ~Services() {
+        platform::WebRequest::Shutdown();
+        platform::PlayerPrefs::Close();
+        platform::Debug::ClearSinks();
+    }
+};
+
+}  // namespace
+
+int Run(const Options& o) {
+    platform::Settings settings = o.settings;
+    settings.headless = o.headlessFlag || !DisplayPresent();
+    platform::Application::Configure(settings);
+
+    Services services;
+    if (!services.Open(settings)) return 1;
+
+    platform::Engine engine;
+    platform::InputState input;
+    engine.AddSystem(&input);
+
+    platform::NullRenderBackend nullRender;
+    platform::NullUiBackend nullUi;
+    engine.AddSystem(&nullRender);
+    engine.AddSystem(&nullUi);
+
+    scenes::RegisterScenes(engine);
+
+    platform::ScriptRunner script;
+    script.out = &std::cout;
+    script.onScreenshot = [&](const std::string& path) { return nullRender.Screenshot(path); };
+    if (!o.script.empty() && !script.Load(o.script)) return 1;
+
+    engine.LoadSceneImmediate(scenes::kSplashScene);
+
+    const double dt = settings.headlessDt;
+    int64_t frameLimit = -1;
+    if (o.frames) frameLimit = *o.frames;
+    if (o.seconds) frameLimit = static_cast<int64_t>(*o.seconds / dt + 0.5);
+    // A headless run without a limit or a script would never end.
+    if (frameLimit < 0 && o.script.empty() && settings.headless) frameLimit = static_cast<int64_t>(10.0 / dt);
+
+    int64_t frames = 0;
+    int scriptFrames = 0;
+    bool scriptActive = !o.script.empty();
+    while (!platform::Application::quitRequested()) {
+        if (frameLimit >= 0 && frames >= frameLimit) break;
+        if (scriptActive && scriptFrames == 0) {
+            scriptFrames = script.Step(engine, dt);
+            if (platform::Application::quitRequested()) break;
+            if (scriptFrames == 0) {
+                scriptActive = false;
+                if (frameLimit < 0) break;  // the script ended the run
+            }
+        }
+        engine.Tick(dt);
+        ++frames;
+        if (scriptFrames > 0) --scriptFrames;
+    }
+    engine.NotifyApplicationQuit();
+
+    int code = platform::Application::quitRequested() ? platform::Application::exitCode() : 0;
+    if (script.Failed()) code = 1;
+    return code;
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// citybus-bench: every benchmark of the project in one program. The console
+// (or --benchmark_format) output is Google Benchmark's own; after it come the
+// RATIO lines of ratio.h.
+#include "bench/ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace citybus::bench {
+namespace {
+
+std::vector<RatioTarget>& Ratios() {
+    static std::vector<RatioTarget> ratios;
+    return ratios;
+}
+
+// Real seconds and iterations summed over every measured run of a name.
+struct Timing {
+    double seconds = 0.0;
+    double iterations = 0.0;
+};
+
+// Passes everything to the usual display reporter and keeps the timings.
+class CollectingReporter final : public benchmark::BenchmarkReporter {
+public:
+    explicit CollectingReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
+
+    bool ReportContext(const Context& context) override {
+        display_->SetOutputStream(&GetOutputStream());
+        display_->SetErrorStream(&GetErrorStream());
+        return display_->ReportContext(context);
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            // Repetitions come as iteration runs too; aggregates would count twice.
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            for (const std::string& key : {run.benchmark_name(), run.run_name.function_name}) {
+                auto& timing = timings_[key];
+                timing.seconds += run.real_accumulated_time;
+                timing.iterations += static_cast<double>(run.iterations);
+                if (run.run_name.function_name == run.benchmark_name()) break;
+            }
+        }
+        display_->ReportRuns(runs);
+    }
+
+    void Finalize() override { display_->Finalize(); }
+
+    /// Mean real seconds per iteration, or a negative value if it never ran.
+    double MeanSeconds(const std::string& name) const {
+        const auto it = timings_.find(name);
+        return it == timings_.end() ? -1.0 : it->second.seconds / it->second.iterations;
+    }
+
+private:
+    benchmark::BenchmarkReporter* display_;
+    std::map<std::string, Timing> timings_;
+};
+
+}  // namespace
+
+int RegisterRatio(std::string name, std::string numerator, std::string denominator, double target) {
+    Ratios().push_back({std::move(name), std::move(numerator), std::move(denominator), target});
+    return 0;
+}
+
+const std::vector<RatioTarget>& RegisteredRatios() { return Ratios(); }
+
+}  // namespace citybus::bench
+
+int main(int argc, char** argv) {
+    using citybus::bench::CollectingReporter;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+    CollectingReporter reporter(display.get());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::fflush(stdout);
+    for (const auto& ratio : citybus::bench::RegisteredRatios()) {
+        const double numerator = reporter.MeanSeconds(ratio.numerator);
+        const double denominator = reporter.MeanSeconds(ratio.denominator);
+        if (numerator < 0.0 || denominator <= 0.0)
+            std::printf("RATIO %s missing target %g\n", ratio.name.c_str(), ratio.target);
+        else
+            std::printf("RATIO %s %.3f target %g\n", ratio.name.c_str(), numerator / denominator, ratio.target);
+    }
+    return 0;
+}

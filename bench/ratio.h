@@ -1,0 +1,35 @@
+#pragma once
+// Speed targets as ratios of two benchmarks measured side by side in one run
+// of citybus-bench. After the benchmarks, main prints one line per ratio:
+//   RATIO <name> <value> target <target>
+// where value is the mean real time per iteration of the numerator divided by
+// that of the denominator, or "missing" when either did not run (filtered out
+// or failed). A benchmark is named as registered ("BM_PrefsSetInt"); with
+// arguments, either the base name (all its instances, pooled) or the full
+// instance name ("BM_Load/64") may be given.
+//
+//   CITYBUS_RATIO("prefs_setint_vs_sqlite", "BM_PrefsSetInt", "BM_SqliteUpsert", 1.2);
+#include <string>
+#include <vector>
+
+namespace citybus::bench {
+
+struct RatioTarget {
+    std::string name;
+    std::string numerator;
+    std::string denominator;
+    double target = 1.0;  // the value must stay at or below this
+};
+
+/// Registers a ratio; returns a dummy so it can run from a static initialiser.
+int RegisterRatio(std::string name, std::string numerator, std::string denominator, double target);
+/// Every registered ratio, in registration order.
+const std::vector<RatioTarget>& RegisteredRatios();
+
+}  // namespace citybus::bench
+
+#define CITYBUS_RATIO_CONCAT_(a, b) a##b
+#define CITYBUS_RATIO_CONCAT(a, b) CITYBUS_RATIO_CONCAT_(a, b)
+#define CITYBUS_RATIO(name, numerator, denominator, target)                                      \
+    [[maybe_unused]] static const int CITYBUS_RATIO_CONCAT(citybusRatio_, __COUNTER__) =        \
+        ::citybus::bench::RegisterRatio(name, numerator, denominator, target)

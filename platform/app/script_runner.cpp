@@ -1,0 +1,220 @@
+#include "platform/app/script_runner.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/app/application.h"
+#include "platform/core/debug.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out) && out >= 0;
+}
+
+bool ListenerMatches(const std::string& name, const std::string& wanted) {
+    return name == wanted || (name.size() > wanted.size() && name.compare(0, wanted.size(), wanted) == 0 &&
+                              name[wanted.size()] == '(');
+}
+
+}  // namespace
+
+bool ScriptRunner::Load(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        Debug::LogError("Script " + path + " cannot be read");
+        ++failures_;
+        return false;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    return Parse(buf.str(), path);
+}
+
+bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName) {
+    source_ = sourceName;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    bool ok = true;
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::vector<std::string> words = Split(line);
+        if (words.empty()) continue;
+        Command c{number, words[0], {words.begin() + 1, words.end()}};
+        static const std::vector<std::pair<std::string, size_t>> arity = {
+            {"wait", 1}, {"frames", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
+            {"autoplay", 1}, {"tree", 0}, {"screenshot", 1}, {"quit", 0}};
+        bool known = false;
+        for (auto& [verb, n] : arity)
+            if (verb == c.verb) {
+                known = true;
+                if (c.args.size() != n) {
+                    Debug::LogError(source_ + ":" + std::to_string(number) + ": '" + c.verb + "' takes " +
+                                    std::to_string(n) + " argument(s)");
+                    ok = false;
+                }
+            }
+        if (!known) {
+            Debug::LogError(source_ + ":" + std::to_string(number) + ": unknown command '" + c.verb + "'");
+            ok = false;
+        }
+        if (known) commands_.push_back(std::move(c));
+    }
+    if (!ok) ++failures_;
+    return ok;
+}
+
+void ScriptRunner::Fail(const Command& c, const std::string& why) {
+    Debug::LogError(source_ + ":" + std::to_string(c.line) + ": " + why);
+    ++failures_;
+}
+
+int ScriptRunner::Step(Engine& engine, double frameDt) {
+    if (!releaseKey_.empty()) {
+        if (InputState* input = InputState::Current()) input->SetKey(KeyFromName(releaseKey_), false);
+        releaseKey_.clear();
+    }
+    while (next_ < commands_.size()) {
+        const Command& c = commands_[next_++];
+        int frames = 0;
+        if (!Run(c, engine, frameDt, frames)) return 0;
+        if (frames > 0) return frames;
+    }
+    return 0;
+}
+
+bool ScriptRunner::Run(const Command& c, Engine& engine, double frameDt, int& frames) {
+    const std::string& verb = c.verb;
+    if (verb == "wait" || verb == "frames") {
+        double n = 0;
+        if (!ParseNumber(c.args[0], n)) {
+            Fail(c, "'" + c.args[0] + "' is not a number");
+            return true;
+        }
+        frames = verb == "wait" ? static_cast<int>(std::ceil(n / frameDt - 1e-9)) : static_cast<int>(n);
+        return true;
+    }
+    if (verb == "click" || verb == "hold") {
+        const std::string& target = c.args[0];
+        Button* button = nullptr;
+        if (!target.empty() && target[0] == '@') {
+            const std::string wanted = target.substr(1);
+            for (Button* b : AllButtons()) {
+                if (!b->IsClickable()) continue;
+                for (auto& l : b->listeners())
+                    if (ListenerMatches(l.name, wanted)) button = b;
+                for (auto& l : b->pointerDownListeners())
+                    if (ListenerMatches(l.name, wanted)) button = b;
+                if (button) break;
+            }
+            if (!button) {
+                Fail(c, "no active, interactable button is bound to " + wanted);
+                return true;
+            }
+        } else {
+            GameObject* go = GameObject::Find(target.find('/') == std::string::npos ? target : target);
+            button = go ? go->GetComponent<Button>() : nullptr;
+            if (!button || !button->isActiveAndEnabled()) {
+                Fail(c, "no active button at " + target);
+                return true;
+            }
+        }
+        if (verb == "click") {
+            if (!button->Click()) Fail(c, "button " + target + " is not interactable");
+        } else if (c.args[1] == "down") {
+            if (!button->IsClickable()) Fail(c, "button " + target + " is not interactable");
+            button->PointerDown();
+        } else if (c.args[1] == "up") {
+            button->PointerUp();
+        } else {
+            Fail(c, "hold takes down or up");
+        }
+        return true;
+    }
+    if (verb == "key") {
+        const KeyCode key = KeyFromName(c.args[0]);
+        InputState* input = InputState::Current();
+        if (key == KeyCode::None || !input) {
+            Fail(c, "unknown key '" + c.args[0] + "'");
+            return true;
+        }
+        const std::string& how = c.args[1];
+        if (how == "down") {
+            input->SetKey(key, true);
+        } else if (how == "up") {
+            input->SetKey(key, false);
+        } else if (how == "tap") {
+            input->SetKey(key, true);
+            releaseKey_ = c.args[0];
+            frames = 1;
+        } else {
+            Fail(c, "key takes down, up or tap");
+        }
+        return true;
+    }
+    if (verb == "autoplay") {
+        const bool on = c.args[0] == "on";
+        if (!on && c.args[0] != "off") {
+            Fail(c, "autoplay takes on or off");
+        } else if (!onAutoplay || !onAutoplay(on)) {
+            Fail(c, "autoplay is not available here");
+        }
+        return true;
+    }
+    if (verb == "tree") {
+        PrintTree(engine, out ? *out : std::cout);
+        return true;
+    }
+    if (verb == "screenshot") {
+        if (!onScreenshot || !onScreenshot(c.args[0])) Fail(c, "screenshot " + c.args[0] + " was not written");
+        return true;
+    }
+    if (verb == "quit") {
+        next_ = commands_.size();
+        Application::Quit(failures_ > 0 ? 1 : 0);
+        return false;
+    }
+    Fail(c, "unknown command");
+    return true;
+}
+
+void ScriptRunner::PrintTree(Engine& engine, std::ostream& os) {
+    engine.ForEachObject([&](GameObject& go) {
+        os << go.transform()->GetPath() << " [" << go.tag << "]";
+        const char* sep = " ";
+        for (auto& c : go.components()) {
+            if (c->IsDestroyRequested()) continue;
+            os << sep << c->GetTypeName();
+            sep = ",";
+        }
+        for (Button* b : go.GetComponents<Button>()) {
+            os << " {" << (b->interactable ? "interactable" : "not interactable");
+            for (auto& l : b->listeners()) os << "; " << l.name;
+            for (auto& l : b->pointerDownListeners()) os << "; down " << l.name;
+            for (auto& l : b->pointerUpListeners()) os << "; up " << l.name;
+            os << "}";
+        }
+        os << "\n";
+    });
+    os.flush();
+}
+
+}  // namespace platform

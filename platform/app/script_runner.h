@@ -1,0 +1,65 @@
+#pragma once
+// Drives a run from a text script, one command a line ('#' starts a
+// comment):
+//   wait SECONDS            game frames for that much frame time
+//   frames N                N frames
+//   click PATH              the button at that object path ('/'-separated from a root)
+//   click @Class.operation  the first active, interactable button bound to it
+//   hold PATH down|up       press or release a hold button
+//   key NAME down|up|tap    a key (tap: down, one frame, up)
+//   autoplay on|off         hands the controls to the driver bot
+//   tree                    prints the active object hierarchy to standard output
+//   screenshot FILE         writes the last frame as a PNG
+//   quit                    ends the run
+// A failed command logs an error line and the run goes on; Failed() tells
+// the exit status.
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Engine;
+
+class ScriptRunner {
+public:
+    struct Command {
+        int line = 0;
+        std::string verb;
+        std::vector<std::string> args;
+    };
+
+    /// Parses the file; false (and an error line) when it cannot be read or a
+    /// line is malformed.
+    bool Load(const std::string& path);
+    bool Parse(const std::string& text, const std::string& sourceName = "script");
+
+    /// Runs commands until one needs frames; returns the number of frames to
+    /// run before calling again (0 when the script has ended).
+    int Step(Engine& engine, double frameDt);
+    bool Finished() const { return next_ >= commands_.size() && pendingFrames_ == 0; }
+    bool Failed() const { return failures_ > 0; }
+    int failures() const { return failures_; }
+
+    std::function<bool(bool on)> onAutoplay;
+    std::function<bool(const std::string& path)> onScreenshot;
+    std::ostream* out = nullptr;
+
+    /// The active hierarchy, one line per object: path, tag, component type
+    /// names and each button's bindings.
+    static void PrintTree(Engine& engine, std::ostream& os);
+
+private:
+    bool Run(const Command& c, Engine& engine, double frameDt, int& frames);
+    void Fail(const Command& c, const std::string& why);
+
+    std::vector<Command> commands_;
+    size_t next_ = 0;
+    int pendingFrames_ = 0;
+    int failures_ = 0;
+    std::string source_;
+    std::string releaseKey_;
+};
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/image/texture.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+enum class Format { Unknown, Png, Jpeg };
+
+// Only PNG and JPEG are accepted: stb would also take BMP, GIF, PSD, TGA and
+// more, and TGA has no signature, so almost any bytes "decode" as one.
+Format Sniff(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static constexpr std::uint8_t kJpeg[] = {0xff, 0xd8, 0xff};
+    auto startsWith = [&](std::span<const std::uint8_t> magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+    };
+    if (startsWith(kPng)) return Format::Png;
+    if (startsWith(kJpeg)) return Format::Jpeg;
+    return Format::Unknown;
+}
+
+std::string StbReason() {
+    const char* reason = stbi_failure_reason();
+    return reason ? reason : "unknown reason";
+}
+
+std::size_t PixelBytes(int width, int height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+}  // namespace
+
+Texture2D::Texture2D(int width, int height) : Texture2D(width, height, {}) {}
+
+Texture2D::Texture2D(int width, int height, std::vector<std::uint8_t> rgba)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(rgba)) {
+    pixels_.resize(PixelBytes(width_, height_), 0);
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture) {
+    if (!texture) return nullptr;
+    const SpriteRect whole{0.0f, 0.0f, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+    return Create(std::move(texture), whole);
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, SpriteRect rect, float pivotX,
+                                       float pivotY) {
+    if (!texture) return nullptr;
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = std::move(texture);
+    sprite->rect = rect;
+    sprite->pivotX = pivotX;
+    sprite->pivotY = pivotY;
+    return sprite;
+}
+
+ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+    ImageLoadResult result;
+    if (bytes.empty()) {
+        result.error = "no image data";
+        return result;
+    }
+    const Format format = Sniff(bytes);
+    if (format == Format::Unknown) {
+        result.error = "not a PNG or JPEG image";
+        return result;
+    }
+    const char* kind = format == Format::Png ? "PNG" : "JPEG";
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        result.error = std::string(kind) + " data is too large";
+        return result;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+
+    // The header alone says how much memory decoding would take: refuse
+    // oversize pictures before allocating any of it.
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &width, &height, &channels)) {
+        result.error = "damaged " + std::string(kind) + " header (" + StbReason() + ")";
+        return result;
+    }
+    if (width <= 0 || height <= 0 || width > maxPixelsPerSide || height > maxPixelsPerSide) {
+        result.error = std::string(kind) + " image is " + std::to_string(width) + "x" + std::to_string(height) +
+                       " pixels; at most " + std::to_string(maxPixelsPerSide) + " per side are accepted";
+        return result;
+    }
+
+    stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
+    if (!pixels) {
+        result.error = "damaged " + std::string(kind) + " data (" + StbReason() + ")";
+        return result;
+    }
+    std::vector<std::uint8_t> rgba(pixels, pixels + PixelBytes(width, height));
+    stbi_image_free(pixels);
+    result.texture = std::make_shared<Texture2D>(width, height, std::move(rgba));
+    return result;
+}
+
+std::vector<std::uint8_t> EncodePng(const Texture2D& texture) {
+    std::vector<std::uint8_t> png;
+    if (texture.Width() == 0 || texture.Height() == 0) return png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, texture.Width(), texture.Height(), 4, texture.Pixels().data(),
+                                texture.Width() * 4)) {
+        png.clear();
+    }
+    return png;
+}
+
+bool EncodePng(const Texture2D& texture, const std::filesystem::path& path, std::string* error) {
+    auto fail = [&](std::string reason) {
+        if (error) *error = std::move(reason);
+        return false;
+    };
+    const std::vector<std::uint8_t> png = EncodePng(texture);
+    if (png.empty()) return fail("cannot encode a " + std::to_string(texture.Width()) + "x" +
+                                 std::to_string(texture.Height()) + " texture as PNG");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+// Pictures in memory: decoded PNG and JPEG files, the sprites cut from them,
+// and PNG encoding for screenshots.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// An RGBA8 picture in memory: 4 bytes per pixel, rows from the top row
+/// down, no padding. Shared through std::shared_ptr by the sprites and
+/// materials that show it.
+class Texture2D {
+public:
+    /// A width x height picture of transparent black. Negative sizes count as 0.
+    Texture2D(int width, int height);
+    /// Takes the pixels; a buffer that is not width * height * 4 bytes is cut
+    /// or padded with transparent black to that size.
+    Texture2D(int width, int height, std::vector<std::uint8_t> rgba);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    /// Writable pixels; after a change the renderer must upload them again.
+    std::vector<std::uint8_t>& MutablePixels() { return pixels_; }
+
+    /// The renderer's texture name for this picture; 0 until it is uploaded.
+    /// Set and cleared by the renderer only.
+    std::uint32_t GpuHandle() const { return gpuHandle_; }
+    void SetGpuHandle(std::uint32_t handle) { gpuHandle_ = handle; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::uint32_t gpuHandle_ = 0;
+};
+
+/// A rectangle in pixels of a texture, from its left and top edges.
+struct SpriteRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+/// A part of a texture shown by UI images. The texture is shared.
+class Sprite {
+public:
+    /// A sprite over the whole texture with its pivot at the centre; null if
+    /// the texture is null.
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture);
+    /// A sprite over `rect` of the texture; `pivotX`, `pivotY` are fractions
+    /// of the rect (0..1). Null if the texture is null.
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, SpriteRect rect, float pivotX = 0.5f,
+                                          float pivotY = 0.5f);
+
+    std::shared_ptr<Texture2D> texture;
+    SpriteRect rect;
+    float pivotX = 0.5f;
+    float pivotY = 0.5f;
+    std::string name;
+};
+
+/// The outcome of LoadImage: a texture, or null and the reason.
+struct ImageLoadResult {
+    std::shared_ptr<Texture2D> texture;
+    std::string error;
+    bool Ok() const { return texture != nullptr; }
+};
+
+/// Decodes a PNG or JPEG file held in memory into an RGBA8 texture (grey and
+/// RGB pictures get opaque alpha). Other formats, damaged data and pictures
+/// wider or taller than `maxPixelsPerSide` (refused before decoding) give an
+/// error result; nothing is logged, the caller decides what to say.
+ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerSide = 4096);
+
+/// PNG file bytes of the texture; empty for a texture without pixels.
+std::vector<std::uint8_t> EncodePng(const Texture2D& texture);
+/// Writes the texture as a PNG file at `path` (replacing it). False, with the
+/// reason in `error` if given, when it cannot be written.
+bool EncodePng(const Texture2D& texture, const std::filesystem::path& path, std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#pragma once
+// 3D scene description the renderer draws: meshes, shared materials,
+// renderers with visibility, cameras and a light. Game code only reads and
+// sets these; the backend (OpenGL in a window, a frustum test headless)
+// lives behind RenderBackend.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/color.h"
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/image/texture.h"
+
+namespace platform {
+
+/// Shared by every renderer that uses it: changing the emission colour of a
+/// lamp material lights every lamp that shares it.
+class Material {
+public:
+    std::string name;
+    Color color = Color::White();
+    Color emissionColor = Color::Black();
+    std::shared_ptr<Texture2D> mainTexture;
+    /// Drawn blended after opaque geometry (checkpoint zones, markers).
+    bool transparent = false;
+    /// Unlit: colour only, no shading (sky, glowing zones).
+    bool unlit = false;
+
+    static std::shared_ptr<Material> Create(std::string name, Color color) {
+        auto m = std::make_shared<Material>();
+        m->name = std::move(name);
+        m->color = color;
+        m->transparent = color.a < 0.999f;
+        return m;
+    }
+};
+
+/// Triangle mesh in local metres; counter-clockwise faces seen from outside.
+class Mesh {
+public:
+    std::string name;
+    std::vector<glm::vec3> vertices;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;
+    std::vector<uint32_t> indices;
+    glm::vec3 boundsMin{0}, boundsMax{0};
+    /// Renderer's buffer names; 0 until uploaded.
+    uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
+
+    void RecalculateBounds();
+    /// A box of `size`, centred on the origin.
+    static std::shared_ptr<Mesh> Box(const glm::vec3& size = {1, 1, 1});
+    /// A cylinder along Y of `radius` and `height`, centred on the origin.
+    static std::shared_ptr<Mesh> Cylinder(float radius = 0.5f, float height = 1, int segments = 16);
+    static std::shared_ptr<Mesh> Sphere(float radius = 0.5f, int segments = 12);
+    /// A flat square in the XZ plane, facing +Y.
+    static std::shared_ptr<Mesh> Plane(const glm::vec2& size = {10, 10});
+};
+
+/// Draws `mesh` with `material` at its object's pose. Visibility is computed
+/// by the render backend every frame against the main camera.
+class MeshRenderer : public Component {
+public:
+    MeshRenderer();
+    ~MeshRenderer() override;
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> sharedMaterial;
+    bool enabled = true;
+    bool castShadows = true;
+
+    /// True when the last rendered frame saw it (inside the main camera's
+    /// view); headless backends compute it with a frustum test.
+    bool isVisible() const { return visible_; }
+    void SetVisible(bool v) { visible_ = v; }
+    /// World-space bounds of the mesh at the current pose.
+    void WorldBounds(glm::vec3& outMin, glm::vec3& outMax) const;
+
+private:
+    bool visible_ = false;
+};
+
+/// A view into the world. The one tagged "MainCamera" (or the first enabled)
+/// is the main camera.
+class Camera : public Behaviour {
+public:
+    /// Vertical field of view in degrees.
+    float fieldOfView = 60;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    Color backgroundColor{0.53f, 0.74f, 0.92f, 1};
+    /// Higher depth draws later (on top).
+    float depth = 0;
+
+    static Camera* main();
+    glm::mat4 ViewMatrix() const;
+    /// Aspect is width / height of the target.
+    glm::mat4 ProjectionMatrix(float aspect) const;
+    /// True when the box intersects the view frustum at `aspect`.
+    bool BoxInView(const glm::vec3& mn, const glm::vec3& mx, float aspect) const;
+};
+
+/// The sun: a directional light shining along its transform's forward.
+class Light : public Component {
+public:
+    Color color = Color::White();
+    float intensity = 1;
+    Color ambient{0.35f, 0.38f, 0.42f, 1};
+};
+
+/// Every live mesh renderer, in creation order; for backends.
+const std::vector<MeshRenderer*>& AllMeshRenderers();
+
+/// What draws frames. Registered with the engine as a system: its OnRender
+/// draws the 3D view, then the UI (which calls Engine::RunOnGUI).
+class RenderBackend : public EngineSystem {
+public:
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    /// Writes the last frame (3D view and UI) as a PNG; false when the
+    /// backend cannot (headless has no pixels).
+    virtual bool Screenshot(const std::string& path) = 0;
+    virtual bool IsHeadless() const = 0;
+};
+
+/// Marks each renderer visible when it is enabled, on an active object and
+/// inside the main camera's view at `aspect`.
+void UpdateVisibility(float aspect);
+
+/// Headless rendering: visibility by frustum test against the main camera,
+/// no pixels.
+class NullRenderBackend final : public RenderBackend {
+public:
+    NullRenderBackend(int width = 1280, int height = 720) : width_(width), height_(height) {}
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    bool Screenshot(const std::string& path) override;
+    bool IsHeadless() const override { return true; }
+    void OnRender(Engine& engine) override;
+
+private:
+    int width_, height_;
+};
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/debug.h"
+#include "platform/core/game_object.h"
+
+namespace platform {
+
+void RectTransform::SetStretch(float left, float bottom, float right, float top) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    pivot = {0.5f, 0.5f};
+    sizeDelta = {-(left + right), -(bottom + top)};
+    anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};
+}
+
+Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+
+Rect RectTransform::GetCanvasRect() const {
+    Rect parentRect;
+    Transform* parent = transform()->parent();
+    RectTransform* parentRt = parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr;
+    if (auto* canvas = gameObject()->GetComponent<Canvas>()) {
+        return {0, 0, canvas->referenceResolution.x, canvas->referenceResolution.y};
+    }
+    if (parentRt) {
+        parentRect = parentRt->GetCanvasRect();
+    } else if (Canvas* c = GetCanvas()) {
+        parentRect = {0, 0, c->referenceResolution.x, c->referenceResolution.y};
+    } else {
+        parentRect = {0, 0, 1280, 720};
+    }
+    const glm::vec2 pmin(parentRect.x, parentRect.y), psize(parentRect.width, parentRect.height);
+    const glm::vec2 amin = pmin + psize * anchorMin, amax = pmin + psize * anchorMax;
+    const glm::vec2 size = (amax - amin) + sizeDelta;
+    const glm::vec2 ref = amin + (amax - amin) * pivot + anchoredPosition;
+    const glm::vec3 s = transform()->localScale();
+    const glm::vec2 scaled = size * glm::vec2(s.x, s.y);
+    const glm::vec2 origin = ref - scaled * pivot;
+    return {origin.x, origin.y, scaled.x, scaled.y};
+}
+
+void Button::AddListener(std::string name, std::function<void()> call) {
+    onClick_.push_back({std::move(name), std::move(call)});
+}
+void Button::RemoveAllListeners() { onClick_.clear(); }
+void Button::AddPointerDown(std::string name, std::function<void()> call) {
+    onDown_.push_back({std::move(name), std::move(call)});
+}
+void Button::AddPointerUp(std::string name, std::function<void()> call) {
+    onUp_.push_back({std::move(name), std::move(call)});
+}
+
+bool Button::Click() {
+    if (!IsClickable()) return false;
+    // A listener may deactivate or rebind the button; run a copy.
+    const std::vector<ButtonListener> calls = onClick_;
+    for (auto& l : calls)
+        if (l.call) l.call();
+    return true;
+}
+
+void Button::PointerDown() {
+    if (!IsClickable()) return;
+    pressed_ = true;
+    const std::vector<ButtonListener> calls = onDown_;
+    for (auto& l : calls)
+        if (l.call) l.call();
+}
+
+void Button::PointerUp() {
+    if (!pressed_) return;
+    pressed_ = false;
+    const std::vector<ButtonListener> calls = onUp_;
+    for (auto& l : calls)
+        if (l.call) l.call();
+}
+
+const AnimationClip* Animator::Find(const std::string& name) const {
+    for (auto& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void Animator::Play(const std::string& stateName) {
+    const AnimationClip* clip = Find(stateName);
+    if (!clip) {
+        Debug::LogWarning("Animator on " + gameObject()->name + ": no state named \"" + stateName + "\"");
+        return;
+    }
+    state_ = stateName;
+    time_ = 0;
+    if (clip->apply) clip->apply(*gameObject(), 0);
+}
+
+bool Animator::IsPlaying() const {
+    const AnimationClip* clip = Find(state_);
+    return clip && (clip->loop || time_ < clip->length);
+}
+
+void Animator::Update() {
+    const AnimationClip* clip = Find(state_);
+    if (!clip) return;
+    time_ += Time::deltaTime() * speed;
+    float t = time_;
+    if (clip->loop && clip->length > 0) t = std::fmod(t, clip->length);
+    else t = std::min(t, clip->length);
+    if (clip->apply) clip->apply(*gameObject(), t);
+}
+
+namespace {
+struct GuiState {
+    int depth = 0;
+    std::vector<GUI::Label> labels;
+};
+GuiState& Gui() {
+    static GuiState s;
+    return s;
+}
+}  // namespace
+
+void GUI::SetDepth(int d) { Gui().depth = d; }
+int GUI::depth() { return Gui().depth; }
+void GUI::DrawLabel(Rect rect, const std::string& text, const GUIStyle& style) {
+    Gui().labels.push_back({rect, text, style, Gui().depth});
+}
+const std::vector<GUI::Label>& GUI::FrameLabels() { return Gui().labels; }
+void GUI::BeginFrame() { Gui().labels.clear(); }
+
+void NullUiBackend::OnRender(Engine& engine) {
+    GUI::BeginFrame();
+    engine.RunOnGUI();
+}
+
+std::vector<Button*> AllButtons(bool includeInactive) {
+    std::vector<Button*> out;
+    if (Engine* e = Engine::Current())
+        e->ForEachObject(
+            [&](GameObject& go) {
+                for (auto* b : go.GetComponents<Button>()) out.push_back(b);
+            },
+            includeInactive);
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+// Loopback HTTP server for download tests: cpp-httplib on 127.0.0.1 with an
+// ephemeral port, serving from its own threads.
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace citybus::test {
+
+using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+class LoopbackServer {
+public:
+    /// Binds 127.0.0.1 on a free port and returns once it accepts connections;
+    /// a failure to bind is reported as a test failure (Port() is then -1).
+    LoopbackServer();
+    /// Releases handlers waiting in Hang, stops the server and joins its thread.
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return port_; }
+    /// "http://127.0.0.1:<port>" + path; path starts with '/'.
+    std::string Url(std::string_view path) const;
+    /// The same without the scheme: "127.0.0.1:<port>" + path.
+    std::string Address(std::string_view path) const;
+
+    /// Serves GET `path` (exact match, query excluded) with `handler`, which
+    /// runs on a server thread. May be called while the server runs; replaces
+    /// an earlier handler for the path. Unregistered paths answer 404.
+    void Get(const std::string& path, HttpHandler handler);
+    /// Serves a fixed body with the given status.
+    void Text(const std::string& path, std::string body, int status = 200,
+              std::string contentType = "text/plain");
+    /// Serves GET `path` with a handler that never answers: it waits until the
+    /// server stops, or `bound` passes, and only then sends an empty 200.
+    void Hang(const std::string& path, std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+    /// Requests received for `path` so far, answered or not.
+    int Hits(const std::string& path) const;
+
+private:
+    void Dispatch(const httplib::Request& req, httplib::Response& res);
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
+    std::map<std::string, HttpHandler, std::less<>> handlers_;
+    std::map<std::string, int, std::less<>> hits_;
+};
+
+/// A loopback TCP port with no listener: bound to find a free number, then
+/// closed. Connecting to it is refused at once.
+int ClosedPort();
+
+}  // namespace citybus::test
