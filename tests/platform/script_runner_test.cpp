@@ -1,0 +1,141 @@
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/application.h"
+#include "platform/app/script_runner.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
+#include "tests/support/engine_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+class ScriptRunnerTest : public citybus::test::EngineTest {
+protected:
+    int pauses = 0, levels = 0, held = 0;
+    Button* pause = nullptr;
+    Button* locked = nullptr;
+    GameObject* hidden = nullptr;
+    InputState input;
+
+    void SetUp() override {
+        engine.AddSystem(&input);
+        engine.BuildScene("S", [&](Scene&) {
+            auto* canvas = GameObject::Create("HUD");
+            canvas->AddComponent<Canvas>();
+            pause = GameObject::Create("PauseButton", canvas->transform())->AddComponent<Button>();
+            pause->AddListener("UIManager.PauseBtn()", [this] { ++pauses; });
+            locked = GameObject::Create("Level3", canvas->transform())->AddComponent<Button>();
+            locked->AddListener("LevelSelection.LevelClicked(3)", [this] { ++levels; });
+            locked->interactable = false;
+            auto* open = GameObject::Create("Level1", canvas->transform())->AddComponent<Button>();
+            open->AddListener("LevelSelection.LevelClicked(1)", [this] { ++levels; });
+            auto* pedal = GameObject::Create("Pedal", canvas->transform())->AddComponent<Button>();
+            pedal->AddPointerDown("GameControl.AccelDown()", [this] { ++held; });
+            pedal->AddPointerUp("GameControl.AccelUp()", [this] { --held; });
+            hidden = GameObject::Create("Hidden", canvas->transform());
+            hidden->AddComponent<Button>()->AddListener("UIManager.ResumeBtn()", [] {});
+            hidden->SetActive(false);
+        });
+    }
+
+    /// Runs the whole script against the engine, as the app's loop does.
+    ScriptRunner Run(const std::string& text) {
+        ScriptRunner runner;
+        std::ostringstream out;
+        runner.out = &out;
+        runner.Parse(text);
+        for (int guard = 0; guard < 10000; ++guard) {
+            const int frames = runner.Step(engine, kFrame);
+            if (frames == 0) break;
+            Frames(frames);
+        }
+        tree = out.str();
+        return runner;
+    }
+    std::string tree;
+};
+
+TEST_F(ScriptRunnerTest, ClicksByPathAndByOperation) {
+    ScriptRunner r = Run(
+        "# comment line\n"
+        "click HUD/PauseButton\n"
+        "click @UIManager.PauseBtn\n"
+        "click @LevelSelection.LevelClicked(1)\n"
+        "hold HUD/Pedal down\n");
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(levels, 1);
+    EXPECT_EQ(held, 1);
+}
+
+TEST_F(ScriptRunnerTest, MissingInactiveOrLockedButtonsFailTheRunAndItGoesOn) {
+    struct Case {
+        const char* line;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"click HUD/Nope", "no active button at HUD/Nope"},
+        {"click HUD/Hidden", "no active button at HUD/Hidden"},
+        {"click HUD/Level3", "is not interactable"},
+        {"click @LevelSelection.LevelClicked(3)", "no active, interactable button is bound to"},
+        {"key NoSuchKey tap", "unknown key"},
+        {"autoplay on", "autoplay is not available"},
+        {"flyaway", "unknown command"},
+    };
+    for (const Case& c : cases) {
+        log->Clear();
+        ScriptRunner r = Run(std::string(c.line) + "\nclick HUD/PauseButton\n");
+        EXPECT_TRUE(r.Failed()) << c.line;
+        EXPECT_TRUE(log->Contains(c.logged)) << c.line;
+    }
+    EXPECT_EQ(pauses, static_cast<int>(std::size(cases))) << "later commands still run";
+}
+
+TEST_F(ScriptRunnerTest, WaitRunsFramesAndKeyTapLastsOneFrame) {
+    const int64_t before = Time::frameCount();
+    ScriptRunner r = Run("wait 0.5\nframes 3\nkey Escape down\n");
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(Time::frameCount() - before, 33);
+    Frames(1);
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    Frames(1);
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+}
+
+TEST_F(ScriptRunnerTest, TreeListsActiveObjectsWithComponentsAndBindings) {
+    Run("tree\n");
+    EXPECT_NE(tree.find("HUD/PauseButton [Untagged] Transform,Button {interactable; UIManager.PauseBtn()}"),
+              std::string::npos)
+        << tree;
+    EXPECT_NE(tree.find("HUD/Level3 [Untagged] Transform,Button {not interactable"), std::string::npos);
+    EXPECT_EQ(tree.find("HUD/Hidden"), std::string::npos) << "inactive objects are not listed";
+}
+
+TEST(ApplicationUrls, OnlyWebAndStoreAddressesReachTheBrowser) {
+    struct Case {
+        std::string url;
+        std::string expected;  // empty: refused
+    };
+    const Case cases[] = {
+        {"https://example.org/privacy", "https://example.org/privacy"},
+        {"http://example.org", "http://example.org"},
+        {"market://details?id=com.citybus.game", "https://play.google.com/store/apps/details?id=com.citybus.game"},
+        {"market://details?id=com.x;rm -rf", ""},
+        {"market://details?id=", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"--help", ""},
+        {"https://example.org/a b", ""},
+    };
+    for (const Case& c : cases) {
+        auto got = Application::BrowserAddressFor(c.url);
+        EXPECT_EQ(got.value_or(""), c.expected) << c.url;
+    }
+}
+
+}  // namespace
