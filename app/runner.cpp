@@ -85,7 +85,7 @@ int Run(const Options& o) {
     script.onScreenshot = [&](const std::string& path) { return nullRender.Screenshot(path); };
     if (!o.script.empty() && !script.Load(o.script)) return 1;
 
-    engine.LoadSceneImmediate(scenes::kSplashScene);
+    scenes::BootFirstScene(engine, o.level.value_or(-1));
 
     const double dt = settings.headlessDt;
     int64_t frameLimit = -1;

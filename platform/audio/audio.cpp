@@ -9,12 +9,17 @@ namespace {
 AudioBackend* g_backend = nullptr;
 
 struct ListenerState {
+    uint64_t engine = 0;
     bool paused = false;
     double pausedSince = 0;
     double pausedTotal = 0;
 };
+// The pause bookkeeping is in the current engine's time, so a new engine
+// starts it afresh.
 ListenerState& Listener() {
     static ListenerState s;
+    const uint64_t current = Engine::Current() ? Engine::Current()->serial() : 0;
+    if (s.engine != current) s = ListenerState{current};
     return s;
 }
 
@@ -92,7 +97,8 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (!oneShot) return;
-    oneShotUntil_ = std::max(oneShotUntil_, AudioClock() + oneShot->length());
+    const double until = AudioClock() + oneShot->length();
+    oneShotUntil_ = oneShotUntil_ < 0 ? until : std::max(oneShotUntil_, until);
     if (g_backend) g_backend->PlayOneShot(*this, *oneShot, volume * volumeScale);
 }
 

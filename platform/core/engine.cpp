@@ -58,6 +58,8 @@ int64_t Time::frameCount() { return Engine::Current() ? Engine::Current()->time(
 
 Engine::Engine()
     : active_(std::make_unique<Scene>("Untitled")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    static uint64_t serials = 0;
+    serial_ = ++serials;
     time_.realtimeStart = WallSeconds();
     previous_ = g_current;
     g_current = this;

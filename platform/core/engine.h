@@ -77,6 +77,8 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     static Engine* Current();
+    /// Unique per engine made in this process (addresses may be reused).
+    uint64_t serial() const { return serial_; }
 
     // Scenes.
     void RegisterScene(const std::string& name, SceneBuilder builder);
@@ -201,6 +203,7 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<EngineSystem*> systems_;
     Engine* previous_ = nullptr;
+    uint64_t serial_ = 0;
 };
 
 template <class T>
