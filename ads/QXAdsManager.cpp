@@ -1,0 +1,20 @@
+#include "ads/QXAdsManager.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+
+namespace ads {
+
+QXAdsManager* QXAdsManager::Instance() {
+    if (!_instance) {
+        _instance = platform::FindObjectOfType<QXAdsManager>();
+        if (_instance) platform::DontDestroyOnLoad(_instance->gameObject());
+    }
+    return _instance.Get();
+}
+
+void QXAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
+    interstitialRequests_.push_back(placeholderName);
+}
+
+}  // namespace ads

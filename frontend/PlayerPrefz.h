@@ -1,0 +1,38 @@
+#pragma once
+// Progress facade over the player preferences: levels unlocked, vehicles
+// owned, selected vehicle, wallet, rate-us flag. Nothing is cached: every
+// read goes to the store and every write is handed to it at once.
+#include <cstdint>
+
+#include "platform/core/component.h"
+
+namespace frontend {
+
+class PlayerPrefz : public platform::Behaviour {
+public:
+    /// Highest unlocked level index (0-based), default 0.
+    static std::int32_t GetTotalUnlockedLevels();
+    /// Logs "Level Unlocked", then raises the unlocked index by one while it
+    /// is below SessionManager::TotalLevels.
+    static void SetUnlockNextLevel();
+
+    /// Stored ownership of vehicle `VehicleNo`, default 0; exactly 1 = owned.
+    static std::int32_t GetUnlockedVehicle(std::int32_t VehicleNo);
+    static void SetUnlockedVehicles(std::int32_t VehicleNo);
+
+    /// Wallet balance in whole cash units, default 0. May be negative.
+    static std::int32_t GetTotalCash();
+    static void AddIntoTotalCash(std::int32_t CashAmount);
+    /// No check against going below zero: callers compare first.
+    static void deductTotalCash(std::int32_t CashAmount);
+
+    /// Selected vehicle index, default 0.
+    static std::int32_t GetSelectedVehicle();
+    static void SetSelectedVehicle(std::int32_t vehicleNo);
+
+    /// 1 once the player accepted the rate-us prompt, default 0.
+    static std::int32_t getRateUs();
+    static void setRateUs();
+};
+
+}  // namespace frontend
