@@ -1,0 +1,99 @@
+// The per-frame cost of the gameplay scene in play, with the busiest level
+// loaded and nothing physical moving, against a frame of as many behaviours
+// with an empty Update. The scene holds far more behaviours (every widget,
+// the level, the managers) than it ticks: most of them do no per-frame work
+// and must cost nothing, so the scene's frame should stay close to a frame
+// of idle behaviours of the same population.
+#include "bench/ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include "gameplay/GamePlayManager.h"
+#include "gameplay/SessionManager.h"
+#include "gameplay/UIManager.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+#include "scenes/gameplay_scene.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// Most objects and most per-frame work: legs, checkpoints, extra objects,
+// enemies, cues and tasks.
+int BusiestLevel() {
+    const auto& levels = scenes::GameplayLevels();
+    int best = 0;
+    size_t bestScore = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const scenes::LevelDef& l = levels[i];
+        size_t score = l.Enemies.size() + (l.useTime ? 5 : 0) + (l.KillEnemy ? 5 : 0);
+        for (bool task : {l.usehitBike, l.usehitCar, l.usehitBus, l.usepublicPunch, l.usepublicCatch, l.useSnatchCar})
+            score += task ? 3 : 0;
+        for (const auto& leg : l.levelthing)
+            score += 4 + leg.extrathings.size() + leg.StartingPoint.children.size() +
+                     (leg.Prntcheckpoints ? leg.Prntcheckpoints->size() : 0) + leg.Objectives.size();
+        if (score > bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+int LiveBehaviours(platform::Engine& engine) {
+    int count = 0;
+    engine.ForEachObject([&](platform::GameObject& go) {
+        for (const auto& c : go.components())
+            if (auto* b = dynamic_cast<platform::Behaviour*>(c.get()); b && b->isActiveAndEnabled()) ++count;
+    });
+    return count;
+}
+
+int g_sceneBehaviours = 0;
+
+void BM_GameplaySceneFrame(benchmark::State& state) {
+    platform::Engine engine;
+    scenes::RegisterGameplayScene(engine);
+    gameplay::SessionManager::CurrentLevel = BusiestLevel();
+    engine.LoadSceneImmediate(scenes::kGameplayScene);
+    engine.Tick(kFrame);
+    // In play: the opening objective closed, and a countdown kept from
+    // running out so that every measured frame is a frame of play.
+    if (auto* manager = gameplay::GamePlayManager::Instance.Get()) {
+        manager->mUImanager->ExitObjectivePanel();
+        manager->Timee = 1e9f;
+    }
+    engine.RunFrames(2, kFrame);
+    g_sceneBehaviours = LiveBehaviours(engine);
+    for (auto _ : state) engine.Tick(kFrame);
+    state.counters["behaviours"] = g_sceneBehaviours;
+    state.counters["level"] = gameplay::SessionManager::CurrentLevel;
+}
+BENCHMARK(BM_GameplaySceneFrame);
+
+class IdleBehaviour : public platform::Behaviour {
+public:
+    void Update() override {}
+};
+
+void BM_IdleBehavioursFrame(benchmark::State& state) {
+    if (g_sceneBehaviours == 0) {
+        state.SkipWithError("runs after BM_GameplaySceneFrame, which counts the behaviours");
+        return;
+    }
+    platform::Engine engine;
+    engine.BuildScene("Bench", [&](platform::Scene&) {
+        for (int i = 0; i < g_sceneBehaviours; ++i)
+            platform::GameObject::Create("Idle")->AddComponent<IdleBehaviour>();
+    });
+    engine.RunFrames(2, kFrame);
+    for (auto _ : state) engine.Tick(kFrame);
+    state.counters["behaviours"] = g_sceneBehaviours;
+}
+BENCHMARK(BM_IdleBehavioursFrame);
+
+}  // namespace
+
+CITYBUS_RATIO("gameplay_frame_vs_idle_behaviours", "BM_GameplaySceneFrame", "BM_IdleBehavioursFrame", 1.5);

@@ -1,0 +1,7 @@
+#include "gameplay/ArrowLookAt.h"
+
+namespace gameplay {
+
+void ArrowLookAt::Awake() { instance = this; }
+
+}  // namespace gameplay

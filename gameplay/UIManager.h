@@ -1,0 +1,79 @@
+#pragma once
+// The screens of the gameplay scene: the in-play HUD with its countdown and
+// six task rows, the objective, pause, level-complete, level-failed and
+// loading panels, and the buttons on them.
+#include <string>
+
+#include "gameplay/ConfigReport.h"
+#include "gameplay/Tasktype.h"
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/ui/ui.h"
+
+namespace gameplay {
+
+class UIManager : public platform::Behaviour {
+public:
+    platform::Ref<platform::GameObject> PausePanel;
+    platform::Ref<platform::GameObject> LevelFailedPanel;
+    /// Child 0 of its child 0 is the reward text.
+    platform::Ref<platform::GameObject> LevelCompletePanel;
+    /// Child 0 of its child 0 is the objective text.
+    platform::Ref<platform::GameObject> ObjectivePanel;
+    platform::Ref<platform::GameObject> LoadingPanel;
+    /// The HUD. Child 0 is the countdown display; its child 0 the countdown text.
+    platform::Ref<platform::GameObject> GamePlayPanel;
+    // The task rows: an Image coloured on completion; child 0 the target
+    // text, child 1 the current count, child 3 the done mark.
+    platform::Ref<platform::GameObject> TextBusHit;
+    platform::Ref<platform::GameObject> TextCarhit;
+    platform::Ref<platform::GameObject> TextBikeHit;
+    platform::Ref<platform::GameObject> TextPunch;
+    platform::Ref<platform::GameObject> TextCatch;
+    platform::Ref<platform::GameObject> TextSnatch;
+    /// On-screen driving and action controls; hidden under the objective.
+    platform::Ref<platform::GameObject> ControllerUI;
+    /// Show FPSPanel when the scene starts.
+    bool FPStest = false;
+    platform::Ref<platform::GameObject> FPSPanel;
+
+    /// 1 after the next-level button, 0 after the main-menu button; read by
+    /// the main menu.
+    static inline int nextbtn = 0;
+
+    /// Hides every panel, the HUD included; the controls are left alone.
+    void OffAllPanels();
+    /// Pauses game time and shows `objective` in the objective panel.
+    void ShowObjective(const std::string& objective);
+    void ExitObjectivePanel();
+    void BTNclickGamePause();
+    void BTNclickResumeGame();
+    void BTNclickNextlevel();
+    void BTNclickRestartLevel();
+    void BTNclickMainMenu();
+    /// Countdown text, whole seconds.
+    void TimeUI(int ShowTime);
+
+    /// The HUD row of `task`, or nullptr when it is not set.
+    platform::GameObject* TaskRow(Tasktype task) const;
+    /// Field name of the row of `task`, for diagnostics.
+    static const char* TaskRowName(Tasktype task);
+    /// The Text on child `child` of `row`, or nullptr.
+    static platform::Text* RowText(platform::GameObject* row, int child);
+
+    void Awake() override;
+
+private:
+    /// A leave button was pressed: the scene is on its way out and further
+    /// presses must not advance the level again or restart the wait.
+    bool LeaveOnce();
+    platform::Routine LoadingRoutine();
+    void ConfigError(const std::string& message);
+
+    bool leaving_ = false;
+    ConfigReport report_;
+};
+
+}  // namespace gameplay

@@ -1,0 +1,119 @@
+#pragma once
+// Level files: one JSON document per level (assets/levels/level_NN.json),
+// parsed once into these records when the gameplay scene is first built.
+// Keys are the names of the level fields; positions are world metres
+// (+X right, +Y up, +Z forward), rotations Euler degrees. See
+// assets/levels/README.md for the format.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/color.h"
+
+namespace scenes {
+
+/// World position and Euler rotation (degrees).
+struct Pose {
+    glm::vec3 position{0};
+    glm::vec3 rotation{0};
+};
+
+/// What placeholder a vehicle or extra object gets.
+enum class PropKind { Bus, Car, Bike, Prop };
+
+struct VehicleDef {
+    PropKind kind = PropKind::Bus;
+    Pose pose;
+};
+
+struct StartPointDef {
+    Pose pose;
+    /// Poses of the start point's children, where extrathings[i] go.
+    std::vector<Pose> children;
+};
+
+struct LegDef {
+    std::string Name;
+    VehicleDef Player;
+    StartPointDef StartingPoint;
+    Pose ParkingPoint;
+    /// Absent: the leg has no checkpoint parent and ignores route zones.
+    std::optional<std::vector<Pose>> Prntcheckpoints;
+    bool useObjBefore = false;
+    std::vector<std::string> Objectives;
+    bool useCutscene = false;
+    float CutsCenetime = 0;
+    bool playCutscenelast = false;
+    std::optional<Pose> Cutscene;
+    bool useMoveExtrathings = false;
+    std::vector<VehicleDef> extrathings;
+};
+
+struct LevelDef {
+    /// File name the record came from, for diagnostics.
+    std::string file;
+    /// False when the file could not be read or parsed at all.
+    bool loaded = false;
+
+    // The level's entry in the level list.
+    std::string Name;
+    bool useTime = false;
+    float time = 0;
+    bool useObjective = false;
+    std::string Objective;
+    bool HaveCutscene = false;
+    std::optional<Pose> Cutscene;
+    float CutsceneTime = 0;
+    bool PlayOnLast = false;
+
+    // The level itself.
+    bool UseTutorial = false;
+    bool VehicleDriveActive = false;
+    bool jump = false;
+    bool CatchPublic = false;
+    bool Carhit = false;
+    bool punchpublic = false;
+    bool usehitBike = false, usehitCar = false, usehitBus = false;
+    bool usepublicPunch = false, usepublicCatch = false, useSnatchCar = false;
+    int carhits = 0, bikehits = 0, bushits = 0, publicpunch = 0, publicCatch = 0, Snatching = 0;
+    platform::Color _ColorHitCompletion{0.25f, 0.85f, 0.3f, 1};
+    /// Text of the tutorial overlay; absent for no overlay.
+    std::optional<std::string> Tutorial;
+    // Tutorial cue objects; absent ones are not built.
+    std::optional<Pose> Indications, Indications2, IndicationKick, IndicationCatch, IndicationPunch,
+        IndicationSnatch;
+    std::vector<LegDef> levelthing;
+    bool useUpperStands = false;
+    std::optional<Pose> UpperStand;
+    bool KillEnemy = false;
+    std::vector<Pose> Enemies;
+    /// Per leg, the index of the leg whose vehicle the arrow points at.
+    std::vector<int> CVehicle;
+
+    /// Simulated seconds the driver bot is given to finish the level.
+    float botBudgetSeconds = 120;
+};
+
+struct LevelDiagnostic {
+    bool error = true;
+    /// "level_04.json: levelthing[1].StartingPoint.position: expected ..."
+    std::string message;
+};
+
+/// Parses one level document. Field errors are reported and the field keeps
+/// its default; a text that is not JSON gives a record with `loaded` false.
+LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std::vector<LevelDiagnostic>& out);
+
+/// Reads level_00.json .. level_<count-1>.json from `directory`; a missing or
+/// unreadable file gives a record with `loaded` false and an error.
+std::vector<LevelDef> LoadLevelFiles(const std::filesystem::path& directory, int count,
+                                     std::vector<LevelDiagnostic>& out);
+
+/// "level_07.json".
+std::string LevelFileName(int index);
+
+}  // namespace scenes
