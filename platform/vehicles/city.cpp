@@ -1,0 +1,323 @@
+#include "platform/vehicles/city.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/physics/physics.h"
+
+namespace platform::vehicles {
+
+namespace {
+
+enum Dir { kNorth, kSouth, kEast, kWest };
+const glm::vec3 kDirs[4] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
+glm::vec3 RightOf(const glm::vec3& d) { return glm::vec3(d.z, 0, -d.x); }
+int Opposite(int d) { return d ^ 1; }
+int GroupOf(int d) { return (d == kEast || d == kWest) ? 0 : 1; }
+
+GameObject* Visual(const std::string& name, Transform* parent, const std::shared_ptr<Mesh>& mesh,
+                   const std::shared_ptr<Material>& mat, const glm::vec3& pos) {
+    auto* go = GameObject::Create(name, parent);
+    go->transform()->SetPosition(pos);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    r->sharedMaterial = mat;
+    return go;
+}
+
+GameObject* Solid(const std::string& name, Transform* parent, const glm::vec3& size,
+                  const std::shared_ptr<Material>& mat, const glm::vec3& pos) {
+    auto* go = Visual(name, parent, Mesh::Box(size), mat, pos);
+    go->AddComponent<BoxCollider>()->size = size;
+    return go;
+}
+
+struct LaneBuilder {
+    RoadNetwork& net;
+    int Add(const glm::vec3& p, const glm::vec3& d, float speed, int group = -1, bool spawnable = false) {
+        LaneNode n;
+        n.position = p;
+        n.direction = glm::normalize(d);
+        n.speedLimit = speed;
+        n.signalGroup = group;
+        n.spawnable = spawnable;
+        net.lanes.push_back(n);
+        return static_cast<int>(net.lanes.size()) - 1;
+    }
+    void Link(int a, int b) { net.lanes[static_cast<size_t>(a)].next.push_back(b); }
+};
+
+}  // namespace
+
+City BuildCity(const CityDesc& desc) {
+    City city;
+    city.network = std::make_shared<RoadNetwork>();
+    RoadNetwork& net = *city.network;
+    net.signals = {SignalColor::Green, SignalColor::Red};
+    Rng rng(desc.seed);
+
+    const int nz = std::max(2, desc.roadsAlongZ);
+    const int nx = std::max(2, desc.roadsAlongX);
+    const float B = desc.blockSize;
+    const int lanes = std::max(1, desc.lanesPerDirection);
+    const float W = desc.laneWidth * static_cast<float>(lanes);  // half road width
+    const float S = desc.sidewalkWidth;
+    std::vector<float> xs(static_cast<size_t>(nz)), zs(static_cast<size_t>(nx));
+    for (int i = 0; i < nz; ++i) xs[static_cast<size_t>(i)] = static_cast<float>(i - nz / 2) * B;
+    for (int j = 0; j < nx; ++j) zs[static_cast<size_t>(j)] = static_cast<float>(j - nx / 2) * B;
+    auto centre = [&](int i, int j) { return glm::vec3(xs[static_cast<size_t>(i)], 0, zs[static_cast<size_t>(j)]); };
+    city.min = centre(0, 0);
+    city.max = centre(nz - 1, nx - 1);
+    for (int i = 0; i < nz; ++i)
+        for (int j = 0; j < nx; ++j) city.intersections.push_back(centre(i, j));
+    // Whether the road leaves intersection (i, j) in direction d.
+    auto hasArm = [&](int i, int j, int d) {
+        switch (d) {
+            case kNorth: return j + 1 < nx;
+            case kSouth: return j > 0;
+            case kEast: return i + 1 < nz;
+            default: return i > 0;
+        }
+    };
+    auto step = [](int i, int j, int d) {
+        switch (d) {
+            case kNorth: return std::pair{i, j + 1};
+            case kSouth: return std::pair{i, j - 1};
+            case kEast: return std::pair{i + 1, j};
+            default: return std::pair{i - 1, j};
+        }
+    };
+
+    // ---- lanes ----
+    LaneBuilder lb{net};
+    using Key = std::tuple<int, int, int, int>;  // intersection i, j, direction, lane
+    std::map<Key, int> entries, stops;
+    const float stopBack = W + S + 1;  // stop lines sit before the crossings
+    for (int i = 0; i < nz; ++i)
+        for (int j = 0; j < nx; ++j)
+            for (int d = 0; d < 4; ++d) {
+                if (!hasArm(i, j, d)) continue;
+                auto [ti, tj] = step(i, j, d);
+                const glm::vec3 dir = kDirs[d];
+                for (int k = 0; k < lanes; ++k) {
+                    const glm::vec3 off = RightOf(dir) * (desc.laneWidth * (static_cast<float>(k) + 0.5f));
+                    const glm::vec3 a = centre(i, j) + dir * (W + 2) + off;
+                    const glm::vec3 b = centre(ti, tj) - dir * stopBack + off;
+                    const int entry = lb.Add(a, dir, desc.laneSpeed);
+                    const int mid = lb.Add((a + b) * 0.5f, dir, desc.laneSpeed, -1, true);
+                    const int stop = lb.Add(b, dir, desc.laneSpeed, desc.trafficLights ? GroupOf(d) : -1);
+                    lb.Link(entry, mid);
+                    lb.Link(mid, stop);
+                    entries[{i, j, d, k}] = entry;
+                    stops[{ti, tj, d, k}] = stop;
+                }
+            }
+    for (auto& [key, stop] : stops) {
+        auto [i, j, d, k] = key;
+        const glm::vec3 dir = kDirs[d];
+        std::vector<int> allowed, any;
+        for (int e = 0; e < 4; ++e) {
+            if (e == Opposite(d) || !entries.count({i, j, e, k})) continue;
+            any.push_back(e);
+            const bool straight = e == d;
+            const bool right = kDirs[e] == RightOf(dir);
+            const bool left = !straight && !right;
+            if (straight || (k == lanes - 1 && right) || (k == 0 && left)) allowed.push_back(e);
+        }
+        const std::vector<int>& exits = allowed.empty() ? any : allowed;
+        const glm::vec3 s = net.lanes[static_cast<size_t>(stop)].position;
+        for (int e : exits) {
+            const int entry = entries[{i, j, e, k}];
+            if (e == d) {
+                lb.Link(stop, entry);
+                continue;
+            }
+            const glm::vec3 en = net.lanes[static_cast<size_t>(entry)].position;
+            const glm::vec3 corner = s + dir * glm::dot(en - s, dir);
+            const glm::vec3 m = s * 0.25f + corner * 0.5f + en * 0.25f;
+            const int mid = lb.Add(m, en - s, desc.turnSpeed);
+            lb.Link(stop, mid);
+            lb.Link(mid, entry);
+        }
+    }
+
+    // ---- walkways ----
+    auto cornerPos = [&](int i, int j, int sx, int sz) {
+        return centre(i, j) + glm::vec3(static_cast<float>(sx) * (W + S * 0.5f), 0, static_cast<float>(sz) * (W + S * 0.5f));
+    };
+    std::map<Key, int> corners;
+    auto addWalk = [&](const glm::vec3& p) {
+        net.walkways.push_back({p, {}});
+        return static_cast<int>(net.walkways.size()) - 1;
+    };
+    auto linkWalk = [&](int a, int b, int group) {
+        net.walkways[static_cast<size_t>(a)].edges.push_back({b, group});
+        net.walkways[static_cast<size_t>(b)].edges.push_back({a, group});
+    };
+    for (int i = 0; i < nz; ++i)
+        for (int j = 0; j < nx; ++j)
+            for (int sx : {-1, 1})
+                for (int sz : {-1, 1}) corners[{i, j, sx, sz}] = addWalk(cornerPos(i, j, sx, sz));
+    auto sidewalk = [&](int a, int b) {
+        // Two nodes in between, so that pedestrians appear along the block too.
+        const glm::vec3 pa = net.walkways[static_cast<size_t>(a)].position;
+        const glm::vec3 pb = net.walkways[static_cast<size_t>(b)].position;
+        const int m1 = addWalk(glm::mix(pa, pb, 1.0f / 3.0f));
+        const int m2 = addWalk(glm::mix(pa, pb, 2.0f / 3.0f));
+        linkWalk(a, m1, -1);
+        linkWalk(m1, m2, -1);
+        linkWalk(m2, b, -1);
+    };
+    for (int i = 0; i < nz; ++i)
+        for (int j = 0; j < nx; ++j) {
+            for (int sx : {-1, 1})
+                if (j + 1 < nx) sidewalk(corners[{i, j, sx, 1}], corners[{i, j + 1, sx, -1}]);
+            for (int sz : {-1, 1})
+                if (i + 1 < nz) sidewalk(corners[{i, j, 1, sz}], corners[{i + 1, j, -1, sz}]);
+            const int lights = desc.trafficLights ? 1 : 0;
+            // Crossings over each arm wait for the traffic that uses that arm.
+            linkWalk(corners[{i, j, 1, 1}], corners[{i, j, -1, 1}], hasArm(i, j, kNorth) && lights ? 1 : -1);
+            linkWalk(corners[{i, j, 1, -1}], corners[{i, j, -1, -1}], hasArm(i, j, kSouth) && lights ? 1 : -1);
+            linkWalk(corners[{i, j, 1, 1}], corners[{i, j, 1, -1}], hasArm(i, j, kEast) && lights ? 0 : -1);
+            linkWalk(corners[{i, j, -1, 1}], corners[{i, j, -1, -1}], hasArm(i, j, kWest) && lights ? 0 : -1);
+        }
+
+    // ---- scene objects ----
+    GameObject* root = GameObject::Create("City");
+    city.root = root;
+    Transform* rt = root->transform();
+    auto grass = Material::Create("Ground", Color{0.36f, 0.45f, 0.3f, 1});
+    auto asphalt = Material::Create("Asphalt", Color{0.18f, 0.18f, 0.2f, 1});
+    auto pavement = Material::Create("Sidewalk", Color{0.62f, 0.61f, 0.58f, 1});
+    auto stripe = Material::Create("Crossing", Color{0.92f, 0.92f, 0.9f, 1});
+    auto metal = Material::Create("Pole", Color{0.25f, 0.27f, 0.3f, 1});
+    std::vector<std::shared_ptr<Material>> facades = {
+        Material::Create("FacadeSand", Color{0.78f, 0.7f, 0.56f, 1}), Material::Create("FacadeBrick", Color{0.62f, 0.33f, 0.26f, 1}),
+        Material::Create("FacadeGlass", Color{0.45f, 0.58f, 0.68f, 1}), Material::Create("FacadeWhite", Color{0.85f, 0.85f, 0.82f, 1}),
+        Material::Create("FacadeGrey", Color{0.5f, 0.5f, 0.52f, 1})};
+
+    const glm::vec3 lo = city.min - glm::vec3(B * 0.5f, 0, B * 0.5f);
+    const glm::vec3 hi = city.max + glm::vec3(B * 0.5f, 0, B * 0.5f);
+    const glm::vec3 extent = hi - lo;
+    auto* ground = Visual("Ground", rt, Mesh::Plane({extent.x, extent.z}), grass, {(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
+    auto* groundCol = ground->AddComponent<BoxCollider>();
+    groundCol->size = {extent.x, 1, extent.z};
+    groundCol->center = {0, -0.5f, 0};
+
+    auto* roads = GameObject::Create("Roads", rt);
+    const float lenZ = city.max.z - city.min.z + 2 * W;
+    const float lenX = city.max.x - city.min.x + 2 * W;
+    auto roadZ = Mesh::Box({2 * W, 0.02f, lenZ});
+    auto roadX = Mesh::Box({lenX, 0.02f, 2 * W});
+    for (int i = 0; i < nz; ++i)
+        Visual("RoadZ" + std::to_string(i), roads->transform(), roadZ, asphalt,
+               {xs[static_cast<size_t>(i)], 0.01f, (city.min.z + city.max.z) * 0.5f});
+    for (int j = 0; j < nx; ++j)
+        Visual("RoadX" + std::to_string(j), roads->transform(), roadX, asphalt,
+               {(city.min.x + city.max.x) * 0.5f, 0.011f, zs[static_cast<size_t>(j)]});
+    auto crossZ = Mesh::Box({2 * W, 0.03f, S * 0.8f});
+    auto crossX = Mesh::Box({S * 0.8f, 0.03f, 2 * W});
+    for (int i = 0; i < nz; ++i)
+        for (int j = 0; j < nx; ++j) {
+            const glm::vec3 c = centre(i, j);
+            const float o = W + S * 0.5f;
+            if (hasArm(i, j, kNorth)) Visual("Crossing", roads->transform(), crossZ, stripe, c + glm::vec3(0, 0.02f, o));
+            if (hasArm(i, j, kSouth)) Visual("Crossing", roads->transform(), crossZ, stripe, c + glm::vec3(0, 0.02f, -o));
+            if (hasArm(i, j, kEast)) Visual("Crossing", roads->transform(), crossX, stripe, c + glm::vec3(o, 0.02f, 0));
+            if (hasArm(i, j, kWest)) Visual("Crossing", roads->transform(), crossX, stripe, c + glm::vec3(-o, 0.02f, 0));
+        }
+
+    auto* blocks = GameObject::Create("Blocks", rt);
+    auto slab = Mesh::Box({B - 2 * W, 0.04f, B - 2 * W});
+    for (int i = 0; i + 1 < nz; ++i)
+        for (int j = 0; j + 1 < nx; ++j) {
+            const glm::vec3 c = (centre(i, j) + centre(i + 1, j + 1)) * 0.5f;
+            Visual("Sidewalk", blocks->transform(), slab, pavement, c + glm::vec3(0, 0.02f, 0));
+            if (!desc.buildings) continue;
+            const float lot = (B - 2 * (W + S + 1)) * 0.5f;  // two lots a side
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b) {
+                    const float w = lot - 2 - rng.Uniform(0, 4);
+                    const float d = lot - 2 - rng.Uniform(0, 4);
+                    const float h = rng.Uniform(desc.minBuildingHeight, desc.maxBuildingHeight);
+                    const glm::vec3 p = c + glm::vec3((static_cast<float>(a) - 0.5f) * lot, h * 0.5f,
+                                                      (static_cast<float>(b) - 0.5f) * lot);
+                    Solid("Building", blocks->transform(), {w, h, d},
+                          facades[static_cast<size_t>(rng.Range(static_cast<int>(facades.size())))], p);
+                }
+        }
+
+    // ---- traffic lights ----
+    const Color dim[3] = {{0.35f, 0.05f, 0.05f, 1}, {0.35f, 0.3f, 0.05f, 1}, {0.05f, 0.3f, 0.08f, 1}};
+    for (int g = 0; g < 2; ++g) {
+        const std::string n = "Group" + std::to_string(g);
+        city.lamps[static_cast<size_t>(g)] = {Material::Create("LampRed" + n, dim[0]),
+                                              Material::Create("LampYellow" + n, dim[1]),
+                                              Material::Create("LampGreen" + n, dim[2])};
+    }
+    auto* signals = root->AddComponent<TrafficSignals>();
+    signals->network = city.network;
+    signals->lamps = city.lamps;
+    city.signals = signals;
+    if (desc.trafficLights) {
+        auto* posts = GameObject::Create("TrafficLights", rt);
+        auto lamp = Mesh::Sphere(0.15f);
+        auto head = Mesh::Box({0.4f, 1.1f, 0.3f});
+        for (int i = 0; i < nz; ++i)
+            for (int j = 0; j < nx; ++j)
+                for (int sx : {-1, 1})
+                    for (int sz : {-1, 1}) {
+                        const int group = sx * sz > 0 ? 1 : 0;
+                        const glm::vec3 p = centre(i, j) + glm::vec3(static_cast<float>(sx) * (W + 0.6f), 0,
+                                                                     static_cast<float>(sz) * (W + 0.6f));
+                        auto* pole = Solid("Post", posts->transform(), {0.25f, 4.2f, 0.25f}, metal, p + glm::vec3(0, 2.1f, 0));
+                        Visual("Head", pole->transform(), head, metal, p + glm::vec3(0, 4.3f, 0));
+                        const SignalLamps& l = city.lamps[static_cast<size_t>(group)];
+                        Visual("Red", pole->transform(), lamp, l.red, p + glm::vec3(0, 4.65f, 0.18f));
+                        Visual("Yellow", pole->transform(), lamp, l.yellow, p + glm::vec3(0, 4.3f, 0.18f));
+                        Visual("Green", pole->transform(), lamp, l.green, p + glm::vec3(0, 3.95f, 0.18f));
+                    }
+    } else {
+        signals->cycle = false;
+    }
+    return city;
+}
+
+// ---- TrafficSignals --------------------------------------------------------
+
+void TrafficSignals::SetState(int group, SignalColor color) {
+    if (network) network->SetSignal(group, color);
+    if (group < 0 || group > 1) return;
+    const SignalLamps& l = lamps[static_cast<size_t>(group)];
+    if (l.red) l.red->emissionColor = color == SignalColor::Red ? Color{1, 0.12f, 0.1f, 1} : Color::Black();
+    if (l.yellow) l.yellow->emissionColor = color == SignalColor::Yellow ? Color{1, 0.85f, 0.1f, 1} : Color::Black();
+    if (l.green) l.green->emissionColor = color == SignalColor::Green ? Color{0.15f, 1, 0.3f, 1} : Color::Black();
+}
+
+void TrafficSignals::Start() {
+    clock_ = 0;
+    if (!cycle) return;
+    SetState(0, SignalColor::Green);
+    SetState(1, SignalColor::Red);
+}
+
+void TrafficSignals::Update() {
+    if (!cycle) return;
+    clock_ += Time::deltaTime();
+    const float half = greenTime + yellowTime + allRedTime;
+    const float t = std::fmod(clock_, 2 * half);
+    for (int g = 0; g < 2; ++g) {
+        const float local = std::fmod(t - static_cast<float>(g) * half + 2 * half, 2 * half);
+        const SignalColor c = local < greenTime ? SignalColor::Green
+                              : local < greenTime + yellowTime ? SignalColor::Yellow
+                                                                : SignalColor::Red;
+        // Materials are written only when a light changes.
+        if (!network || network->signal(g) != c) SetState(g, c);
+    }
+}
+
+}  // namespace platform::vehicles

@@ -1,0 +1,286 @@
+#include "platform/vehicles/traffic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+
+namespace platform::vehicles {
+
+namespace {
+constexpr float kDegToRad = 3.14159265f / 180.0f;
+glm::vec3 Flat(const glm::vec3& v) { return glm::vec3(v.x, 0, v.z); }
+glm::vec3 FlatDir(const glm::vec3& v) {
+    const glm::vec3 f = Flat(v);
+    const float l = glm::length(f);
+    return l > 1e-5f ? f / l : glm::vec3(0, 0, 1);
+}
+glm::quat Heading(const glm::vec3& dir) {
+    const glm::vec3 f = FlatDir(dir);
+    return glm::angleAxis(std::atan2(f.x, f.z), glm::vec3(0, 1, 0));
+}
+}  // namespace
+
+// ---- TrafficDriver ---------------------------------------------------------
+
+void TrafficDriver::Start() { rng_ = Rng(seed); }
+
+void TrafficDriver::OnEnable() {
+    if (auto* v = GetComponent<Vehicle>()) v->parked = false;
+}
+
+void TrafficDriver::Advance() {
+    const LaneNode& n = network->lanes[static_cast<size_t>(node)];
+    node = n.next.empty() ? -1 : n.next[static_cast<size_t>(rng_.Range(static_cast<int>(n.next.size())))];
+}
+
+void TrafficDriver::FixedUpdate() {
+    Vehicle* v = GetComponent<Vehicle>();
+    if (!v) return;
+    const int count = network ? static_cast<int>(network->lanes.size()) : 0;
+    if (node < 0 || node >= count) {
+        v->input = VehicleInput{0, 1, 0, false, false};
+        return;
+    }
+    const glm::vec3 pos = transform()->position();
+    const glm::vec3 fwd = FlatDir(transform()->forward());
+    const glm::vec3 right(fwd.z, 0, -fwd.x);
+    for (int guard = 0; guard < 4 && node >= 0; ++guard) {
+        const LaneNode& n = network->lanes[static_cast<size_t>(node)];
+        const glm::vec3 to = Flat(n.position - pos);
+        if (glm::length(to) < 3.0f || glm::dot(to, n.direction) < 0) Advance();
+        else break;
+    }
+    if (node < 0) {
+        v->input = VehicleInput{0, 1, 0, false, false};
+        return;
+    }
+    const LaneNode& n = network->lanes[static_cast<size_t>(node)];
+    const glm::vec3 to = Flat(n.position - pos);
+    const float angle = std::atan2(glm::dot(to, right), glm::dot(to, fwd));
+    const float lock = std::max(v->desc.maxSteerAngle * kDegToRad, 0.1f);
+    const float steer = std::clamp(angle / (lock * 0.8f), -1.0f, 1.0f);
+
+    float target = std::min(cruiseSpeed, n.speedLimit);
+    if (std::abs(angle) > 0.35f) target = std::min(target, 6.0f);
+
+    // What is ahead in the lane: any simulated body in a corridor in front.
+    const float speed = v->forwardSpeed();
+    const float half = v->desc.chassisSize.z * 0.5f;
+    float obstacle = 1e9f;
+    if (PhysicsWorld* world = PhysicsWorld::Current()) {
+        const Rigidbody* own = v->body();
+        for (Rigidbody* rb : world->rigidbodies()) {
+            if (rb == own || rb->transform()->IsChildOf(transform())) continue;
+            const glm::vec3 rel = Flat(rb->position() - pos);
+            const float along = glm::dot(rel, fwd) - half;
+            if (along < -1.0f || along > lookAhead) continue;
+            if (std::abs(glm::dot(rel, right)) > 1.8f) continue;
+            obstacle = std::min(obstacle, std::max(0.0f, along - 1.0f));
+        }
+    }
+    if (n.signalGroup >= 0) {
+        const SignalColor s = network->signal(n.signalGroup);
+        const float toLine = glm::dot(to, fwd) - half;
+        // Past the point where stopping is comfortable, a yellow is taken.
+        const bool committed = s == SignalColor::Yellow && toLine < std::max(0.0f, speed) * 0.8f;
+        if (s != SignalColor::Green && !committed && toLine > -0.5f)
+            obstacle = std::min(obstacle, std::max(0.0f, toLine + minGap - 1.0f));
+    }
+    obstacle_ = obstacle;
+    const float room = std::max(0.0f, obstacle - minGap);
+    float desired = std::min(target, std::sqrt(2.0f * comfortBraking * room));
+    desired = std::min(desired, room / std::max(timeGap, 0.1f));
+
+    VehicleInput in;
+    in.steer = steer;
+    const float err = desired - speed;
+    if (desired < 0.2f) {
+        in.brake = 1;
+    } else if (err < -1.0f) {
+        in.brake = std::clamp(-err * 0.3f, 0.0f, 1.0f);
+    } else {
+        in.throttle = std::clamp(err * 0.5f, -0.2f, 1.0f);
+    }
+    v->input = in;
+}
+
+// ---- VehicleCamera ---------------------------------------------------------
+
+VehicleCamera::VehicleCamera() {
+    views = {{"Follow", {0, 3.2f, -8.5f}, {0, 1.2f, 4}, 6, 60},
+             {"Far", {0, 6, -15}, {0, 1, 6}, 4, 60},
+             {"Driver", {0, 1.7f, 0.4f}, {0, 1.5f, 12}, 0, 70}};
+}
+
+CameraView VehicleCamera::currentView() const {
+    if (viewIndex >= 0 && viewIndex < static_cast<int>(views.size())) return views[static_cast<size_t>(viewIndex)];
+    if (viewIndex == static_cast<int>(views.size())) return {"Overhead", {0, 45, -0.5f}, {0, 0, 0}, 3, 50};
+    return views.empty() ? CameraView{} : views[0];
+}
+
+void VehicleCamera::NextView() {
+    ++viewIndex;
+    if (viewIndex > static_cast<int>(views.size())) viewIndex = 0;
+}
+
+void VehicleCamera::Snap() { Place(1); }
+
+void VehicleCamera::LateUpdate() {
+    const CameraView view = currentView();
+    const float dt = Time::deltaTime();
+    Place(view.follow <= 0 ? 1.0f : 1.0f - std::exp(-view.follow * dt));
+}
+
+void VehicleCamera::Place(float t) {
+    Transform* tgt = target.Get();
+    if (!tgt) return;
+    const CameraView view = currentView();
+    const glm::quat yaw = Heading(tgt->forward());
+    const glm::vec3 base = tgt->position();
+    const glm::vec3 want = base + yaw * view.offset;
+    const glm::vec3 p = glm::mix(transform()->position(), want, std::clamp(t, 0.0f, 1.0f));
+    transform()->SetPosition(p);
+    transform()->LookAt(base + yaw * view.lookOffset);
+    if (auto* cam = GetComponent<Camera>()) cam->fieldOfView = view.fieldOfView;
+}
+
+// ---- TrafficManager --------------------------------------------------------
+
+void TrafficManager::Start() { rng_ = Rng(seed); }
+
+std::vector<GameObject*> TrafficManager::spawnedVehicles() const {
+    std::vector<GameObject*> out;
+    for (auto& r : vehicles_)
+        if (r) out.push_back(r.Get());
+    return out;
+}
+
+std::vector<GameObject*> TrafficManager::spawnedPedestrians() const {
+    std::vector<GameObject*> out;
+    for (auto& r : pedestrians_)
+        if (r) out.push_back(r.Get());
+    return out;
+}
+
+Camera* TrafficManager::ViewCamera() const {
+    if (VehicleCamera* vc = vehicleCamera.Get())
+        if (auto* cam = vc->GetComponent<Camera>()) return cam;
+    if (cameraFrame_ != Time::frameCount() || !cameraCache_) {
+        cameraCache_ = Camera::main();
+        cameraFrame_ = Time::frameCount();
+    }
+    return cameraCache_.Get();
+}
+
+bool TrafficManager::InView(const glm::vec3& p, const glm::vec3& half) const {
+    Camera* cam = ViewCamera();
+    return cam && cam->BoxInView(p - half, p + half, 16.0f / 9.0f);
+}
+
+bool TrafficManager::Clear(const glm::vec3& p, float radius) const {
+    PhysicsWorld* world = PhysicsWorld::Current();
+    if (!world) return true;
+    for (Rigidbody* rb : world->rigidbodies()) {
+        const glm::vec3 d = Flat(rb->position() - p);
+        if (glm::dot(d, d) < radius * radius) return false;
+    }
+    return true;
+}
+
+bool TrafficManager::TrySpawnVehicle() {
+    Transform* pl = player.Get();
+    if (!network || vehiclePrefabs.empty() || !pl || network->lanes.empty()) return false;
+    const glm::vec3 center = pl->position();
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        const int i = rng_.Range(static_cast<int>(network->lanes.size()));
+        const LaneNode& n = network->lanes[static_cast<size_t>(i)];
+        if (!n.spawnable || n.next.empty()) continue;
+        const float d = glm::length(Flat(n.position - center));
+        if (d < spawnMinDistance || d > spawnMaxDistance) continue;
+        if (InView(n.position + glm::vec3(0, 1.5f, 0), glm::vec3(5.5f, 2.5f, 5.5f))) continue;
+        if (!Clear(n.position, 12)) continue;
+        const Prefab& prefab = vehiclePrefabs[static_cast<size_t>(rng_.Range(static_cast<int>(vehiclePrefabs.size())))];
+        GameObject* go = Instantiate(prefab, n.position + glm::vec3(0, 0.25f, 0), Heading(n.direction));
+        if (!go) return false;
+        if (auto* driver = go->GetComponent<TrafficDriver>()) {
+            driver->network = network;
+            driver->node = n.next[0];
+            driver->seed = rng_.Next();
+        }
+        ++liveVehicles;
+        vehicles_.emplace_back(go);
+        spawned.Raise(go);
+        return true;
+    }
+    return false;
+}
+
+bool TrafficManager::TrySpawnPedestrian() {
+    Transform* pl = player.Get();
+    if (!network || pedestrianPrefabs.empty() || !pl || network->walkways.empty()) return false;
+    const glm::vec3 center = pl->position();
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        const int i = rng_.Range(static_cast<int>(network->walkways.size()));
+        const WalkNode& n = network->walkways[static_cast<size_t>(i)];
+        const float d = glm::length(Flat(n.position - center));
+        if (d < spawnMinDistance * 0.5f || d > spawnMaxDistance) continue;
+        if (InView(n.position + glm::vec3(0, 1, 0), glm::vec3(0.6f, 1.0f, 0.6f))) continue;
+        if (!Clear(n.position, 1.5f)) continue;
+        const Prefab& prefab =
+            pedestrianPrefabs[static_cast<size_t>(rng_.Range(static_cast<int>(pedestrianPrefabs.size())))];
+        GameObject* go = Instantiate(prefab, n.position + glm::vec3(0, 0.02f, 0), glm::quat(1, 0, 0, 0));
+        if (!go) return false;
+        if (auto* ai = go->GetComponent<PedestrianAI>()) {
+            ai->network = network;
+            ai->node = i;
+            ai->seed = rng_.Next();
+        }
+        ++livePedestrians;
+        pedestrians_.emplace_back(go);
+        spawned.Raise(go);
+        return true;
+    }
+    return false;
+}
+
+int TrafficManager::SpawnRound() {
+    int made = 0;
+    for (int k = 0; k < spawnsPerRound; ++k) {
+        if (liveVehicles < maxVehicles && TrySpawnVehicle()) ++made;
+        if (livePedestrians < maxPedestrians && TrySpawnPedestrian()) ++made;
+    }
+    return made;
+}
+
+void TrafficManager::Despawn() {
+    Transform* pl = player.Get();
+    if (!pl) return;
+    const glm::vec3 center = pl->position();
+    auto sweep = [&](std::vector<Ref<GameObject>>& list, int& live) {
+        for (auto& r : list) {
+            GameObject* go = r.Get();
+            if (!go || go->IsDestroyRequested()) continue;
+            const glm::vec3 p = go->transform()->position();
+            if (glm::length(Flat(p - center)) <= despawnDistance) continue;
+            if (InView(p + glm::vec3(0, 1, 0), glm::vec3(3, 2, 3))) continue;
+            Object::Destroy(go);
+            live = std::max(0, live - 1);
+        }
+    };
+    sweep(vehicles_, liveVehicles);
+    sweep(pedestrians_, livePedestrians);
+}
+
+void TrafficManager::Update() {
+    std::erase_if(vehicles_, [](const Ref<GameObject>& r) { return !r; });
+    std::erase_if(pedestrians_, [](const Ref<GameObject>& r) { return !r; });
+    timer_ += Time::deltaTime();
+    if (timer_ < spawnInterval) return;
+    timer_ = 0;
+    SpawnRound();
+    if (autoDespawn) Despawn();
+}
+
+}  // namespace platform::vehicles
