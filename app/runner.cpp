@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -7,12 +8,14 @@
 #include <thread>
 
 #include "platform/app/application.h"
+#include "platform/app/desktop.h"
 #include "platform/app/script_runner.h"
 #include "platform/audio/audio.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/net/web_request.h"
+#include "platform/physics/physics_world.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -72,35 +75,62 @@ int Run(const Options& o) {
     platform::Engine engine;
     platform::InputState input;
     engine.AddSystem(&input);
-
-    platform::NullRenderBackend nullRender;
-    platform::NullUiBackend nullUi;
-    engine.AddSystem(&nullRender);
-    engine.AddSystem(&nullUi);
-
-    scenes::RegisterScenes(engine);
+    platform::PhysicsWorld physics(engine);
 
     platform::ScriptRunner script;
     script.out = &std::cout;
-    script.onScreenshot = [&](const std::string& path) { return nullRender.Screenshot(path); };
     if (!o.script.empty() && !script.Load(o.script)) return 1;
+    const bool wantsPixels = !o.screenshot.empty() || script.UsesCommand("screenshot");
 
+    // A window when there is a display; headless runs that must produce a
+    // picture render offscreen (SDL's offscreen driver on software GL) but
+    // keep the fixed frame step and stay silent.
+    std::unique_ptr<platform::DesktopBackends> desktop;
+    if (!settings.headless || wantsPixels) {
+        if (settings.headless) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        platform::DesktopOptions d;
+        d.audio = !settings.headless;
+        d.vsync = !settings.headless;
+        std::string error;
+        desktop = platform::DesktopBackends::Create(d, &error);
+        if (!desktop) {
+            platform::Debug::LogWarning("No window (" + error + "); running headless");
+            settings.headless = true;
+            platform::Application::Configure(settings);
+        }
+    }
+    platform::NullRenderBackend nullRender;
+    platform::NullUiBackend nullUi;
+    if (desktop) {
+        desktop->Attach(engine);
+    } else {
+        engine.AddSystem(&nullRender);
+        engine.AddSystem(&nullUi);
+    }
+    auto screenshot = [&](const std::string& path) {
+        if (desktop) return desktop->Screenshot(path);
+        return nullRender.Screenshot(path);
+    };
+    script.onScreenshot = screenshot;
+
+    scenes::RegisterScenes(engine);
     scenes::BootFirstScene(engine, o.level.value_or(-1));
 
-    const double dt = settings.headlessDt;
+    const double fixedDt = settings.headlessDt;
     int64_t frameLimit = -1;
     if (o.frames) frameLimit = *o.frames;
-    if (o.seconds) frameLimit = static_cast<int64_t>(*o.seconds / dt + 0.5);
+    if (o.seconds) frameLimit = static_cast<int64_t>(*o.seconds / fixedDt + 0.5);
     // A headless run without a limit or a script would never end.
-    if (frameLimit < 0 && o.script.empty() && settings.headless) frameLimit = static_cast<int64_t>(10.0 / dt);
+    if (frameLimit < 0 && o.script.empty() && settings.headless) frameLimit = static_cast<int64_t>(10.0 / fixedDt);
 
     int64_t frames = 0;
     int scriptFrames = 0;
     bool scriptActive = !o.script.empty();
+    double dt = fixedDt;
     while (!platform::Application::quitRequested()) {
         if (frameLimit >= 0 && frames >= frameLimit) break;
         if (scriptActive && scriptFrames == 0) {
-            scriptFrames = script.Step(engine, dt);
+            scriptFrames = script.Step(engine, fixedDt);
             if (platform::Application::quitRequested()) break;
             if (scriptFrames == 0) {
                 scriptActive = false;
@@ -110,10 +140,18 @@ int Run(const Options& o) {
         engine.Tick(dt);
         ++frames;
         if (scriptFrames > 0) --scriptFrames;
+        if (desktop && !settings.headless) {
+            // Real frame time, capped so a stall does not fling the physics.
+            dt = std::min(desktop->PaceFrame(platform::Application::targetFrameRate()), 0.1);
+        }
+    }
+    int code = platform::Application::quitRequested() ? platform::Application::exitCode() : 0;
+    if (!o.screenshot.empty() && !screenshot(o.screenshot)) {
+        platform::Debug::LogError("Screenshot " + o.screenshot + " was not written");
+        code = 1;
     }
     engine.NotifyApplicationQuit();
-
-    int code = platform::Application::quitRequested() ? platform::Application::exitCode() : 0;
+    if (desktop) desktop->Detach(engine);
     if (script.Failed()) code = 1;
     return code;
 }

@@ -82,6 +82,12 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
     return ok;
 }
 
+bool ScriptRunner::UsesCommand(const std::string& verb) const {
+    for (auto& c : commands_)
+        if (c.verb == verb) return true;
+    return false;
+}
+
 void ScriptRunner::Fail(const Command& c, const std::string& why) {
     Debug::LogError(source_ + ":" + std::to_string(c.line) + ": " + why);
     ++failures_;

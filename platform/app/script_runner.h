@@ -38,6 +38,9 @@ public:
     /// Runs commands until one needs frames; returns the number of frames to
     /// run before calling again (0 when the script has ended).
     int Step(Engine& engine, double frameDt);
+    /// True when the loaded script uses `verb` (the app prepares for
+    /// screenshots before the first frame).
+    bool UsesCommand(const std::string& verb) const;
     bool Finished() const { return next_ >= commands_.size() && pendingFrames_ == 0; }
     bool Failed() const { return failures_ > 0; }
     int failures() const { return failures_; }

@@ -88,6 +88,7 @@ private:
     int frequency_ = 0, channels_ = 0;
     uint16_t format_ = 0;
     bool globalPause_ = false;
+    bool forcedDummy_ = false;
     std::unordered_map<const AudioClip*, ClipEntry> clips_;
     std::vector<ChannelUse> uses_;  // by mixer channel
 };

@@ -126,7 +126,7 @@ void InputState::TouchDown(int fingerId, glm::vec2 position) { PendingFor(finger
 void InputState::TouchMove(int fingerId, glm::vec2 position) { PendingFor(fingerId, position).moved = true; }
 void InputState::TouchUp(int fingerId, glm::vec2 position) { PendingFor(fingerId, position).ended = true; }
 void InputState::SetGamepadAxis(int axis, float value) {
-    if (axis >= 0 && axis < 4) axes_[static_cast<size_t>(axis)] = std::clamp(value, -1.0f, 1.0f);
+    if (axis >= 0 && axis < kGamepadAxes) axes_[static_cast<size_t>(axis)] = std::clamp(value, -1.0f, 1.0f);
 }
 void InputState::SetGamepadButton(GamepadButton button, bool down) { Press(pad_[static_cast<size_t>(button)], down); }
 

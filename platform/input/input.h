@@ -57,8 +57,9 @@ public:
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
-    /// Gamepad sticks in -1..1 (0 = left stick x, 1 = left stick y, 2 = right
-    /// trigger, 3 = left trigger).
+    /// Gamepad sticks in -1..1, y up (0 = left stick x, 1 = left stick y,
+    /// 2 = right trigger, 3 = left trigger, both 0..1, 4 = right stick x,
+    /// 5 = right stick y).
     static float GetGamepadAxis(int axis);
     static bool GetGamepadButton(GamepadButton button);
     static bool GetGamepadButtonDown(GamepadButton button);
@@ -94,7 +95,8 @@ public:
     const std::vector<Touch>& touches() const { return touches_; }
     glm::vec2 mouse() const { return mouse_; }
     const KeyState& mouseButton(int b) const { return mouseButtons_[static_cast<size_t>(b & 3)]; }
-    float gamepadAxis(int a) const { return (a >= 0 && a < 4) ? axes_[static_cast<size_t>(a)] : 0.0f; }
+    static constexpr int kGamepadAxes = 6;
+    float gamepadAxis(int a) const { return (a >= 0 && a < kGamepadAxes) ? axes_[static_cast<size_t>(a)] : 0.0f; }
     const KeyState& gamepadButton(GamepadButton b) const { return pad_[static_cast<size_t>(b)]; }
 
 private:
@@ -103,7 +105,7 @@ private:
     std::array<KeyState, static_cast<size_t>(KeyCode::Count)> keys_{};
     std::array<KeyState, 4> mouseButtons_{};
     std::array<KeyState, static_cast<size_t>(GamepadButton::Count)> pad_{};
-    std::array<float, 4> axes_{};
+    std::array<float, kGamepadAxes> axes_{};
     glm::vec2 mouse_{0};
     std::vector<Touch> touches_;
     InputState* previous_ = nullptr;

@@ -157,14 +157,25 @@ Camera* Camera::main() {
 }
 
 glm::mat4 Camera::ViewMatrix() const {
-    // Forward is +Z in the world; the GL view looks down -Z, so look from the
-    // eye along forward with the world's up.
+    // The world is left-handed (+X right, +Y up, +Z forward): a left-handed
+    // view keeps +X on the right of the picture, where a right-handed lookAt
+    // would mirror it. View space looks down +Z.
     const glm::vec3 eye = transform()->position();
-    return glm::lookAt(eye, eye + transform()->forward(), transform()->up());
+    return glm::lookAtLH(eye, eye + transform()->forward(), transform()->up());
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
-    return glm::perspective(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.0f, nearClipPlane, farClipPlane);
+    // Left-handed to match the view; depth -1..1 as OpenGL expects.
+    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.0f, nearClipPlane,
+                                 farClipPlane);
+}
+
+glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world, float aspect) const {
+    const glm::vec4 view = ViewMatrix() * glm::vec4(world, 1);
+    const glm::vec4 clip = ProjectionMatrix(aspect) * view;
+    if (std::abs(clip.w) < 1e-6f) return {0.5f, 0.5f, view.z};
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {ndc.x * 0.5f + 0.5f, ndc.y * 0.5f + 0.5f, view.z};
 }
 
 bool Camera::BoxInView(const glm::vec3& mn, const glm::vec3& mx, float aspect) const {

@@ -98,6 +98,10 @@ public:
     glm::mat4 ViewMatrix() const;
     /// Aspect is width / height of the target.
     glm::mat4 ProjectionMatrix(float aspect) const;
+    /// Viewport coordinates of a world point: x, y in 0..1 from the bottom
+    /// left of the picture, z the distance in metres in front of the camera
+    /// (negative behind it).
+    glm::vec3 WorldToViewportPoint(const glm::vec3& world, float aspect) const;
     /// True when the box intersects the view frustum at `aspect`.
     bool BoxInView(const glm::vec3& mn, const glm::vec3& mx, float aspect) const;
 };

@@ -16,6 +16,16 @@ void RectTransform::SetStretch(float left, float bottom, float right, float top)
     anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};
 }
 
+float Canvas::ScaleFactor() const {
+    if (screenSize.x <= 0 || screenSize.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    return std::min(screenSize.x / referenceResolution.x, screenSize.y / referenceResolution.y);
+}
+
+glm::vec2 Canvas::CanvasSize() const {
+    if (screenSize.x <= 0 || screenSize.y <= 0) return referenceResolution;
+    return screenSize / ScaleFactor();
+}
+
 Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
 
 Rect RectTransform::GetCanvasRect() const {
@@ -23,12 +33,14 @@ Rect RectTransform::GetCanvasRect() const {
     Transform* parent = transform()->parent();
     RectTransform* parentRt = parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr;
     if (auto* canvas = gameObject()->GetComponent<Canvas>()) {
-        return {0, 0, canvas->referenceResolution.x, canvas->referenceResolution.y};
+        const glm::vec2 size = canvas->CanvasSize();
+        return {0, 0, size.x, size.y};
     }
     if (parentRt) {
         parentRect = parentRt->GetCanvasRect();
     } else if (Canvas* c = GetCanvas()) {
-        parentRect = {0, 0, c->referenceResolution.x, c->referenceResolution.y};
+        const glm::vec2 size = c->CanvasSize();
+        parentRect = {0, 0, size.x, size.y};
     } else {
         parentRect = {0, 0, 1280, 720};
     }

@@ -29,6 +29,17 @@ public:
     glm::vec2 referenceResolution{1280, 720};
     /// Higher draws on top.
     int sortingOrder = 0;
+    /// Pixels of the screen the canvas is shown on; set by a window UI
+    /// backend before layout, (0, 0) headless.
+    glm::vec2 screenSize{0, 0};
+
+    /// The canvas rectangle's size in canvas units: the reference resolution
+    /// widened or heightened to the screen's aspect, so the whole reference
+    /// area stays visible and anchors follow the screen's edges. Exactly the
+    /// reference resolution without a screen.
+    glm::vec2 CanvasSize() const;
+    /// Screen pixels per canvas unit (1 without a screen).
+    float ScaleFactor() const;
 };
 
 /// Placement inside the parent rectangle (the canvas for its direct

@@ -1,0 +1,141 @@
+#include "platform/render/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/core/debug.h"
+
+namespace platform {
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::unique_ptr<SdlWindow>();
+    };
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("SDL video could not start: ") + SDL_GetError());
+    w->videoInitialised_ = true;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int width = options.width > 0 ? options.width : 1280;
+    const int height = options.height > 0 ? options.height : 720;
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, flags);
+    if (!w->window_) return fail(std::string("window could not be created: ") + SDL_GetError());
+    w->fullscreen_ = options.fullscreen;
+
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) return fail(std::string("OpenGL 3.3 core context could not be created: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+
+    if (options.vsync) {
+        // Adaptive first (late frames tear instead of halving the rate).
+        w->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+        if (!w->vsync_) Debug::Log("Vsync is not available; frames are paced by the clock");
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    Debug::Log("Window " + std::to_string(w->Width()) + "x" + std::to_string(w->Height()) + " on the " +
+               w->videoDriver() + " video driver");
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string SdlWindow::videoDriver() const {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name ? name : "none";
+}
+
+int SdlWindow::Width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+int SdlWindow::Height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+int SdlWindow::DrawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+int SdlWindow::DrawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+void SdlWindow::SetFullscreen(bool fullscreen) {
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Debug::LogWarning(std::string("Fullscreen could not be ") + (fullscreen ? "entered: " : "left: ") +
+                          SDL_GetError());
+        return;
+    }
+    fullscreen_ = fullscreen;
+}
+
+void SdlWindow::HandleEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window_)) return;
+    // The window manager may change the mode behind our back (a maximise
+    // gesture, a desktop shortcut); keep the flag true to the window.
+    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlWindow::Present() {
+    if (!framePending_) return;
+    framePending_ = false;
+    SDL_GL_SwapWindow(window_);
+}
+
+int SdlWindow::displayRefreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
+double SdlWindow::PaceFrame(int targetFps) {
+    const Clock::time_point now = Clock::now();
+    // The display's rate is what vsync gives; only pace when swaps do not
+    // wait or a different rate is asked for.
+    int fps = targetFps;
+    if (fps <= 0) fps = vsync_ ? 0 : displayRefreshRate();
+    if (fps > 0) {
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        if (nextFrame_ == Clock::time_point{}) nextFrame_ = now;
+        nextFrame_ += period;
+        // A frame a little late is made up by the next; after a long stall
+        // start afresh instead of racing to catch up.
+        if (nextFrame_ < now - period) nextFrame_ = now;
+        if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+    }
+    const Clock::time_point after = Clock::now();
+    const double seconds =
+        lastPace_ == Clock::time_point{} ? 1.0 / 60.0 : std::chrono::duration<double>(after - lastPace_).count();
+    lastPace_ = after;
+    return std::clamp(seconds, 0.0, 0.25);
+}
+
+}  // namespace platform
