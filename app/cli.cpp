@@ -56,6 +56,7 @@ Usage: citybus [options]
   --script FILE             drive the run from a script (see README)
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
+  --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
 )";
 }
 
@@ -157,6 +158,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 !ToInt(v.substr(dash + 1), hi, 0, 19) || lo > hi)
                 return r.error = "--levels needs a range like 0-19, got '" + v + "'", r;
             o.levels = std::make_pair(lo, hi);
+        } else if (a == "--max-fps") {
+            int n = 0;
+            if (!value(v)) return r;
+            if (!ToInt(v, n, 0, 1000)) return r.error = "--max-fps needs frames per second (0: unpaced), got '" + v + "'", r;
+            o.maxFps = n;
         } else if (a == "--script") {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {

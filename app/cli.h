@@ -20,6 +20,8 @@ struct Options {
     std::string script;
     std::string screenshot;  // write one PNG after the run
     bool autoplay = false;
+    /// Window frame cap: 0 = unpaced (no vsync), unset = the game's target.
+    std::optional<int> maxFps;
     std::string configFile;
 };
 

@@ -90,7 +90,7 @@ int Run(const Options& o) {
         if (settings.headless) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::DesktopOptions d;
         d.audio = !settings.headless;
-        d.vsync = !settings.headless;
+        d.vsync = !settings.headless && o.maxFps.value_or(-1) != 0;
         std::string error;
         desktop = platform::DesktopBackends::Create(d, &error);
         if (!desktop) {
@@ -142,7 +142,9 @@ int Run(const Options& o) {
         if (scriptFrames > 0) --scriptFrames;
         if (desktop && !settings.headless) {
             // Real frame time, capped so a stall does not fling the physics.
-            dt = std::min(desktop->PaceFrame(platform::Application::targetFrameRate()), 0.1);
+            int fps = platform::Application::targetFrameRate();
+            if (o.maxFps) fps = *o.maxFps == 0 ? 100000 : *o.maxFps;
+            dt = std::min(desktop->PaceFrame(fps), 0.1);
         }
     }
     int code = platform::Application::quitRequested() ? platform::Application::exitCode() : 0;

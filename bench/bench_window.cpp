@@ -1,0 +1,124 @@
+// Frames per second of the busiest level drawn in a window on a virtual X
+// display (software OpenGL), against the same level headless. Each side runs
+// the game binary twice, for a short and a long run, and counts only the
+// difference, so that process, display and scene start-up fall out. The
+// ratio is window frame time over headless frame time.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <limits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/ratio.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kShortRun = 120;
+constexpr int kLongRun = 720;
+constexpr int kFrames = kLongRun - kShortRun;
+constexpr const char* kBusiestLevel = "18";
+
+std::string GameBinary() {
+    if (const char* bin = std::getenv("CITYBUS_BIN")) return bin;
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return (n > 0 ? std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() : ".") / "citybus";
+}
+
+// Runs the command; the wall-clock seconds it took, or a negative number.
+double TimeCommand(std::vector<std::string> args, bool keepDisplay) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (!keepDisplay && (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
+        env.push_back(v);
+    }
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = -1;
+    const bool spawned = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), envp.data()) == 0;
+    if (spawned) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&io);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::vector<std::string> GameArgs(const std::string& dataDir, int frames) {
+    return {GameBinary(), "--level", kBusiestLevel, "--frames", std::to_string(frames), "--data-dir", dataDir};
+}
+
+// Seconds that the extra frames of the long run took, or negative.
+template <class MakeArgs>
+double TimeExtraFrames(MakeArgs make) {
+    const double shortRun = TimeCommand(make(kShortRun), false);
+    const double longRun = TimeCommand(make(kLongRun), false);
+    return shortRun < 0 || longRun < 0 ? -1 : std::max(longRun - shortRun, 1e-6);
+}
+
+void Report(benchmark::State& state, double seconds, const char* what) {
+    if (seconds < 0) {
+        state.SkipWithError(what);
+        return;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["fps"] = kFrames / seconds;
+}
+
+void BM_BusiestLevelXvfbWindow(benchmark::State& state) {
+    const std::string data = std::filesystem::temp_directory_path() / "citybus-bench-window";
+    for (auto _ : state) {
+        auto make = [&](int frames) {
+            std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
+            for (auto& a : GameArgs(data, frames)) args.push_back(a);
+            args.push_back("--max-fps");
+            args.push_back("0");
+            return args;
+        };
+        Report(state, TimeExtraFrames(make), "xvfb-run or the game failed");
+    }
+}
+BENCHMARK(BM_BusiestLevelXvfbWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_BusiestLevelHeadless(benchmark::State& state) {
+    const std::string data = std::filesystem::temp_directory_path() / "citybus-bench-headless";
+    for (auto _ : state) {
+        auto make = [&](int frames) {
+            std::vector<std::string> args = GameArgs(data, frames);
+            args.push_back("--headless");
+            return args;
+        };
+        Report(state, TimeExtraFrames(make), "the game failed");
+    }
+}
+BENCHMARK(BM_BusiestLevelHeadless)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// No target ("inf"): drawing on a software renderer costs what it costs; the
+// figures are printed so that a regression in either mode shows.
+CITYBUS_RATIO("xvfb_window_vs_headless_frame_time", "BM_BusiestLevelXvfbWindow", "BM_BusiestLevelHeadless",
+              std::numeric_limits<double>::infinity());
+
+}  // namespace
