@@ -17,4 +17,9 @@ void QXAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
     interstitialRequests_.push_back(placeholderName);
 }
 
+void QXAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnRewardedComplete rewardedcallback) {
+    tmpOnRewardedComplete = std::move(rewardedcallback);
+    rewardedRequests_.push_back(placeholderName);
+}
+
 }  // namespace ads

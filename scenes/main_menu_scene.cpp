@@ -1,10 +1,490 @@
+// The "MainMenu" scene: every front-end panel at once under one canvas,
+// switched by activation. Paths scripts use:
+//   MainMenu/MainPanel/{PlayButton,GarageButton,ModesButton,HelpButton,SettingsButton,ExitButton}
+//   MainMenu/VehicalSelection/Vehicles/Vehicle<i>/{BuyButton,SelectButton,SelectedBadge}
+//   MainMenu/VehicalSelection/Busses/<vehicle name>[/Locked]
+//   MainMenu/LevelSelection/leftPanel/LevelsGrid/Level01 .. Level19
+//   MainMenu/MainPanel/HelpPanel/Box/CloseButton
+//   MainMenu/ExitPanel/Box/{YesButton,NoButton}
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/GameModesController.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/MainMenuController.h"
+#include "frontend/PlayerPrefz.h"
+#include "frontend/SettingExitController.h"
+#include "frontend/SharedContent.h"
+#include "frontend/TrackSelectionController.h"
+#include "frontend/VehicalSelectionController.h"
+#include "frontend/fps3.h"
+#include "frontend/scriptToClose.h"
 #include "platform/core/engine.h"
+#include "platform/render/render.h"
+#include "scenes/menu_builder.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_builder.h"
+#include "scenes/vehicle_catalog.h"
 
 namespace scenes {
+namespace {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Text;
+using ui::Placement;
+
+constexpr Color kBackground{0.05f, 0.08f, 0.15f, 1};
+constexpr Color kBox{0.12f, 0.16f, 0.26f, 1};
+constexpr Color kDim{0, 0, 0, 0.6f};
+constexpr Color kGreen{0.2f, 0.7f, 0.3f, 1};
+constexpr Color kRed{0.8f, 0.2f, 0.2f, 1};
+constexpr Color kGold{1, 0.8f, 0.15f, 1};
+constexpr Color kGrey{0.35f, 0.38f, 0.45f, 1};
+
+// The level strip: one button every kStep units. Its rectangle starts
+// kLead units left of the first button, so that the scroll rule (pivot at
+// x = -step * (n + 1)) leaves button n near the right edge of the screen
+// with the levels before it in view.
+constexpr float kStep = frontend::LevelSelection::kScrollStep;
+constexpr float kLead = 1180;
+constexpr float kRestX = -1130;  // first button 50 units from the left edge
+constexpr int kLevelButtons = 19;
+
+template <auto M, class T>
+std::function<void()> Call(T* target) {
+    return ui::Call<M>(target);
+}
+
+Text* Title(GameObject* parent, const std::string& text) {
+    return ui::MakeText(parent, "Title", text, Placement::At(ui::kTop, {0, -30}, {1000, 80}), 56,
+                        Text::Align::MiddleCenter, kGold);
+}
+
+/// A dimmed full-screen popup with a box in the middle.
+GameObject* MakePopup(GameObject* parent, const std::string& name, glm::vec2 boxSize, GameObject** box) {
+    GameObject* popup = ui::MakePanel(parent, name, Placement::Stretch(), kDim, false);
+    *box = ui::MakePanel(popup, "Box", Placement::At(ui::kCenter, {0, 0}, boxSize), kBox);
+    return popup;
+}
+
+struct Panels {
+    GameObject* canvas = nullptr;
+    frontend::SharedContent* shared = nullptr;
+    frontend::SettingExitController* settings = nullptr;
+    GameObject* mainPanel = nullptr;
+    GameObject* vehiclePanel = nullptr;
+    GameObject* modesPanel = nullptr;
+};
+
+// ---- Main menu and help ----------------------------------------------------
+
+void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
+    GameObject* box = nullptr;
+    GameObject* help = MakePopup(mainPanel, "HelpPanel", {760, 600}, &box);
+    ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -20}, {700, 60}), 40, Text::Align::MiddleCenter,
+                 kGold);
+    const std::pair<const char*, const char*> keys[] = {
+        {"Arrows / W A S D", "drive and steer"}, {"Space", "handbrake"},  {"Shift", "change gear"},
+        {"E", "get in / get out"},               {"F", "punch"},          {"G", "catch / throw"},
+        {"J", "jump"},                           {"H", "hold"},           {"C", "camera"},
+        {"Escape", "back / pause"},
+    };
+    GameObject* rows = ui::MakeGroup(box, "Keys", Placement::At(ui::kTop, {0, -90}, {680, 420}));
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        GameObject* row = ui::MakeGroup(rows, "Key" + std::to_string(i),
+                                        Placement::At(ui::kTop, {0, -static_cast<float>(i) * 40}, {680, 38}));
+        ui::MakeText(row, "Key", keys[i].first, Placement::At(ui::kLeft, {0, 0}, {300, 38}), 24, Text::Align::MiddleLeft,
+                     kGold);
+        ui::MakeText(row, "Action", keys[i].second, Placement::At(ui::kRight, {0, 0}, {360, 38}), 24,
+                     Text::Align::MiddleLeft);
+    }
+    ui::MakeButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {0, 20}, {220, 60}),
+                   "MainMenuController.closeTuttorialPanel()", Call<&frontend::MainMenuController::closeTuttorialPanel>(menu));
+    menu->tuttorialPanel = help;
+}
+
+void BuildMainPanel(Panels& p) {
+    GameObject* panel = ui::MakePanel(p.canvas, "MainPanel", Placement::Stretch(), kBackground);
+    auto* menu = panel->AddComponent<frontend::MainMenuController>();
+    menu->sharedContent = p.shared;
+    p.mainPanel = panel;
+    p.shared->mainMenu = menu;
+    Title(panel, "CITY BUS");
+
+    ui::MakeButton(panel, "PlayButton", "PLAY", Placement::At(ui::kCenter, {0, 90}, {360, 100}),
+                   "MainMenuController.openVehicalSelection()",
+                   Call<&frontend::MainMenuController::openVehicalSelection>(menu), kGreen);
+    // Garage and modes are opened the way a designer wires a panel switch
+    // (see WireMainMenuSwitches).
+    ui::MakeButton(panel, "GarageButton", "GARAGE", Placement::At(ui::kCenter, {-190, -40}, {340, 80}), "", {});
+    ui::MakeButton(panel, "ModesButton", "MODES", Placement::At(ui::kCenter, {190, -40}, {340, 80}), "", {});
+    ui::MakeButton(panel, "HelpButton", "HELP", Placement::At(ui::kCenter, {-190, -150}, {340, 80}),
+                   "MainMenuController.openTuttorialPanel()",
+                   Call<&frontend::MainMenuController::openTuttorialPanel>(menu));
+    ui::MakeButton(panel, "SettingsButton", "SETTINGS", Placement::At(ui::kCenter, {190, -150}, {340, 80}),
+                   "SettingExitController.openSettings()", Call<&frontend::SettingExitController::openSettings>(p.settings));
+    ui::MakeButton(panel, "ExitButton", "EXIT", Placement::At(ui::kBottomRight, {-30, 30}, {180, 64}),
+                   "SettingExitController.openExit()", Call<&frontend::SettingExitController::openExit>(p.settings), kRed);
+    BuildHelp(panel, menu);
+}
+
+// Panel switches on the main menu that no controller operation makes.
+void WireMainMenuSwitches(const Panels& p) {
+    auto* garage = p.mainPanel->transform()->Find("GarageButton")->gameObject()->GetComponent<platform::Button>();
+    menu::AddSetActive(garage, p.vehiclePanel, true);
+    menu::AddSetActive(garage, p.mainPanel, false);
+    auto* modes = p.mainPanel->transform()->Find("ModesButton")->gameObject()->GetComponent<platform::Button>();
+    menu::AddSetActive(modes, p.modesPanel, true);
+    menu::AddSetActive(modes, p.mainPanel, false);
+}
+
+// ---- Game modes ---------------------------------------------------------------
+
+void BuildGameModes(Panels& p) {
+    GameObject* panel = ui::MakePanel(p.canvas, "GameModes", Placement::Stretch(), kBackground, false);
+    auto* modes = panel->AddComponent<frontend::GameModesController>();
+    modes->sharedContent = p.shared;
+    p.shared->gameModes = modes;
+    p.modesPanel = panel;
+    Title(panel, "GAME MODE");
+
+    const auto normal = menu::SolidSprite(kGrey, "ModeNormal");
+    const auto selected = menu::SolidSprite(kGreen, "ModeSelected");
+    platform::Button* free = ui::MakeButton(panel, "FreeModeButton", "FREE RIDE", Placement::At(ui::kCenter, {-220, 40}, {380, 200}),
+                                            "GameModesController.selectGameMode(0)",
+                                            [m = platform::Ref<frontend::GameModesController>(modes)] {
+                                                if (m) m->selectGameMode(0);
+                                            });
+    platform::Button* challenge =
+        ui::MakeButton(panel, "ChallengeModeButton", "CHALLENGE", Placement::At(ui::kCenter, {220, 40}, {380, 200}),
+                       "GameModesController.selectGameMode(1)", [m = platform::Ref<frontend::GameModesController>(modes)] {
+                           if (m) m->selectGameMode(1);
+                       });
+    for (platform::Button* b : {free, challenge}) {
+        auto* image = b->gameObject()->GetComponent<platform::Image>();
+        image->sprite = normal;
+        image->color = Color::White();
+    }
+    modes->freeModeImg = free->gameObject()->GetComponent<platform::Image>();
+    modes->chellangeModeImg = challenge->gameObject()->GetComponent<platform::Image>();
+    modes->freeModeSpriteSelected = selected;
+    modes->chellangeModeSpriteSelected = selected;
+
+    ui::MakeButton(panel, "NextButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
+                   "GameModesController.openVehicalSelections()",
+                   Call<&frontend::GameModesController::openVehicalSelections>(modes), kGreen);
+    ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                   "GameModesController.openMainMenu()", Call<&frontend::GameModesController::openMainMenu>(modes));
+}
+
+// ---- Garage -------------------------------------------------------------------
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
+    // No backdrop: the preview models show through from the menu camera.
+    GameObject* panel = ui::MakeGroup(p.canvas, "VehicalSelection", Placement::Stretch(), false);
+    auto* garage = panel->AddComponent<frontend::VehicalSelectionController>();
+    garage->sharedContent = p.shared;
+    p.shared->vehicalSelection = garage;
+    p.vehiclePanel = panel;
+    Title(panel, "GARAGE");
+
+    GameObject* busses = GameObject::Create("Busses", panel->transform());
+    garage->Busses = busses;
+    GameObject* buttons = ui::MakeGroup(panel, "Vehicles", Placement::At(ui::kBottom, {0, 140}, {600, 80}));
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const GarageVehicle& def = catalog[i];
+        const auto index = static_cast<std::int32_t>(i);
+        GameObject* model = menu::MakeModel(def.name, busses->transform(), def.size, def.color, false);
+        model->transform()->SetEulerAngles({0, 35, 0});
+        // A sign over the roof. It starts as the store says, so that a
+        // vehicle bought on an earlier visit does not show it.
+        const bool owned = i == 0 || frontend::PlayerPrefz::GetUnlockedVehicle(index) == 1;
+        GameObject* lock = menu::MakeModel("Locked", model->transform(), {3, 1, 0.3f}, kRed, !owned);
+        lock->transform()->SetLocalPosition({0, def.size.y + 0.8f, 0});
+
+        frontend::vehicalSelectionInfo info;
+        info.vehical = model;
+        GameObject* group = ui::MakeGroup(buttons, "Vehicle" + std::to_string(i), Placement::Stretch());
+        const std::string title = Upper(def.title);
+        platform::Button* select =
+            ui::MakeButton(group, "SelectButton", "SELECT " + title, Placement::Stretch(),
+                           "VehicalSelectionController.selectVehical()",
+                           Call<&frontend::VehicalSelectionController::selectVehical>(garage));
+        platform::Image* badge = ui::MakeImage(group, "SelectedBadge", Placement::Stretch(), kGreen);
+        ui::MakeText(badge->gameObject(), "Label", title + " SELECTED", Placement::Stretch(), 30);
+        platform::Button* buy = ui::MakeButton(
+            group, "BuyButton", "BUY " + title + "  {##} $", Placement::Stretch(),
+            "VehicalSelectionController.buyBtnClick(" + std::to_string(i) + ")",
+            [g = platform::Ref<frontend::VehicalSelectionController>(garage), index] {
+                if (g) g->buyBtnClick(index);
+            },
+            kGold);
+        info.selectBtn = select->gameObject();
+        info.selectedBtn = badge->gameObject();
+        info.buyBtn = buy->gameObject();
+        info.buyText = buy->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+        info.locked = lock;
+        info.unlockCash = def.unlockCash;
+        info.maxSteeringAngle = def.maxSteeringAngle;
+        info.clutchInertia = def.clutchInertia;
+        info.maxSpeed = def.maxSpeed;
+        garage->vehicals.push_back(info);
+        for (platform::Button* b : {select, buy}) b->transform()->Find("Label")->gameObject()->GetComponent<Text>()->fontSize = 30;
+        for (GameObject* b : {select->gameObject(), badge->gameObject(), buy->gameObject()}) b->SetActive(false);
+    }
+
+    garage->backBtn = ui::MakeButton(panel, "BackButton", "<", Placement::At(ui::kLeft, {40, 40}, {110, 110}),
+                                     "VehicalSelectionController.backBtnClick()",
+                                     Call<&frontend::VehicalSelectionController::backBtnClick>(garage))
+                          ->gameObject();
+    garage->nextBtn = ui::MakeButton(panel, "NextButton", ">", Placement::At(ui::kRight, {-40, 40}, {110, 110}),
+                                     "VehicalSelectionController.nextBtnClick()",
+                                     Call<&frontend::VehicalSelectionController::nextBtnClick>(garage))
+                          ->gameObject();
+    platform::Button* panelBuy = ui::MakeButton(
+        panel, "BuyButton", "BUY", Placement::At(ui::kBottom, {0, 230}, {240, 60}), "VehicalSelectionController.buyBtnClick()",
+        [g = platform::Ref<frontend::VehicalSelectionController>(garage)] {
+            if (g) g->buyBtnClick();
+        },
+        kGold);
+    panelBuy->gameObject()->SetActive(false);
+    garage->buyBtn = panelBuy->gameObject();
+    ui::MakeButton(panel, "PlayButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
+                   "VehicalSelectionController.openLevelSelection()",
+                   Call<&frontend::VehicalSelectionController::openLevelSelection>(garage), kGreen);
+    ui::MakeButton(panel, "MenuButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                   "VehicalSelectionController.openMainMenu()",
+                   Call<&frontend::VehicalSelectionController::openMainMenu>(garage));
+
+    GameObject* box = nullptr;
+    GameObject* unlock = MakePopup(panel, "UnlockPanel", {620, 320}, &box);
+    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -30}, {560, 50}), 32);
+    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 20}, {560, 70}), 48,
+                                           Text::Align::MiddleCenter, kGold);
+    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {220, 70}),
+                   "VehicalSelectionController.buyYesClick()",
+                   Call<&frontend::VehicalSelectionController::buyYesClick>(garage), kGreen);
+    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {220, 70}),
+                   "VehicalSelectionController.closeUnlockPanel()",
+                   Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage), kRed);
+    garage->unlockPanel = unlock;
+
+    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {620, 340}, &box);
+    ui::MakeText(box, "Message", "NOT ENOUGH CASH. PRICE:", Placement::At(ui::kTop, {0, -30}, {560, 50}), 30);
+    garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
+                                              Text::Align::MiddleCenter, kGold);
+    ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {-140, 30}, {250, 70}),
+                   "VehicalSelectionController.wathcVideo()", Call<&frontend::VehicalSelectionController::wathcVideo>(garage),
+                   kGreen);
+    ui::MakeButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {140, 30}, {220, 70}),
+                   "VehicalSelectionController.closeWatchVideoPanel()",
+                   Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), kRed);
+    garage->watchVideoPanel = watch;
+}
+
+// ---- Track panel ----------------------------------------------------------------
+// Present as the front end has it; no control opens it.
+
+void BuildTrackPanel(Panels& p, const std::vector<GarageVehicle>& catalog) {
+    GameObject* panel = ui::MakeGroup(p.canvas, "TrackSelection", Placement::Stretch(), false);
+    auto* track = panel->AddComponent<frontend::TrackSelectionController>();
+    track->sharedContent = p.shared;
+    p.shared->trackSelection = track;
+    Title(panel, "TRACK");
+
+    GameObject* spots = GameObject::Create("Positions", panel->transform());
+    const std::pair<const char*, float> places[] = {{"Left", -14}, {"Center", 0}, {"Right", 14}};
+    std::vector<platform::Transform*> spot;
+    for (const auto& [name, x] : places) {
+        GameObject* s = GameObject::Create(name, spots->transform());
+        s->transform()->SetLocalPosition({x, 0, 0});
+        spot.push_back(s->transform());
+    }
+    track->leftPos = spot[0];
+    track->centerPos = spot[1];
+    track->rightPos = spot[2];
+    GameObject* vehicles = GameObject::Create("Vehicles", panel->transform());
+    for (const GarageVehicle& def : catalog)
+        track->vehicals.emplace_back(menu::MakeModel(def.name, vehicles->transform(), def.size, def.color));
+
+    track->backBtn = ui::MakeButton(panel, "BackButton", "<", Placement::At(ui::kLeft, {40, 40}, {110, 110}),
+                                    "TrackSelectionController.backBtnClick()",
+                                    Call<&frontend::TrackSelectionController::backBtnClick>(track))
+                         ->gameObject();
+    track->nextBtn = ui::MakeButton(panel, "NextButton", ">", Placement::At(ui::kRight, {-40, 40}, {110, 110}),
+                                    "TrackSelectionController.nextBtnClick()",
+                                    Call<&frontend::TrackSelectionController::nextBtnClick>(track))
+                         ->gameObject();
+    track->SelectBtn = ui::MakeButton(panel, "SelectButton", "SELECT", Placement::At(ui::kBottom, {0, 140}, {300, 70}),
+                                      "TrackSelectionController.selectVehical()",
+                                      Call<&frontend::TrackSelectionController::selectVehical>(track))
+                           ->gameObject();
+    platform::Image* selected = ui::MakeImage(panel, "SelectedBadge", Placement::At(ui::kBottom, {0, 140}, {300, 70}), kGreen);
+    ui::MakeText(selected->gameObject(), "Label", "SELECTED", Placement::Stretch(), 30);
+    track->SelectedBtn = selected->gameObject();
+    const std::pair<const char*, const char*> seasons[] = {{"SummerButton", "SUMMER"}, {"WinterButton", "WINTER"}};
+    for (int s = 0; s < 2; ++s)
+        ui::MakeButton(panel, seasons[s].first, seasons[s].second, Placement::At(ui::kBottom, {(s == 0 ? -170.0f : 170.0f), 230}, {300, 64}),
+                       "TrackSelectionController.selectSeason(" + std::to_string(s) + ")",
+                       [t = platform::Ref<frontend::TrackSelectionController>(track), s] {
+                           if (t) t->selectSeason(s);
+                       });
+    ui::MakeButton(panel, "DoneButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                   "TrackSelectionController.openVehicalSelection()",
+                   Call<&frontend::TrackSelectionController::openVehicalSelection>(track));
+}
+
+// ---- Level list -------------------------------------------------------------------
+
+void BuildLevelList(Panels& p) {
+    GameObject* panel = ui::MakePanel(p.canvas, "LevelSelection", Placement::Stretch(), kBackground, false);
+    auto* levels = panel->AddComponent<frontend::LevelSelection>();
+    levels->sharedcontent = p.shared;
+    p.shared->levelselection = levels;
+    Title(panel, "SELECT LEVEL");
+
+    // Page one: the level strip.
+    GameObject* left = ui::MakeGroup(panel, "leftPanel", Placement::Stretch());
+    Placement strip = Placement::At(ui::kLeft, {kRestX, 0}, {kLead + kStep * kLevelButtons, kStep});
+    GameObject* grid = ui::MakeGroup(left, "LevelsGrid", strip);
+    for (int k = 0; k < kLevelButtons; ++k) {
+        const std::string number = (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
+        platform::Button* button = ui::MakeButton(
+            grid, "Level" + number, std::to_string(k + 1),
+            Placement::At(ui::kLeft, {kLead + kStep * static_cast<float>(k) + 10, 0}, {kStep - 20, kStep - 20}),
+            "LevelSelection.LevelClicked(" + std::to_string(k) + ")",
+            [l = platform::Ref<frontend::LevelSelection>(levels), k] {
+                if (l) l->LevelClicked(k);
+            },
+            Color::White());
+        button->interactable = false;
+        platform::Image* lock = ui::MakeImage(button->gameObject(), "Lock", Placement::Stretch(), {0.1f, 0.1f, 0.12f, 0.75f});
+        ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kBottom, {0, 10}, {150, 30}), 20);
+        levels->Levels.emplace_back(button->gameObject());
+    }
+    ui::MakeButton(left, "MoreButton", "UNLOCK >", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
+                   "LevelSelection.RightBtn()", Call<&frontend::LevelSelection::RightBtn>(levels), kGold);
+    levels->leftPanel = left;
+
+    // Page two: a video that unlocks the next level.
+    GameObject* right = ui::MakeGroup(panel, "RightPanel", Placement::Stretch(), false);
+    ui::MakeText(right, "Offer", "WATCH A VIDEO TO UNLOCK THE NEXT LEVEL", Placement::At(ui::kCenter, {0, 80}, {1000, 60}), 36);
+    ui::MakeButton(right, "UnlockButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -30}, {320, 90}),
+                   "LevelSelection.UnlockLevel()", Call<&frontend::LevelSelection::UnlockLevel>(levels), kGreen);
+    ui::MakeButton(right, "LevelsButton", "< LEVELS", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
+                   "LevelSelection.LeftBtn()", Call<&frontend::LevelSelection::LeftBtn>(levels));
+    levels->RightPanel = right;
+
+    ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                   "LevelSelection.BtnBack()", Call<&frontend::LevelSelection::BtnBack>(levels));
+}
+
+// ---- Loading, settings, exit ----------------------------------------------------
+
+void BuildLoading(Panels& p) {
+    GameObject* loading = ui::MakePanel(p.canvas, "LoadingScreen", Placement::Stretch(), {0.02f, 0.02f, 0.05f, 1}, false);
+    ui::MakeText(loading, "LoadingText", "LOADING...", Placement::Stretch(), 56);
+    // Restores normal game speed when it appears, and does not outstay a
+    // load that never comes.
+    loading->AddComponent<frontend::scriptToClose>();
+    p.shared->loadingScreen = loading;
+}
+
+void BuildSettings(Panels& p) {
+    frontend::SettingExitController* s = p.settings;
+    GameObject* box = nullptr;
+    GameObject* panel = MakePopup(p.canvas, "SettingPanel", {620, 460}, &box);
+    ui::MakeText(box, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -20}, {560, 60}), 40, Text::Align::MiddleCenter, kGold);
+    s->musicOn = menu::SolidSprite(kGreen, "MusicOn");
+    s->musicOff = menu::SolidSprite(kRed, "MusicOff");
+    s->soundOn = menu::SolidSprite(kGreen, "SoundOn");
+    s->soundOff = menu::SolidSprite(kRed, "SoundOff");
+    platform::Button* music = ui::MakeButton(box, "MusicButton", "MUSIC", Placement::At(ui::kCenter, {-130, 40}, {220, 90}),
+                                             "SettingExitController.musicBtnClick()",
+                                             Call<&frontend::SettingExitController::musicBtnClick>(s));
+    platform::Button* sound = ui::MakeButton(box, "SoundButton", "SOUND", Placement::At(ui::kCenter, {130, 40}, {220, 90}),
+                                             "SettingExitController.soundBtnClick()",
+                                             Call<&frontend::SettingExitController::soundBtnClick>(s));
+    // The base picture shows while a switch is off when the menu opens.
+    for (platform::Button* b : {music, sound}) {
+        auto* image = b->gameObject()->GetComponent<platform::Image>();
+        image->sprite = s->musicOff;
+        image->color = Color::White();
+    }
+    s->musicImg = music->gameObject();
+    s->soundImg = sound->gameObject();
+    ui::MakeButton(box, "PrivacyButton", "PRIVACY", Placement::At(ui::kCenter, {0, -80}, {300, 64}),
+                   "SettingExitController.OpenPrivacy()", Call<&frontend::SettingExitController::OpenPrivacy>(s));
+    ui::MakeButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {0, 20}, {220, 64}),
+                   "SettingExitController.closeSettings()", Call<&frontend::SettingExitController::closeSettings>(s), kRed);
+    s->settingPanel = panel;
+}
+
+void BuildExit(Panels& p) {
+    frontend::SettingExitController* s = p.settings;
+    GameObject* box = nullptr;
+    GameObject* exit = MakePopup(p.canvas, "ExitPanel", {600, 280}, &box);
+    ui::MakeText(box, "Question", "EXIT THE GAME?", Placement::At(ui::kTop, {0, -40}, {540, 70}), 44);
+    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {220, 70}),
+                   "SettingExitController.exitOk()", Call<&frontend::SettingExitController::exitOk>(s), kRed);
+    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {220, 70}),
+                   "SettingExitController.exitCancel()", Call<&frontend::SettingExitController::exitCancel>(s), kGreen);
+    s->exitPanel = exit;
+    p.shared->exit = exit;
+}
+
+// ---- World ------------------------------------------------------------------------
+
+void BuildStage() {
+    GameObject* camera = GameObject::Create("Main Camera");
+    camera->tag = "MainCamera";
+    auto* cam = camera->AddComponent<platform::Camera>();
+    cam->backgroundColor = {0.16f, 0.22f, 0.34f, 1};
+    camera->transform()->SetPosition({0, 7, -24});
+    camera->transform()->LookAt(glm::vec3{0, 1.5f, 0});
+    GameObject* light = GameObject::Create("Directional Light");
+    light->AddComponent<platform::Light>();
+    light->transform()->SetEulerAngles({50, -30, 0});
+    menu::MakeModel("Stage", nullptr, {40, 0.2f, 40}, {0.3f, 0.32f, 0.36f, 1})->transform()->SetPosition({0, -0.2f, 0});
+
+    // A frame counter for testing; switched on by activating it.
+    GameObject* fps = GameObject::CreateInactive("FPSCounter");
+    fps->AddComponent<frontend::fps3>();
+}
+
+void BuildMainMenu() {
+    const std::vector<GarageVehicle>& catalog = VehicleCatalog();
+    Panels p;
+    p.canvas = ui::MakeCanvas("MainMenu");
+    p.shared = p.canvas->AddComponent<frontend::SharedContent>();
+    p.settings = p.canvas->AddComponent<frontend::SettingExitController>();
+    p.settings->PrivacyLink = "https://example.org/citybus/privacy";
+
+    // Later siblings draw on top: popups come last.
+    BuildMainPanel(p);
+    BuildGameModes(p);
+    BuildGarage(p, catalog);
+    BuildTrackPanel(p, catalog);
+    BuildLevelList(p);
+    BuildLoading(p);
+    BuildSettings(p);
+    BuildExit(p);
+    WireMainMenuSwitches(p);
+    BuildStage();
+}
+
+}  // namespace
 
 void RegisterMainMenuScene(platform::Engine& engine) {
-    engine.RegisterScene(kMainMenuScene, [](platform::Scene&) {});
+    engine.RegisterScene(kMainMenuScene, [](platform::Scene&) { BuildMainMenu(); });
 }
 
 }  // namespace scenes

@@ -1,11 +1,65 @@
+// The first scene of every run: the splash, and the objects that live for
+// the whole process — the maker's root (ads, analytics, cross-promotion) and
+// the sound manager — which move to the persistent scene as they start.
+#include "ads/CrossPromoClientController.h"
+#include "ads/QXAdsManager.h"
+#include "analytics/QXAllPluginsDonotDestroy.h"
+#include "analytics/QXAnalyticsManager.h"
+#include "frontend/FScript/SplashScreen.h"
+#include "frontend/GTSoundManager.h"
+#include "frontend/SynthClips.h"
+#include "frontend/targetFrameRate.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "scenes/scenes.h"
+#include "scenes/ui_builder.h"
 
 namespace scenes {
+namespace {
 
-// Boot scene: empty until the front end exists.
+using platform::Color;
+using platform::GameObject;
+using ui::Placement;
+
+void BuildSplash() {
+    GameObject* canvas = ui::MakeCanvas("Splash");
+    auto* splash = canvas->AddComponent<frontend::FScript::SplashScreen>();
+    splash->nextScene = kMainMenuScene;
+    splash->changeAfter = 1;
+    canvas->AddComponent<frontend::targetFrameRate>();
+    GameObject* background = ui::MakePanel(canvas, "Background", Placement::Stretch(), {0.04f, 0.07f, 0.14f, 1});
+    ui::MakeText(background, "Title", "CITY BUS", Placement::At(ui::kCenter, {0, 40}, {900, 140}), 96,
+                 platform::Text::Align::MiddleCenter, {1, 0.8f, 0.15f, 1});
+    ui::MakeText(background, "Subtitle", "drive - park - deliver", Placement::At(ui::kCenter, {0, -60}, {900, 50}), 30);
+}
+
+// The maker's root object: kept alive by QXAllPluginsDonotDestroy.
+void BuildMakerRoot() {
+    GameObject* root = GameObject::Create("QXAllPlugins");
+    root->AddComponent<analytics::QXAllPluginsDonotDestroy>();
+    root->AddComponent<ads::QXAdsManager>();
+    root->AddComponent<analytics::QXAnalyticsManager>();
+    root->AddComponent<ads::CrossPromoClientController>();
+}
+
+// Effects play on the manager's own source, music on its child's.
+void BuildSoundManager() {
+    static const frontend::SynthClips clips = frontend::SynthClips::Make();
+    GameObject* go = GameObject::Create("GTSoundManager");
+    go->AddComponent<platform::AudioSource>();
+    auto* manager = go->AddComponent<frontend::GTSoundManager>();
+    manager->_audioSource = GameObject::Create("Music", go->transform())->AddComponent<platform::AudioSource>();
+    clips.AssignTo(*manager);
+}
+
+}  // namespace
+
 void RegisterSplashScene(platform::Engine& engine) {
-    engine.RegisterScene(kSplashScene, [](platform::Scene&) {});
+    engine.RegisterScene(kSplashScene, [](platform::Scene&) {
+        BuildSplash();
+        BuildMakerRoot();
+        BuildSoundManager();
+    });
 }
 
 }  // namespace scenes
