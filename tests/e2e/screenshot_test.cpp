@@ -1,0 +1,105 @@
+// Screenshots of the real binary rendered on software OpenGL (SDL's offscreen
+// driver; no display needed). The PNGs stay in the build folder under
+// screenshots/ as test artefacts.
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/image/texture.h"
+#include "tests/e2e/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using citybus::test::RunGame;
+
+std::filesystem::path ArtefactDir() {
+    const char* build = std::getenv("CITYBUS_BUILD_DIR");
+    std::filesystem::path dir = std::filesystem::path(build ? build : ".") / "screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::shared_ptr<platform::Texture2D> LoadPng(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto result = platform::LoadImage(bytes);
+    EXPECT_TRUE(result.Ok()) << path << ": " << result.error;
+    return result.texture;
+}
+
+struct Region {
+    int x, y, w, h;  // pixels from the top left
+};
+
+// Mean colour of a region.
+std::array<double, 3> Mean(const platform::Texture2D& t, Region r) {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const uint8_t* p = &t.Pixels()[static_cast<size_t>((y * t.Width() + x) * 4)];
+            for (int c = 0; c < 3; ++c) sum[static_cast<size_t>(c)] += p[c];
+            ++n;
+        }
+    for (double& s : sum) s /= std::max(n, 1);
+    return sum;
+}
+
+double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// Distinct colours on a coarse grid: a blank or broken frame has one or two.
+size_t DistinctColours(const platform::Texture2D& t) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < t.Height(); y += 8)
+        for (int x = 0; x < t.Width(); x += 8) {
+            const uint8_t* p = &t.Pixels()[static_cast<size_t>((y * t.Width() + x) * 4)];
+            colours.insert(static_cast<uint32_t>(p[0] >> 3) << 10 | static_cast<uint32_t>(p[1] >> 3) << 5 | (p[2] >> 3));
+        }
+    return colours.size();
+}
+
+// Share of pixels that differ noticeably between two frames.
+double ChangedShare(const platform::Texture2D& a, const platform::Texture2D& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return 1;
+    size_t changed = 0;
+    const size_t pixels = a.Pixels().size() / 4;
+    for (size_t i = 0; i < pixels; ++i) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(a.Pixels()[i * 4 + c] - b.Pixels()[i * 4 + c]);
+        if (d > 30) ++changed;
+    }
+    return static_cast<double>(changed) / static_cast<double>(pixels);
+}
+
+TEST(Screenshot, MainMenuAndLevelList) {
+    citybus::test::TempDir dir;
+    const auto out = ArtefactDir();
+    const std::string menu = (out / "main_menu.png").string(), list = (out / "level_list.png").string();
+    const std::string script = dir.File("shots.txt").string();
+    citybus::test::WriteFile(script, "wait 1.5\nscreenshot " + menu +
+                                         "\nclick MainMenu/MainPanel/PlayButton\nwait 0.5\nscreenshot " + list + "\n");
+    auto r = RunGame({"--headless", "--data-dir", dir.File("data").string(), "--script", script});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    auto m = LoadPng(menu), l = LoadPng(list);
+    ASSERT_TRUE(m && l);
+    EXPECT_EQ(m->Width(), 1280);
+    EXPECT_EQ(m->Height(), 720);
+    EXPECT_GT(DistinctColours(*m), 4u) << "the main menu is a flat frame";
+    // The title and the Play button stand out from the background.
+    const auto background = Mean(*m, {10, 150, 100, 40});
+    EXPECT_GT(Distance(Mean(*m, {520, 45, 240, 55}), background), 20) << "no title text";
+    EXPECT_GT(Distance(Mean(*m, {470, 230, 340, 80}), background), 60) << "no Play button";
+    EXPECT_GT(ChangedShare(*m, *l), 0.05) << "the level list looks like the main menu";
+    EXPECT_GT(DistinctColours(*l), 4u);
+}
+
+}  // namespace
