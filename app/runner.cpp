@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -112,8 +113,28 @@ int Run(const Options& o) {
         return nullRender.Screenshot(path);
     };
     script.onScreenshot = screenshot;
+    script.onAutoplay = [&](bool on) { return scenes::EnableAutoplay(engine, on); };
 
     scenes::RegisterScenes(engine);
+
+    // The driver bot playing levels to their end: one summary line, or a
+    // table for a range; the exit code says whether every level completed.
+    if (o.autoplay && (o.level || o.levels) && o.script.empty()) {
+        const int first = o.levels ? o.levels->first : *o.level;
+        const int last = o.levels ? o.levels->second : *o.level;
+        scenes::BootFirstScene(engine);
+        std::function<bool()> afterFrame;
+        if (desktop && !settings.headless)
+            afterFrame = [&] {
+                desktop->PaceFrame(platform::Application::targetFrameRate());
+                return !platform::Application::quitRequested();
+            };
+        const int code = scenes::RunAutoplay(engine, first, last, settings.headlessDt, std::cout, afterFrame);
+        engine.NotifyApplicationQuit();
+        if (desktop) desktop->Detach(engine);
+        return code;
+    }
+    if (o.autoplay) scenes::EnableAutoplay(engine, true);
     scenes::BootFirstScene(engine, o.level.value_or(-1));
 
     const double fixedDt = settings.headlessDt;

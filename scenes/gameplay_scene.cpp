@@ -3,18 +3,32 @@
 #include <memory>
 #include <string>
 
+#include "gameplay/AIVehicleHit.h"
 #include "gameplay/ArrowLookAt.h"
+#include "gameplay/BusSelection.h"
+#include "gameplay/DestroyGameObject.h"
+#include "gameplay/DriverBot.h"
+#include "gameplay/GameControl.h"
+#include "gameplay/GameControlKeys.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelManager.h"
 #include "gameplay/ObjConvo.h"
+#include "gameplay/PlayerSensor.h"
+#include "gameplay/PlayerThings.h"
+#include "gameplay/PublicReaction.h"
 #include "gameplay/SessionManager.h"
+#include "gameplay/SignalController.h"
+#include "gameplay/SignalNetworkLink.h"
 #include "gameplay/UIManager.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "platform/vehicles/vehicles.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
+#include "scenes/vehicle_catalog.h"
 
 #ifndef CITYBUS_ASSETS_DIR
 #define CITYBUS_ASSETS_DIR "assets"
@@ -23,6 +37,7 @@
 namespace scenes {
 namespace {
 
+using gameplay::GameControl;
 using gameplay::GamePlayManager;
 using gameplay::Level;
 using gameplay::LevelManager;
@@ -32,6 +47,7 @@ using platform::GameObject;
 using platform::Ref;
 using platform::Transform;
 using ui::Placement;
+namespace veh = platform::vehicles;
 
 // ---- Level files -------------------------------------------------------------
 
@@ -46,39 +62,39 @@ LevelCache& Cache() {
     return cache;
 }
 
-// ---- Placeholder geometry ------------------------------------------------------
-// Boxes stand in for vehicles, people and markers until the city and the
-// vehicle package bring their own.
+// ---- Looks -----------------------------------------------------------------------
+// Markers, cues and props; vehicles, people and the city bring their own.
 
 struct Looks {
     struct Look {
         std::shared_ptr<platform::Mesh> mesh;
         std::shared_ptr<platform::Material> material;
     };
-    Look bus{platform::Mesh::Box({2.6f, 3.2f, 11}), platform::Material::Create("Bus", {0.95f, 0.75f, 0.1f, 1})};
-    Look car{platform::Mesh::Box({1.8f, 1.5f, 4.3f}), platform::Material::Create("Car", {0.8f, 0.15f, 0.15f, 1})};
-    Look bike{platform::Mesh::Box({0.7f, 1.3f, 2}), platform::Material::Create("Bike", {0.2f, 0.2f, 0.25f, 1})};
     Look prop{platform::Mesh::Box({1, 1, 1}), platform::Material::Create("Prop", {0.95f, 0.45f, 0.1f, 1})};
     Look checkpoint{platform::Mesh::Box({10, 4, 0.6f}), platform::Material::Create("Checkpoint", {0.2f, 0.9f, 0.3f, 0.45f})};
     Look parking{platform::Mesh::Box({4, 0.05f, 13}), platform::Material::Create("Parking", {0.2f, 0.55f, 1, 0.5f})};
-    Look person{platform::Mesh::Box({0.6f, 1.8f, 0.5f}), platform::Material::Create("Enemy", {0.6f, 0.2f, 0.7f, 1})};
     Look cue{platform::Mesh::Box({1.2f, 1.2f, 1.2f}), platform::Material::Create("Cue", {1, 0.95f, 0.2f, 0.8f})};
+    Look zone{platform::Mesh::Box({1, 0.05f, 1}), platform::Material::Create("Zone", {1, 0.95f, 0.2f, 0.35f})};
     Look stand{platform::Mesh::Box({30, 6, 8}), platform::Material::Create("Stand", {0.55f, 0.55f, 0.6f, 1})};
     Look cutscene{platform::Mesh::Box({2, 2, 2}), platform::Material::Create("Cutscene", {0.9f, 0.9f, 1, 0.6f})};
     Look arrow{platform::Mesh::Box({0.6f, 0.3f, 2.4f}), platform::Material::Create("Arrow", {1, 0.85f, 0, 1})};
-    Look ground{platform::Mesh::Box({1500, 0.1f, 1500}), platform::Material::Create("Ground", {0.35f, 0.55f, 0.3f, 1})};
-    Look road{platform::Mesh::Box({12, 0.02f, 720}), platform::Material::Create("Road", {0.25f, 0.25f, 0.27f, 1})};
-
-    const Look& For(PropKind kind) const {
-        switch (kind) {
-            case PropKind::Bus: return bus;
-            case PropKind::Car: return car;
-            case PropKind::Bike: return bike;
-            case PropKind::Prop: return prop;
-        }
-        return prop;
-    }
 };
+
+// The city covers every level: roads every 60 m from -240 to 240 along x and z.
+veh::CityDesc CityLayout() {
+    veh::CityDesc desc;
+    desc.roadsAlongZ = 9;
+    desc.roadsAlongX = 9;
+    desc.seed = 11;
+    return desc;
+}
+
+// Parking zone on the marker: a square the player's centre must stand in,
+// so that it holds whichever way the marker is turned.
+constexpr glm::vec3 kBaySize{4.5f, 3, 4.5f};
+// A checkpoint gate across both lanes of one direction.
+constexpr glm::vec3 kGateSize{10, 4, 2};
+constexpr float kOnFootSideOffset = 3;
 
 void Place(GameObject* go, const Pose& pose) {
     go->transform()->SetPositionAndRotation(pose.position, platform::EulerToQuat(pose.rotation));
@@ -103,6 +119,191 @@ GameObject* MakeBox(const std::string& name, Transform* parent, const Pose& pose
     return go;
 }
 
+// A trigger box standing on its object's origin.
+void AddTrigger(GameObject* go, glm::vec3 size) {
+    auto* box = go->AddComponent<platform::BoxCollider>();
+    box->isTrigger = true;
+    box->size = size;
+    box->center = {0, size.y * 0.5f, 0};
+}
+
+// Builds `prefab` into a new object named `name`, as Instantiate would but
+// inside the scene being built (woken with it).
+GameObject* Build(const platform::Prefab& prefab, const std::string& name, Transform* parent, const Pose& pose,
+                  bool active = true) {
+    GameObject* go = MakeObject(name, parent, pose, active);
+    prefab.build(*go);
+    return go;
+}
+
+veh::VehicleKind KindOf(PropKind kind) {
+    switch (kind) {
+        case PropKind::Car: return veh::VehicleKind::Car;
+        case PropKind::Bike: return veh::VehicleKind::Bike;
+        default: return veh::VehicleKind::Bus;
+    }
+}
+
+platform::MeshRenderer* RendererOf(GameObject& root, int child) {
+    if (root.transform()->childCount() <= child) return nullptr;
+    return root.transform()->GetChild(child)->gameObject()->GetComponentInChildren<platform::MeshRenderer>(true);
+}
+
+// ---- The world: city, signals, player, traffic ----------------------------------
+
+struct World {
+    veh::City city;
+    veh::VehicleCamera* camera = nullptr;
+    veh::WalkingCharacter* character = nullptr;
+    veh::VehicleEntry* entry = nullptr;
+    veh::TrafficManager* traffic = nullptr;
+    GameObject* hands = nullptr;
+};
+
+void BuildSignals(World& w) {
+    w.city.signals->cycle = false;
+    GameObject* go = GameObject::Create("SignalController", w.city.root->transform());
+    auto lamps = [&](gameplay::SignalController* s, const veh::SignalLamps& l) {
+        s->redMat = l.red;
+        s->yellowMat = l.yellow;
+        s->greenMat = l.green;
+        s->redMatColorOn = {1, 0.12f, 0.1f, 1};
+        s->yellowMatColorOn = {1, 0.85f, 0.1f, 1};
+        s->greenMatColorOn = {0.15f, 1, 0.3f, 1};
+        s->redMatColorOff = s->yellowMatColorOff = s->greenMatColorOff = Color::Black();
+    };
+    auto* along = go->AddComponent<gameplay::SignalController>();
+    lamps(along, w.city.lamps[0]);
+    auto* crossing = go->AddComponent<gameplay::SignalController>();
+    lamps(crossing, w.city.lamps[1]);
+    crossing->SetEnabled(false);  // shows the crossing group; the link drives it
+    auto* link = go->AddComponent<gameplay::SignalNetworkLink>();
+    link->controller = along;
+    link->crossing = crossing;
+    link->network = w.city.network;
+    link->group = 0;
+    link->crossGroup = 1;
+}
+
+// Traffic templates with the game's reactions: strikes count, far traffic
+// is cleared.
+veh::TrafficPrefabs GameTraffic(const Ref<veh::TrafficManager>& traffic) {
+    veh::TrafficPrefabs base = veh::DefaultTrafficPrefabs();
+    // Two cars, a bus and two bikes in five: every kind the tasks count
+    // turns up often enough to be found.
+    base.vehicles = {veh::AiVehiclePrefab(veh::VehicleKind::Car, {0.8f, 0.15f, 0.12f, 1}),
+                     veh::AiVehiclePrefab(veh::VehicleKind::Car, {0.15f, 0.35f, 0.75f, 1}),
+                     veh::AiVehiclePrefab(veh::VehicleKind::Bus, {0.95f, 0.65f, 0.1f, 1}),
+                     veh::AiVehiclePrefab(veh::VehicleKind::Bike, {0.1f, 0.1f, 0.12f, 1}),
+                     veh::AiVehiclePrefab(veh::VehicleKind::Bike, {0.75f, 0.75f, 0.78f, 1})};
+    veh::TrafficPrefabs out;
+    for (const platform::Prefab& p : base.vehicles)
+        out.vehicles.push_back({p.name, [p, traffic](GameObject& root) {
+                                    p.build(root);
+                                    root.AddComponent<gameplay::AIVehicleHit>();
+                                    auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
+                                    cleanup->myRoot = &root;
+                                    cleanup->myBody = RendererOf(root, 0);
+                                    cleanup->vehicle = true;
+                                    cleanup->traffic = traffic;
+                                }});
+    for (const platform::Prefab& p : base.pedestrians)
+        out.pedestrians.push_back({p.name, [p, traffic](GameObject& root) {
+                                       p.build(root);
+                                       root.AddComponent<gameplay::PublicReaction>();
+                                       auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
+                                       cleanup->myRoot = &root;
+                                       cleanup->myBody = RendererOf(root, 0);
+                                       cleanup->human = true;
+                                       cleanup->traffic = traffic;
+                                   }});
+    return out;
+}
+
+Pose StartPose(const LevelDef* current) {
+    if (current && current->loaded && !current->levelthing.empty()) return current->levelthing.front().StartingPoint.pose;
+    return {};
+}
+
+World BuildWorld(const LevelDef* current) {
+    World w;
+    w.city = veh::BuildCity(CityLayout());
+    BuildSignals(w);
+
+    GameObject* light = GameObject::Create("Directional Light");
+    light->AddComponent<platform::Light>();
+    light->transform()->SetEulerAngles({50, -30, 0});
+
+    // The player starts beside the first leg's start point (seated there,
+    // unless the level is played on foot).
+    const Pose start = StartPose(current);
+    const glm::quat facing = platform::EulerToQuat(start.rotation);
+    const glm::vec3 forward = facing * glm::vec3(0, 0, 1);
+    const glm::vec3 left = facing * glm::vec3(-1, 0, 0);
+    GameObject* player = Build(veh::PlayerCharacterPrefab(), "Player", nullptr,
+                               {start.position + left * kOnFootSideOffset + glm::vec3(0, 0.05f, 0), start.rotation});
+    w.character = player->GetComponent<veh::WalkingCharacter>();
+    // The carried figures, by pedestrian kind, in the hands (the hold zone).
+    if (Transform* hold = player->transform()->Find("HoldZone")) {
+        w.hands = hold->gameObject();
+        for (int kind = 0; kind < 6; ++kind) {
+            GameObject* figure = GameObject::CreateInactive("Carried" + std::to_string(kind), hold);
+            figure->transform()->SetLocalPosition({0, -0.6f, 0.2f});
+            figure->transform()->SetLocalRotation(platform::EulerToQuat({-70, 0, 0}));
+            veh::BuildFigure(*figure, kind, false);
+        }
+    }
+
+    GameObject* camera = GameObject::Create("Main Camera");
+    camera->tag = "MainCamera";
+    camera->AddComponent<platform::Camera>();
+    w.camera = camera->AddComponent<veh::VehicleCamera>();
+    w.camera->target = player->transform();
+    camera->transform()->SetPosition(start.position - forward * 12.0f + glm::vec3(0, 5, 0));
+    camera->transform()->LookAt(start.position + forward * 10.0f);
+
+    // Stays active while the player rides (the character is switched off then).
+    GameObject* rig = GameObject::Create("PlayerRig");
+    w.entry = rig->AddComponent<veh::VehicleEntry>();
+    w.entry->character = w.character;
+    w.entry->vehicleCamera = w.camera;
+    if (auto* control = player->GetComponent<veh::PlayerCharacterControl>()) control->entry = w.entry;
+
+    GameObject* sensor = GameObject::Create("PlayerSensor", rig->transform());
+    auto* body = sensor->AddComponent<platform::Rigidbody>();
+    body->isKinematic = true;
+    body->useGravity = false;
+    auto* sphere = sensor->AddComponent<platform::SphereCollider>();
+    sphere->isTrigger = true;
+    sphere->radius = 0.5f;
+    sensor->AddComponent<gameplay::PlayerSensor>()->player = player->transform();
+    sensor->AddComponent<gameplay::PlayerThings>();
+    sensor->transform()->SetPosition(player->transform()->position() + glm::vec3(0, 1, 0));
+
+    GameObject* trafficObject = GameObject::Create("Traffic");
+    w.traffic = trafficObject->AddComponent<veh::TrafficManager>();
+    w.traffic->player = player->transform();
+    w.traffic->vehicleCamera = w.camera;
+    w.traffic->network = w.city.network;
+    const veh::TrafficPrefabs prefabs = GameTraffic(w.traffic);
+    w.traffic->vehiclePrefabs = prefabs.vehicles;
+    w.traffic->pedestrianPrefabs = prefabs.pedestrians;
+    if (current && current->loaded) {
+        w.traffic->maxVehicles = current->trafficVehicles;
+        w.traffic->maxPedestrians = current->trafficPedestrians;
+    }
+    // The game clears far traffic itself; spawning stays inside its distance.
+    w.traffic->autoDespawn = false;
+    w.traffic->spawnMaxDistance = 140;
+    w.traffic->spawnsPerRound = 4;
+    // Traffic may appear anywhere along a block, not only at its middle: a
+    // new vehicle needs the road clear around it, and one spot per block
+    // keeps the streets thin.
+    for (veh::LaneNode& lane : w.city.network->lanes)
+        if (lane.speedLimit >= CityLayout().laneSpeed && !lane.next.empty()) lane.spawnable = true;
+    return w;
+}
+
 // ---- HUD ---------------------------------------------------------------------
 
 constexpr Color kPanelColor{0.05f, 0.07f, 0.12f, 0.85f};
@@ -123,6 +324,7 @@ struct Hud {
     GameObject* userPortrait = nullptr;
     GameObject* bossPortrait = nullptr;
     GameObject* tutorials = nullptr;
+    gameplay::GameControlKeys* keys = nullptr;
 };
 
 // A task row: child 0 the target, 1 the count, 2 the caption, 3 the done mark.
@@ -141,7 +343,84 @@ GameObject* MakeTaskRow(GameObject* parent, const std::string& name, const std::
     return go;
 }
 
-Hud BuildHud() {
+// A pedal: `down` while held, `up` on release.
+platform::Button* MakeHoldButton(GameObject* parent, const std::string& name, const std::string& label,
+                                 const Placement& at, const std::string& downName, std::function<void()> down,
+                                 const std::string& upName, std::function<void()> up, Color color) {
+    platform::Button* button = ui::MakeButton(parent, name, label, at, "", {}, color);
+    button->AddPointerDown(downName, std::move(down));
+    button->AddPointerUp(upName, std::move(up));
+    return button;
+}
+
+// The driving and action controls, bound to the controls bridge.
+void BuildControls(Hud& hud, GameControl* control) {
+    GameObject* controls = ui::MakeGroup(hud.root, "ControllerUI", Placement::Stretch());
+    const Color pedal{0.25f, 0.25f, 0.3f, 0.8f};
+    const Ref<GameControl> c = control;
+    auto on = [c](auto fn) {
+        return [c, fn] {
+            if (GameControl* g = c.Get()) fn(*g);
+        };
+    };
+    auto* keys = controls->AddComponent<gameplay::GameControlKeys>();
+    hud.keys = keys;
+    keys->steerLeft = MakeHoldButton(controls, "SteerLeft", "<", Placement::At(ui::kBottomLeft, {30, 30}, {120, 120}),
+                                     "GameControl.VehicleSteer(-1)", on([](GameControl& g) { g.VehicleSteer(-1); }),
+                                     "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
+    keys->steerRight = MakeHoldButton(controls, "SteerRight", ">", Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}),
+                                      "GameControl.VehicleSteer(1)", on([](GameControl& g) { g.VehicleSteer(1); }),
+                                      "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
+    keys->accelerate =
+        MakeHoldButton(controls, "Accelerate", "GO", Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}),
+                       "GameControl.VehicleAccelForward(1)", on([](GameControl& g) { g.VehicleAccelForward(1); }),
+                       "GameControl.VehicleAccelForward(0)", on([](GameControl& g) { g.VehicleAccelForward(0); }), pedal);
+    keys->reverse =
+        MakeHoldButton(controls, "Reverse", "R", Placement::At(ui::kBottomRight, {-170, 30}, {110, 110}),
+                       "GameControl.VehicleAccelBack(-1)", on([](GameControl& g) { g.VehicleAccelBack(-1); }),
+                       "GameControl.VehicleAccelBack(0)", on([](GameControl& g) { g.VehicleAccelBack(0); }), pedal);
+    keys->handBrake =
+        MakeHoldButton(controls, "HandBrake", "P", Placement::At(ui::kBottomRight, {-300, 30}, {90, 90}),
+                       "GameControl.VehicleHandBrake(true)", on([](GameControl& g) { g.VehicleHandBrake(true); }),
+                       "GameControl.VehicleHandBrake(false)", on([](GameControl& g) { g.VehicleHandBrake(false); }), pedal);
+    keys->shift = MakeHoldButton(controls, "Shift", "SHIFT", Placement::At(ui::kBottomRight, {-410, 30}, {90, 90}),
+                                 "GameControl.VehicleShift(true)", on([](GameControl& g) { g.VehicleShift(true); }),
+                                 "GameControl.VehicleShift(false)", on([](GameControl& g) { g.VehicleShift(false); }),
+                                 pedal);
+    keys->cameraSwitch = ui::MakeButton(controls, "CameraSwitch", "CAM", Placement::At(ui::kTopRight, {-100, -16}, {70, 70}),
+                                        "GameControl.CameraSwitch()", ui::Call<&GameControl::CameraSwitch>(control), pedal);
+    platform::Button* getIn =
+        ui::MakeButton(controls, "GetInVehicle", "IN", Placement::At(ui::kRight, {-30, 40}, {90, 90}),
+                       "GameControl.GetInVehicle()", ui::Call<&GameControl::GetInVehicle>(control), kGreen);
+    getIn->gameObject()->SetActive(false);
+    keys->getIn = getIn;
+    platform::Button* getOut =
+        ui::MakeButton(controls, "GetOutVehicle", "OUT", Placement::At(ui::kRight, {-30, -60}, {90, 90}),
+                       "GameControl.GetOutVehicle()", ui::Call<&GameControl::GetOutVehicle>(control), pedal);
+    getOut->gameObject()->SetActive(false);
+    keys->getOut = getOut;
+    control->getInVehicle = getIn->gameObject();
+    control->getOutVehicle = getOut->gameObject();
+    hud.punch = ui::MakeButton(controls, "Punch", "PUNCH", Placement::At(ui::kBottomRight, {-30, 200}, {100, 100}),
+                               "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
+    hud.hitcar = ui::MakeButton(controls, "HitCar", "HIT", Placement::At(ui::kBottomRight, {-140, 200}, {100, 100}),
+                                "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
+    hud.catchnthrow =
+        ui::MakeButton(controls, "CatchnThrow", "CATCH", Placement::At(ui::kBottomRight, {-250, 200}, {100, 100}),
+                       "GameControl.CatchingBTN()", ui::Call<&GameControl::CatchingBTN>(control), kRed);
+    hud.jump = ui::MakeButton(controls, "Jump", "JUMP", Placement::At(ui::kBottomRight, {-360, 200}, {100, 100}),
+                              "GameControl.Jumping()", ui::Call<&GameControl::Jumping>(control), pedal);
+    platform::Button* hold =
+        ui::MakeButton(controls, "Hold", "HOLD", Placement::At(ui::kBottomRight, {-470, 200}, {100, 100}),
+                       "GameControl.Holdbtn()", ui::Call<&GameControl::Holdbtn>(control), pedal);
+    keys->punch = hud.punch;
+    keys->catchThrow = hud.catchnthrow;
+    keys->jump = hud.jump;
+    keys->hold = hold;
+    hud.ui->ControllerUI = controls;
+}
+
+Hud BuildHud(GameControl* control) {
     Hud hud;
     hud.root = ui::MakeCanvas("HUD");
     auto* uim = hud.root->AddComponent<UIManager>();
@@ -152,8 +431,9 @@ Hud BuildHud() {
     GameObject* play = ui::MakeGroup(hud.root, "GamePlayPanel", Placement::Stretch());
     platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -12}, {180, 60}), kBoxColor);
     ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
-    ui::MakeButton(play, "PauseButton", "II", Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
-                   "UIManager.BTNclickGamePause()", ui::Call<&UIManager::BTNclickGamePause>(uim));
+    platform::Button* pauseButton =
+        ui::MakeButton(play, "PauseButton", "II", Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
+                       "UIManager.BTNclickGamePause()", ui::Call<&UIManager::BTNclickGamePause>(uim));
     GameObject* rows = ui::MakeGroup(play, "TaskRows", Placement::At(ui::kTopLeft, {16, -16}, {260, 280}));
     uim->TextBusHit = MakeTaskRow(rows, "TextBusHit", "Buses hit", 0);
     uim->TextCarhit = MakeTaskRow(rows, "TextCarhit", "Cars hit", 1);
@@ -168,25 +448,8 @@ Hud BuildHud() {
     hud.parkingBar = bar->gameObject();
     uim->GamePlayPanel = play;
 
-    // Driving and action controls; the controls bridge binds them.
-    GameObject* controls = ui::MakeGroup(hud.root, "ControllerUI", Placement::Stretch());
-    const Color pedal{0.25f, 0.25f, 0.3f, 0.8f};
-    ui::MakeButton(controls, "SteerLeft", "<", Placement::At(ui::kBottomLeft, {30, 30}, {120, 120}), "", {}, pedal);
-    ui::MakeButton(controls, "SteerRight", ">", Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}), "", {}, pedal);
-    ui::MakeButton(controls, "Accelerate", "GO", Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}), "", {}, pedal);
-    ui::MakeButton(controls, "Reverse", "R", Placement::At(ui::kBottomRight, {-170, 30}, {110, 110}), "", {}, pedal);
-    ui::MakeButton(controls, "HandBrake", "P", Placement::At(ui::kBottomRight, {-300, 30}, {90, 90}), "", {}, pedal);
-    ui::MakeButton(controls, "CameraSwitch", "CAM", Placement::At(ui::kTopRight, {-100, -16}, {70, 70}), "", {}, pedal);
-    ui::MakeButton(controls, "GetInVehicle", "IN", Placement::At(ui::kRight, {-30, 40}, {90, 90}), "", {}, kGreen)
-        ->gameObject()
-        ->SetActive(false);
-    ui::MakeButton(controls, "GetOutVehicle", "OUT", Placement::At(ui::kRight, {-30, -60}, {90, 90}), "", {}, pedal);
-    hud.punch = ui::MakeButton(controls, "Punch", "PUNCH", Placement::At(ui::kBottomRight, {-30, 200}, {100, 100}), "", {}, kRed);
-    hud.hitcar = ui::MakeButton(controls, "HitCar", "HIT", Placement::At(ui::kBottomRight, {-140, 200}, {100, 100}), "", {}, kRed);
-    hud.catchnthrow =
-        ui::MakeButton(controls, "CatchnThrow", "CATCH", Placement::At(ui::kBottomRight, {-250, 200}, {100, 100}), "", {}, kRed);
-    hud.jump = ui::MakeButton(controls, "Jump", "JUMP", Placement::At(ui::kBottomRight, {-360, 200}, {100, 100}), "", {}, pedal);
-    uim->ControllerUI = controls;
+    BuildControls(hud, control);
+    hud.keys->pause = pauseButton;
 
     // Tutorial overlays, one per tutorial level, shown by the level.
     hud.tutorials = ui::MakeGroup(hud.root, "Tutorials", Placement::Stretch());
@@ -210,8 +473,8 @@ Hud BuildHud() {
     GameObject* pauseBox = ui::MakePanel(pause, "Box", Placement::At(ui::kCenter, {0, 80}, {700, 220}), kBoxColor);
     ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44);
     hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kBottom, {0, 20}, {640, 120}), 26);
-    ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {0, -90}, {260, 70}),
-                   "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim), kGreen);
+    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {0, -90}, {260, 70}),
+                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim), kGreen);
     ui::MakeButton(pause, "RestartButton", "RESTART", Placement::At(ui::kCenter, {-280, -180}, {240, 64}),
                    "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim));
     ui::MakeButton(pause, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {280, -180}, {240, 64}),
@@ -255,26 +518,63 @@ Hud BuildHud() {
 
 std::string TwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
+constexpr Color kLegPaint[3] = {{0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1}, {0.55f, 0.25f, 0.65f, 1}};
+
+// The shop's models of the bus on a bus leg; the selected one is shown in
+// place of the package's own body.
+void AddBusModels(GameObject* vehicle) {
+    const std::vector<GarageVehicle>& catalog = VehicleCatalog();
+    if (catalog.empty()) return;
+    GameObject* models = GameObject::Create("Models", vehicle->transform());
+    auto* selection = models->AddComponent<gameplay::BusSelection>();
+    for (const GarageVehicle& entry : catalog) {
+        GameObject* model = GameObject::CreateInactive(entry.name, models->transform());
+        model->transform()->SetLocalPosition({0, 0.5f + entry.size.y * 0.5f, 0});
+        auto* renderer = model->AddComponent<platform::MeshRenderer>();
+        renderer->mesh = platform::Mesh::Box(entry.size);
+        renderer->sharedMaterial = platform::Material::Create(entry.name, entry.color);
+    }
+    if (GameObject* chosen = selection->ChangeVehicle()) {
+        chosen->SetActive(true);
+        for (int part : {0, 1})
+            if (platform::MeshRenderer* r = RendererOf(*vehicle, part)) r->enabled = false;
+    }
+}
+
+GameObject* BuildVehicle(const std::string& name, Transform* parent, const VehicleDef& def, Color paint) {
+    GameObject* go = Build(veh::PlayerVehiclePrefab(KindOf(def.kind), paint), name, parent, def.pose);
+    if (def.kind == PropKind::Bus) AddBusModels(go);
+    return go;
+}
+
+GameObject* BuildExtra(const std::string& name, Transform* parent, const VehicleDef& def, const Looks& looks) {
+    if (def.kind != PropKind::Prop) return BuildVehicle(name, parent, def, {0.6f, 0.6f, 0.65f, 1});
+    GameObject* prop = MakeBox(name, parent, def.pose, looks.prop);
+    auto* box = prop->AddComponent<platform::BoxCollider>();
+    box->center = {0, 0.5f, 0};
+    return prop;
+}
+
 void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Looks& looks, Level::CarsData& leg) {
     const LegDef& src = def.levelthing[index];
     GameObject* group = GameObject::Create("Leg" + std::to_string(index), levelRoot);
     leg.Name = src.Name;
-    leg.Player = MakeBox("Vehicle", group->transform(), src.Player.pose, looks.For(src.Player.kind));
+    leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, kLegPaint[index % 3]);
     GameObject* start = MakeObject("StartPoint", group->transform(), src.StartingPoint.pose);
     for (size_t i = 0; i < src.StartingPoint.children.size(); ++i)
         MakeObject("Pose" + std::to_string(i), start->transform(), src.StartingPoint.children[i]);
     leg.StartingPoint = start;
-    GameObject* parking = MakeObject("ParkingPoint", group->transform(), src.ParkingPoint);
-    parking->tag = "tagParking";
-    leg.ParkingPoint = parking;
+    leg.ParkingPoint = MakeObject("ParkingPoint", group->transform(), src.ParkingPoint);
     if (src.Prntcheckpoints) {
         // The first leg's route is shown from the start; a later leg's when
         // it begins. Only the next checkpoint of a route is visible.
         GameObject* route = MakeObject("Checkpoints", group->transform(), {}, index == 0);
-        for (size_t i = 0; i < src.Prntcheckpoints->size(); ++i)
-            MakeBox("Checkpoint" + std::to_string(i), route->transform(), (*src.Prntcheckpoints)[i], looks.checkpoint,
-                    i == 0)
-                ->tag = "tagCheckpoint";
+        for (size_t i = 0; i < src.Prntcheckpoints->size(); ++i) {
+            GameObject* gate = MakeBox("Checkpoint" + std::to_string(i), route->transform(), (*src.Prntcheckpoints)[i],
+                                       looks.checkpoint, i == 0);
+            gate->tag = "tagCheckpoint";
+            AddTrigger(gate, kGateSize);
+        }
         leg.Prntcheckpoints = route->transform();
     }
     leg.useObjBefore = src.useObjBefore;
@@ -285,11 +585,10 @@ void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Loo
     if (src.Cutscene) leg.Cutscene = MakeBox("Cutscene", group->transform(), *src.Cutscene, looks.cutscene, false)->transform();
     leg.useMoveExtrathings = src.useMoveExtrathings;
     for (size_t i = 0; i < src.extrathings.size(); ++i)
-        leg.extrathings.emplace_back(MakeBox("Extra" + std::to_string(i), group->transform(), src.extrathings[i].pose,
-                                             looks.For(src.extrathings[i].kind)));
+        leg.extrathings.emplace_back(BuildExtra("Extra" + std::to_string(i), group->transform(), src.extrathings[i], looks));
 }
 
-LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& looks, const Hud& hud) {
+LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& looks, const Hud& hud, const World& world) {
     LevelManager::levels record;
     record.Name = def.Name;
     record.useTime = def.useTime;
@@ -340,8 +639,23 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
                               "IndicationSnatch"};
     for (size_t i = 0; i < std::size(cues); ++i)
         if (*cues[i].first) level->*cues[i].second = MakeBox(cueNames[i], t, **cues[i].first, looks.cue, false);
+    for (size_t i = 0; i < def.zones.size(); ++i) {
+        const ZoneDef& z = def.zones[i];
+        GameObject* zone = MakeObject("Zone" + std::to_string(i) + " " + z.tag, t, z.pose);
+        zone->tag = z.tag;
+        AddTrigger(zone, z.size);
+        GameObject* mark = GameObject::Create("Mark", zone->transform());
+        mark->transform()->SetLocalScale({z.size.x, 1, z.size.z});
+        auto* renderer = mark->AddComponent<platform::MeshRenderer>();
+        renderer->mesh = looks.zone.mesh;
+        renderer->sharedMaterial = looks.zone.material;
+    }
 
-    level->ParkingSprite = MakeBox("ParkingMarker", t, {}, looks.parking);
+    // The parking zone travels with the marker onto the current leg's bay.
+    GameObject* marker = MakeBox("ParkingMarker", t, {}, looks.parking);
+    marker->tag = "tagParking";
+    AddTrigger(marker, kBaySize);
+    level->ParkingSprite = marker;
     level->levelthing.resize(def.levelthing.size());
     for (size_t i = 0; i < def.levelthing.size(); ++i) BuildLeg(def, i, t, looks, level->levelthing[i]);
     for (int leg : def.CVehicle)
@@ -352,38 +666,34 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
     level->KillEnemy = def.KillEnemy;
     if (!def.Enemies.empty()) {
         GameObject* enemies = GameObject::Create("Enemies", t);
-        for (size_t i = 0; i < def.Enemies.size(); ++i)
-            level->Enemies.emplace_back(
-                MakeBox("Enemy" + std::to_string(i), enemies->transform(), def.Enemies[i], looks.person)->transform());
+        for (size_t i = 0; i < def.Enemies.size(); ++i) {
+            GameObject* enemy = Build(veh::PedestrianPrefab(static_cast<int>(i % 6)), "Enemy" + std::to_string(i),
+                                      enemies->transform(), def.Enemies[i]);
+            enemy->AddComponent<gameplay::PublicReaction>();
+            if (auto* ai = enemy->GetComponent<veh::PedestrianAI>()) {
+                ai->network = world.city.network;
+                ai->seed = 100 + i;
+            }
+            level->Enemies.emplace_back(enemy->transform());
+        }
     }
     if (def.Cutscene) record.Cutscene = MakeBox("ClosingCutscene", t, *def.Cutscene, looks.cutscene, false);
     return record;
 }
 
-void BuildWorld(const Looks& looks, const LevelDef* current) {
-    // Roads every 60 m along x and z through the origin, until the city
-    // brings its own.
-    GameObject* ground = MakeBox("Ground", nullptr, {{0, -0.1f, 0}, {0, 0, 0}}, looks.ground);
-    GameObject* roads = GameObject::Create("Roads", ground->transform());
-    for (int i = -6; i <= 6; ++i) {
-        MakeBox("RoadZ" + std::to_string(i), roads->transform(), {{i * 60.0f, 0, 0}, {0, 0, 0}}, looks.road);
-        MakeBox("RoadX" + std::to_string(i), roads->transform(), {{0, 0, i * 60.0f}, {0, 90, 0}}, looks.road);
+// Thrown-pedestrian templates by throw index: template GameControl::ThrowIndex(k)
+// is a pedestrian of kind k.
+std::vector<platform::Prefab> ThrownPublic() {
+    std::vector<platform::Prefab> all(6);
+    for (int kind = 0; kind < 6; ++kind) {
+        platform::Prefab base = veh::PedestrianPrefab(kind);
+        all[static_cast<size_t>(GameControl::ThrowIndex(kind))] = {
+            base.name, [base](GameObject& root) {
+                base.build(root);
+                root.AddComponent<gameplay::PublicReaction>();
+            }};
     }
-
-    GameObject* light = GameObject::Create("Directional Light");
-    light->AddComponent<platform::Light>();
-    light->transform()->SetEulerAngles({50, -30, 0});
-
-    // Behind and above the first leg's start, facing along it.
-    GameObject* camera = GameObject::Create("Main Camera");
-    camera->tag = "MainCamera";
-    camera->AddComponent<platform::Camera>();
-    Pose start;
-    if (current && current->loaded && !current->levelthing.empty()) start = current->levelthing.front().StartingPoint.pose;
-    const glm::quat facing = platform::EulerToQuat(start.rotation);
-    const glm::vec3 forward = facing * glm::vec3(0, 0, 1);
-    camera->transform()->SetPosition(start.position - forward * 16.0f + glm::vec3(0, 8, 0));
-    camera->transform()->LookAt(start.position + forward * 10.0f);
+    return all;
 }
 
 }  // namespace
@@ -419,9 +729,19 @@ void BuildGameplayScene(const std::vector<LevelDef>& levels) {
     const int current = gameplay::SessionManager::CurrentLevel;
     const LevelDef* currentDef =
         current >= 0 && static_cast<size_t>(current) < levels.size() ? &levels[static_cast<size_t>(current)] : nullptr;
-    BuildWorld(looks, currentDef);
+    const World world = BuildWorld(currentDef);
 
-    const Hud hud = BuildHud();
+    GameObject* controlObject = GameObject::Create("GameControl");
+    auto* control = controlObject->AddComponent<GameControl>();
+    control->controlMode = gameplay::ControlMode::touch;
+    control->vehicleCamera = world.camera;
+    control->player = world.character;
+    control->vehicleEntry = world.entry;
+    control->AllPublic = ThrownPublic();
+    if (world.hands) control->ParentObj = world.hands->transform();
+
+    Hud hud = BuildHud(control);
+    world.entry->getInButton = control->getInVehicle;
 
     GameObject* managerObject = GameObject::Create("GameManager");
     auto* manager = managerObject->AddComponent<GamePlayManager>();
@@ -436,14 +756,38 @@ void BuildGameplayScene(const std::vector<LevelDef>& levels) {
     convo->user = hud.userPortrait;
     convo->boss = hud.bossPortrait;
 
+    // Before the levels, so that a kill level's first enemy overrides the
+    // arrow's first checkpoint.
     GameObject* arrow = MakeBox("GuidanceArrow", nullptr, {{0, 4, 0}, {0, 0, 0}}, looks.arrow);
-    arrow->AddComponent<gameplay::ArrowLookAt>();
+    auto* arrowLook = arrow->AddComponent<gameplay::ArrowLookAt>();
+    arrowLook->follow = world.character->transform();
+    arrowLook->followOffset = {0, 4.5f, 0};
 
     GameObject* levelManagerObject = GameObject::Create("LevelManager");
     auto* levelManager = levelManagerObject->AddComponent<LevelManager>();
     manager->mLevelthings = levelManager;
     for (size_t i = 0; i < levels.size(); ++i)
-        levelManager->LevelData.push_back(BuildLevel(levels[i], static_cast<int>(i), looks, hud));
+        levelManager->LevelData.push_back(BuildLevel(levels[i], static_cast<int>(i), looks, hud, world));
+
+    // Seated in the first leg's vehicle, unless the level is played on foot
+    // (a tutorial that does not allow driving).
+    if (currentDef && currentDef->loaded && !(currentDef->UseTutorial && !currentDef->VehicleDriveActive)) {
+        const auto& record = levelManager->LevelData[static_cast<size_t>(current)];
+        if (record.level)
+            if (auto* level = record.level->GetComponent<Level>(); level && !level->levelthing.empty())
+                if (GameObject* vehicle = level->levelthing.front().Player.Get())
+                    control->startVehicle = vehicle->GetComponent<veh::Vehicle>();
+    }
+
+    // The driver bot, with what a player has: the controls, the screen, the
+    // map. It plays only while autoplay is on.
+    GameObject* botObject = GameObject::Create("DriverBot");
+    auto* bot = botObject->AddComponent<gameplay::DriverBot>();
+    bot->control = control;
+    bot->hud = hud.ui;
+    bot->self = world.character;
+    bot->map = world.city.network;
+    bot->SetEnabled(AutoplayEnabled());
 }
 
 void RegisterGameplayScene(platform::Engine& engine) {

@@ -275,7 +275,8 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
                   "usepublicCatch", "useSnatchCar", "bikehits", "carhits", "bushits", "publicpunch", "publicCatch",
                   "Snatching", "_ColorHitCompletion", "Tutorial", "Indications", "Indications2", "IndicationKick",
                   "IndicationCatch", "IndicationPunch", "IndicationSnatch", "levelthing", "useUpperStands",
-                  "UpperStand", "KillEnemy", "Enemies", "CVehicle"});
+                  "UpperStand", "KillEnemy", "Enemies", "CVehicle", "zones", "trafficVehicles",
+                  "trafficPedestrians"});
 
     level.Name = r.String(v, top, "Name");
     level.botBudgetSeconds = r.Number(v, top, "botBudgetSeconds", level.botBudgetSeconds, 1);
@@ -335,6 +336,21 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
         else
             level.CVehicle.push_back(leg);
     }
+
+    const JsonValue zones = v["zones"];
+    if (!zones.IsNull() && !zones.IsArray()) r.Error("zones", "expected an array of zones");
+    for (size_t i = 0; i < zones.Size() && zones.IsArray(); ++i) {
+        const std::string path = "zones[" + std::to_string(i) + "]";
+        const JsonValue z = zones[i];
+        ZoneDef zone;
+        zone.pose = r.ReadPose(z, path, {"tag", "size"});
+        zone.tag = r.String(z, path, "tag");
+        if (zone.tag.empty()) r.Error(path + ".tag", "missing");
+        if (z["size"].Exists()) r.Vec3(z["size"], path + ".size", zone.size);
+        level.zones.push_back(zone);
+    }
+    if (v["trafficVehicles"].Exists()) level.trafficVehicles = r.Count(v, top, "trafficVehicles");
+    if (v["trafficPedestrians"].Exists()) level.trafficPedestrians = r.Count(v, top, "trafficPedestrians");
 
     // Inconsistencies the level would only meet in play.
     if (level.useTime && level.time <= 0) r.Error("time", "must be above 0 on a timed level (useTime)");

@@ -36,6 +36,14 @@ struct StartPointDef {
     std::vector<Pose> children;
 };
 
+/// A trigger zone of the level, e.g. a tutorial zone ("Touchpoint",
+/// "tagpunch"): a box of `size` metres standing on its pose.
+struct ZoneDef {
+    std::string tag;
+    Pose pose;
+    glm::vec3 size{8, 4, 8};
+};
+
 struct LegDef {
     std::string Name;
     VehicleDef Player;
@@ -93,6 +101,12 @@ struct LevelDef {
     std::vector<Pose> Enemies;
     /// Per leg, the index of the leg whose vehicle the arrow points at.
     std::vector<int> CVehicle;
+
+    /// Trigger zones placed in the level (tutorial zones).
+    std::vector<ZoneDef> zones;
+    /// Live AI vehicles and pedestrians the traffic keeps around the player.
+    int trafficVehicles = 30;
+    int trafficPedestrians = 60;
 
     /// Simulated seconds the driver bot is given to finish the level.
     float botBudgetSeconds = 120;

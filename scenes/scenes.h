@@ -1,6 +1,9 @@
 #pragma once
 // The three scenes of the game, built in code.
+#include <functional>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Engine;
@@ -19,6 +22,45 @@ void RegisterScenes(platform::Engine& engine);
 /// root), then, when `level` is 0..19, straight on to the gameplay scene at
 /// that level.
 void BootFirstScene(platform::Engine& engine, int level = -1);
+
+// ---- The driver bot ----------------------------------------------------------
+
+/// Hands the player's controls to the driver bot (on) or back (off): in the
+/// gameplay scene now running, and in every gameplay scene built later.
+/// Always succeeds; the bot waits idle outside the gameplay scene.
+bool EnableAutoplay(platform::Engine& engine, bool on);
+bool AutoplayEnabled();
+
+/// How one level played by the bot ended.
+struct AutoplayResult {
+    int level = 0;
+    /// "complete", "failed" or "timeout" (the level's botBudgetSeconds of
+    /// game time passed first).
+    std::string result;
+    /// Game seconds from the level's start to its end (paused time excluded).
+    double seconds = 0;
+    float budget = 0;
+    /// The stored "CTOTALCASH" and "CUNLOCKEDLEVELS" afterwards.
+    int cash = 0;
+    int unlocked = 0;
+};
+
+/// The line a single autoplayed level prints:
+/// "level 0: complete in 31.4 s (budget 50 s), CTOTALCASH 200, CUNLOCKEDLEVELS 1".
+std::string AutoplaySummary(const AutoplayResult& result);
+/// The last level the bot finished, as AutoplaySummary; empty before any.
+std::string AutoplaySummary();
+
+/// Plays levels `first` to `last` in turn with the bot: each one loaded
+/// afresh, ticked in frames of `frameDt` seconds until its end panel shows
+/// or its budget runs out. `afterFrame` runs after every frame (a window
+/// paces itself there); returning false stops the run. Prints one summary
+/// line for a single level, else a table, to `out`; returns 0 when every
+/// level completed, 1 otherwise.
+int RunAutoplay(platform::Engine& engine, int first, int last, double frameDt, std::ostream& out,
+                const std::function<bool()>& afterFrame = {});
+/// The results of the last RunAutoplay, in level order.
+const std::vector<AutoplayResult>& AutoplayResults();
 
 // One builder per scene, each in its own file.
 void RegisterSplashScene(platform::Engine& engine);

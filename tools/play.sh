@@ -5,4 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/setup.sh
+# Without a display and without arguments, let the driver bot show the game
+# working: it plays level 0 headless and prints its summary.
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/citybus --headless --autoplay --level 0
+fi
 exec ./build/citybus "$@"

@@ -1,0 +1,136 @@
+#pragma once
+// The driver bot: plays the current level with the player's own controls.
+// It sees what a player sees — the guidance arrow and what it points at,
+// the HUD (task rows, which buttons are shown, the objective panel), the
+// street map and the traffic around it — and acts only through the
+// controls bridge and the HUD's buttons: pedals and steering, get in and
+// out, punch, catch and throw. It never moves anything itself and never
+// writes the session.
+//
+// Each frame it picks one activity: close the objective panel, do a task
+// the HUD still lists (leave and take vehicles, strike traffic, punch or
+// catch and throw pedestrians), hunt the people the arrow points at, or
+// follow the arrow: walk to a vehicle, drive the route on the lane map and
+// stop in the bay. Steering runs at the physics rate.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameplay/GameControl.h"
+#include "gameplay/UIManager.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/vehicles/character.h"
+#include "platform/vehicles/pedestrian.h"
+#include "platform/vehicles/road_network.h"
+#include "platform/vehicles/vehicle.h"
+
+namespace gameplay {
+
+class DriverBot : public platform::Behaviour {
+public:
+    // The player's hands, eyes and map.
+    platform::Ref<GameControl> control;
+    platform::Ref<UIManager> hud;
+    /// The player's own body (it rides inside the vehicle while seated).
+    platform::Ref<platform::vehicles::WalkingCharacter> self;
+    std::shared_ptr<platform::vehicles::RoadNetwork> map;
+
+    /// m/s on open road, per kind of vehicle the bot is driving.
+    float busCruise = 14;
+    float carCruise = 16;
+    float bikeCruise = 15;
+    /// Metres: how far the bot looks for traffic and people.
+    float sightRange = 140;
+
+    /// What the bot is doing now ("drive", "park", "walk to vehicle", ...).
+    const std::string& activity() const { return activity_; }
+
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDisable() override;
+
+    /// A path on the map: points to pass, and for each the signal group of a
+    /// stop line there (-1 for none).
+    struct Path {
+        std::vector<glm::vec3> points;
+        std::vector<int> signals;
+        size_t next = 0;
+        bool empty() const { return points.empty(); }
+    };
+
+private:
+    enum class Mode { Idle, Objective, Drive, Board, Leave, Strike, Punch, Catch, Hunt };
+
+    // Reading the screen.
+    bool LevelOver() const;
+    bool Seated() const;
+    bool ParkingBarShown() const;
+    bool GetInShown() const;
+    bool HoldingSomeone() const;
+    platform::vehicles::Vehicle* MyVehicle() const;
+    glm::vec3 Me() const;
+    unsigned RemainingTasks() const;
+
+    // Choosing.
+    void Decide();
+    void SetMode(Mode mode, const std::string& what);
+
+    // Doing.
+    void Drive(float dt);
+    void Walk(float dt);
+    void WalkTo(const glm::vec3& goal, float arrive, bool run = true);
+    void FaceAndStop(const glm::vec3& point);
+    void PlanDrive(const glm::vec3& goal, bool stopAtGoal);
+    void PlanWalk(const glm::vec3& goal);
+    void Release();
+    void PressGetIn();
+    void PressGetOut();
+    void BoardNearest(float dt, bool allowLastLeft);
+    void StrikeTraffic(float dt);
+    void HandlePeople(float dt, bool catching, bool hunting);
+
+    Mode mode_ = Mode::Idle;
+    std::string activity_ = "idle";
+
+    // Driving.
+    Path drivePath_;
+    glm::vec3 driveGoal_{1e9f};
+    bool stopAtGoal_ = false;
+    float replanTimer_ = 0;
+    float stuckTime_ = 0;
+    float reverseTime_ = 0;
+    float blockedTime_ = 0;
+    float reverseSteer_ = 0;
+    float parkWait_ = 0;
+
+    // Walking.
+    Path walkPath_;
+    glm::vec3 walkGoal_{1e9f};
+    float walkArrive_ = 1;
+    bool walkRun_ = true;
+    bool walking_ = false;
+    float walkReplan_ = 0;
+    float walkStuck_ = 0;
+
+    // Vehicles and people.
+    platform::Ref<platform::vehicles::Vehicle> lastLeft_;
+    platform::Ref<platform::vehicles::Vehicle> boarding_;
+    platform::Ref<platform::GameObject> quarry_;
+    float quarryTime_ = 0;
+    glm::vec3 station_{0};
+    glm::vec3 stationDir_{0, 0, 1};
+    bool hasStation_ = false;
+    float stationTimer_ = 0;
+    bool wasSeated_ = false;
+    bool leftByChoice_ = false;
+    bool hunting_ = false;
+    float buttonCooldown_ = 0;
+    float holdTime_ = 0;
+    float decideTimer_ = 0;
+    int objectiveFrames_ = 0;
+    platform::Ref<platform::Transform> lastTarget_;
+};
+
+}  // namespace gameplay

@@ -1,0 +1,10 @@
+#include "gameplay/LevelDetail.h"
+
+namespace gameplay {
+
+void LevelDetail::OnEnable() {
+    if (trafficSignals && onTrafficSignalEve.HasSubscribers()) onTrafficSignalEve.Raise();
+    if (gameoverWithTraffic && onTrafficGameover.HasSubscribers()) onTrafficGameover.Raise();
+}
+
+}  // namespace gameplay

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures with the game's own screenshot command
+# (headless runs render offscreen on software OpenGL).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./tools/setup.sh
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+script="$data/menu.txt"
+printf 'wait 1.5\nscreenshot docs/main_menu.png\n' > "$script"
+./build/citybus --headless --data-dir "$data/menu" --script "$script"
+printf 'click HUD/ObjectivePanel/CloseButton\nhold HUD/ControllerUI/Accelerate down\nwait 3\nscreenshot docs/gameplay.png\n' > "$data/drive.txt"
+./build/citybus --headless --data-dir "$data/drive" --level 0 --script "$data/drive.txt"
