@@ -102,4 +102,33 @@ TEST(Screenshot, MainMenuAndLevelList) {
     EXPECT_GT(DistinctColours(*l), 4u);
 }
 
+TEST(Screenshot, GameplayHudWhileDrivingAndTheLevelCompletePanel) {
+    citybus::test::TempDir dir;
+    const auto out = ArtefactDir();
+    const std::string early = (out / "gameplay_driving_1.png").string(), later = (out / "gameplay_driving_2.png").string();
+    const std::string drive = dir.File("drive.txt").string();
+    citybus::test::WriteFile(drive, "frames 2\nclick HUD/ObjectivePanel/CloseButton\nhold HUD/ControllerUI/Accelerate down\n"
+                                    "wait 1\nscreenshot " + early + "\nwait 1.5\nscreenshot " + later + "\n");
+    auto r = RunGame({"--headless", "--level", "0", "--data-dir", dir.File("drive").string(), "--script", drive});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto a = LoadPng(early), b = LoadPng(later);
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(DistinctColours(*a), 8u) << "a flat or broken gameplay frame";
+    // The pause button (top right) stands out from the sky and the city.
+    EXPECT_GT(Distance(Mean(*a, {1200, 22, 50, 50}), Mean(*a, {560, 5, 40, 20})), 40) << "no HUD over the view";
+    EXPECT_GT(ChangedShare(*a, *b), 0.05) << "the picture does not change as the bus moves";
+
+    const std::string complete = (out / "level_complete.png").string();
+    const std::string play = dir.File("play.txt").string();
+    citybus::test::WriteFile(play, "autoplay on\nwait 40\nscreenshot " + complete + "\ntree\n");
+    auto done = RunGame({"--headless", "--level", "0", "--data-dir", dir.File("play").string(), "--script", play});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    ASSERT_NE(done.out.find("HUD/LevelCompletePanel ["), std::string::npos) << "the bot did not finish level 0";
+    auto c = LoadPng(complete);
+    ASSERT_TRUE(c);
+    // The panel's title and the reward stand out from the darkened scene.
+    EXPECT_GT(Distance(Mean(*c, {460, 190, 360, 40}), Mean(*c, {20, 680, 60, 30})), 40) << "no complete panel";
+    EXPECT_GT(Distance(Mean(*c, {500, 432, 280, 76}), Mean(*c, {20, 680, 60, 30})), 60) << "no next button";
+}
+
 }  // namespace
