@@ -9,5 +9,5 @@ trap 'rm -rf "$data"' EXIT
 script="$data/menu.txt"
 printf 'wait 1.5\nscreenshot docs/main_menu.png\n' > "$script"
 ./build/citybus --headless --data-dir "$data/menu" --script "$script"
-printf 'click HUD/ObjectivePanel/CloseButton\nhold HUD/ControllerUI/Accelerate down\nwait 3\nscreenshot docs/gameplay.png\n' > "$data/drive.txt"
-./build/citybus --headless --data-dir "$data/drive" --level 0 --script "$data/drive.txt"
+printf 'click HUD/ControllerUI/CameraSwitch\nhold HUD/ControllerUI/Accelerate down\nwait 4\nscreenshot docs/gameplay.png\n' > "$data/drive.txt"
+./build/citybus --headless --data-dir "$data/drive" --level 5 --script "$data/drive.txt"
