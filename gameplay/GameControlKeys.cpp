@@ -8,38 +8,58 @@ namespace {
 using platform::Input;
 using platform::KeyCode;
 
-// Presses or releases a hold button on the edges of either key; a key left
-// alone leaves the button (and whoever else presses it) alone.
-void Hold(const platform::Ref<platform::Button>& button, KeyCode a, KeyCode b = KeyCode::None) {
+// A held control from any of its keys or controller inputs: the button is
+// pressed when the first of them goes down and released when the last lets
+// go; a control nobody touches leaves the button (and a pointer on it) alone.
+void Hold(const platform::Ref<platform::Button>& button, bool now, bool& was) {
     platform::Button* bt = button.Get();
-    if (!bt) return;
-    const bool down = Input::GetKeyDown(a) || (b != KeyCode::None && Input::GetKeyDown(b));
-    const bool up = Input::GetKeyUp(a) || (b != KeyCode::None && Input::GetKeyUp(b));
-    if (down) bt->PointerDown();
-    if (up && !Input::GetKey(a) && (b == KeyCode::None || !Input::GetKey(b))) bt->PointerUp();
+    if (bt && now && !was && !bt->isPressed()) bt->PointerDown();
+    if (bt && !now && was) bt->PointerUp();
+    was = now;
 }
+
+bool Key(KeyCode a, KeyCode b = KeyCode::None) { return Input::GetKey(a) || (b != KeyCode::None && Input::GetKey(b)); }
 
 bool Tap(const platform::Ref<platform::Button>& button, KeyCode key) {
     platform::Button* bt = button.Get();
     return bt && Input::GetKeyDown(key) && bt->Click();
 }
 
+bool PadTap(const platform::Ref<platform::Button>& button, platform::GamepadButton pad) {
+    platform::Button* bt = button.Get();
+    return bt && Input::GetGamepadButtonDown(pad) && bt->Click();
+}
+
+constexpr float kStick = 0.4f;    // of full deflection, to steer
+constexpr float kTrigger = 0.3f;  // of full pull, to drive
+
 }  // namespace
 
 void GameControlKeys::Update() {
-    Hold(accelerate, KeyCode::W, KeyCode::UpArrow);
-    Hold(reverse, KeyCode::S, KeyCode::DownArrow);
-    Hold(steerLeft, KeyCode::A, KeyCode::LeftArrow);
-    Hold(steerRight, KeyCode::D, KeyCode::RightArrow);
-    Hold(handBrake, KeyCode::Space);
-    Hold(shift, KeyCode::LeftShift);
-    if (!Tap(getIn, KeyCode::E)) Tap(getOut, KeyCode::E);
-    Tap(punch, KeyCode::F);
-    Tap(catchThrow, KeyCode::G);
+    using platform::GamepadButton;
+    // Game controller: triggers drive, the left stick or the pad steers.
+    const float stickX = Input::GetGamepadAxis(0);
+    auto pad = [](GamepadButton b) { return Input::GetGamepadButton(b); };
+    Hold(accelerate, Key(KeyCode::W, KeyCode::UpArrow) || Input::GetGamepadAxis(2) > kTrigger || pad(GamepadButton::DPadUp),
+         held_[0]);
+    Hold(reverse, Key(KeyCode::S, KeyCode::DownArrow) || Input::GetGamepadAxis(3) > kTrigger || pad(GamepadButton::DPadDown),
+         held_[1]);
+    Hold(steerLeft, Key(KeyCode::A, KeyCode::LeftArrow) || stickX < -kStick || pad(GamepadButton::DPadLeft), held_[2]);
+    Hold(steerRight, Key(KeyCode::D, KeyCode::RightArrow) || stickX > kStick || pad(GamepadButton::DPadRight), held_[3]);
+    Hold(handBrake, Key(KeyCode::Space) || pad(GamepadButton::X), held_[4]);
+    Hold(shift, Key(KeyCode::LeftShift) || pad(GamepadButton::RightShoulder), held_[5]);
+
+    if (!Tap(getIn, KeyCode::E) && !PadTap(getIn, GamepadButton::Y)) {
+        if (!Tap(getOut, KeyCode::E)) PadTap(getOut, GamepadButton::Y);
+    }
+    if (!Tap(punch, KeyCode::F)) PadTap(punch, GamepadButton::B);
+    if (!Tap(catchThrow, KeyCode::G)) PadTap(catchThrow, GamepadButton::LeftShoulder);
     Tap(hold, KeyCode::H);
-    Tap(jump, KeyCode::J);
-    Tap(cameraSwitch, KeyCode::C);
-    if (!Tap(resume, KeyCode::Escape)) Tap(pause, KeyCode::Escape);
+    if (!Tap(jump, KeyCode::J)) PadTap(jump, GamepadButton::A);
+    if (!Tap(cameraSwitch, KeyCode::C)) PadTap(cameraSwitch, GamepadButton::Back);
+    if (!Tap(resume, KeyCode::Escape) && !PadTap(resume, GamepadButton::Start)) {
+        if (!Tap(pause, KeyCode::Escape)) PadTap(pause, GamepadButton::Start);
+    }
 }
 
 }  // namespace gameplay
