@@ -1,3 +1,4 @@
+#include "gameplay/PanelText.h"
 #include "gameplay/GamePlayManager.h"
 
 #include "frontend/PlayerPrefz.h"
@@ -18,13 +19,6 @@ using SoundName = frontend::GTSoundManager::SoundName;
 constexpr float kCountUpDelay = 0.3f;
 constexpr int kCountUpStep = 20;
 
-// Text on child 0 of child 0 of `panel`.
-Text* InnerText(GameObject* panel) {
-    if (!panel || panel->transform()->childCount() == 0) return nullptr;
-    platform::Transform* box = panel->transform()->children().front();
-    if (box->childCount() == 0) return nullptr;
-    return box->children().front()->gameObject()->GetComponent<Text>();
-}
 
 }  // namespace
 
@@ -167,7 +161,7 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
         co_return;
     }
     panel->SetActive(true);
-    Text* text = InnerText(panel);
+    Text* text = PanelText(panel);
     if (!text) {
         ConfigError("LevelCompletePanel has no reward text at child 0 of child 0");
         co_return;

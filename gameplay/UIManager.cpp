@@ -1,3 +1,4 @@
+#include "gameplay/PanelText.h"
 #include "gameplay/UIManager.h"
 
 #include "gameplay/GamePlayManager.h"
@@ -18,13 +19,6 @@ using SoundName = frontend::GTSoundManager::SoundName;
 constexpr const char* kMainMenuScene = "MainMenu";
 constexpr float kLoadingSeconds = 2;
 
-// Text on child 0 of child 0 of `panel`, where the panels keep their label.
-Text* InnerText(GameObject* panel) {
-    if (!panel || panel->transform()->childCount() == 0) return nullptr;
-    platform::Transform* box = panel->transform()->children().front();
-    if (box->childCount() == 0) return nullptr;
-    return box->children().front()->gameObject()->GetComponent<Text>();
-}
 
 }  // namespace
 
@@ -58,7 +52,7 @@ void UIManager::ShowObjective(const std::string& objective) {
         return;
     }
     ObjectivePanel->SetActive(true);
-    if (Text* text = InnerText(ObjectivePanel.Get())) text->text = objective;
+    if (Text* text = PanelText(ObjectivePanel.Get())) text->text = objective;
     else ConfigError("ObjectivePanel has no text at child 0 of child 0");
 }
 
@@ -124,7 +118,7 @@ platform::Routine UIManager::LoadingRoutine() {
 }
 
 void UIManager::TimeUI(int ShowTime) {
-    if (Text* text = InnerText(GamePlayPanel.Get())) text->text = std::to_string(ShowTime);
+    if (Text* text = PanelText(GamePlayPanel.Get())) text->text = std::to_string(ShowTime);
     else ConfigError("GamePlayPanel has no countdown text at child 0 of child 0");
 }
 
