@@ -49,9 +49,10 @@ struct Graph {
     std::vector<std::vector<int>> lane;
 };
 
-// Lanes in their driving direction, plus lane changes along a block: from a
-// node with a straight successor to the straight successor of the node
-// beside it on a parallel lane.
+// Lanes in their driving direction, plus what a driver may do that the
+// traffic's lanes leave out: change lanes along a block (from a node to the
+// node after the one beside it), and at a stop line take any way out of the
+// junction that the lane beside it may take.
 Graph LaneGraph(const veh::RoadNetwork& net) {
     Graph g;
     const size_t n = net.lanes.size();
@@ -65,64 +66,54 @@ Graph LaneGraph(const veh::RoadNetwork& net) {
         g.next[i] = net.lanes[i].next;
         g.lane[i] = net.lanes[i].next;
     }
-    auto straight = [&](size_t i) {
+    // The next node straight along the block, -1 at a stop line (what
+    // follows it is the junction) or inside a turn.
+    std::vector<int> ahead(n, -1);
+    for (size_t i = 0; i < n; ++i) {
         const veh::LaneNode& l = net.lanes[i];
-        if (l.signalGroup >= 0) return -1;  // a stop line: what follows is the junction
+        if (l.signalGroup >= 0) continue;
         for (int m : l.next) {
             const glm::vec3 d = Flat(net.lanes[static_cast<size_t>(m)].position - l.position);
-            if (glm::length(d) > 5 && glm::dot(glm::normalize(d), l.direction) > 0.99f) return m;
+            if (glm::length(d) > 5 && glm::dot(glm::normalize(d), l.direction) > 0.99f) ahead[i] = m;
         }
-        return -1;
-    };
-    std::vector<int> ahead(n);
-    for (size_t i = 0; i < n; ++i) ahead[i] = straight(i);
-    // Bucket the nodes by position so that neighbours are found quickly.
+    }
+    // Nodes bucketed by position, so that the one beside a node is found quickly.
     std::unordered_map<long long, std::vector<size_t>> cells;
     auto key = [](const glm::vec3& p) {
-        return (static_cast<long long>(std::floor(p.x / 10)) << 32) ^ static_cast<long long>(std::floor(p.z / 10) + (1 << 20));
+        return (static_cast<long long>(std::floor(p.x / 10)) << 32) ^
+               static_cast<long long>(std::floor(p.z / 10) + (1 << 20));
     };
     for (size_t i = 0; i < n; ++i) cells[key(g.pos[i])].push_back(i);
-    for (size_t a = 0; a < n; ++a) {
-        if (ahead[a] < 0) continue;
+    auto besides = [&](size_t a, auto&& fn) {
         const veh::LaneNode& la = net.lanes[a];
         for (int dx = -1; dx <= 1; ++dx)
             for (int dz = -1; dz <= 1; ++dz) {
                 auto it = cells.find(key(g.pos[a] + glm::vec3(dx * 10, 0, dz * 10)));
                 if (it == cells.end()) continue;
                 for (size_t b : it->second) {
-                    if (b == a || ahead[b] < 0) continue;
                     const veh::LaneNode& lb = net.lanes[b];
-                    if (glm::dot(la.direction, lb.direction) < 0.99f) continue;
+                    if (b == a || glm::dot(la.direction, lb.direction) < 0.99f) continue;
                     const glm::vec3 d = Flat(lb.position - la.position);
                     const float along = glm::dot(d, la.direction);
                     const float lateral = glm::length(d - la.direction * along);
-                    if (std::abs(along) > 1 || lateral < 2 || lateral > 5) continue;
-                    g.next[a].push_back(ahead[b]);
+                    if (std::abs(along) <= 1 && lateral >= 2 && lateral <= 5) fn(b);
                 }
             }
-    }
-    // At a stop line any lane may take any way out of the junction: the
-    // turns of the lane beside it are open too.
+    };
+    auto link = [&](size_t a, int m) {
+        if (std::find(g.next[a].begin(), g.next[a].end(), m) == g.next[a].end()) g.next[a].push_back(m);
+    };
     for (size_t a = 0; a < n; ++a) {
-        if (net.lanes[a].signalGroup < 0 && ahead[a] >= 0) continue;
-        if (net.lanes[a].next.size() < 1) continue;
-        const veh::LaneNode& la = net.lanes[a];
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dz = -1; dz <= 1; ++dz) {
-                auto it = cells.find(key(g.pos[a] + glm::vec3(dx * 10, 0, dz * 10)));
-                if (it == cells.end()) continue;
-                for (size_t b : it->second) {
-                    if (b == a || (net.lanes[b].signalGroup < 0 && ahead[b] >= 0)) continue;
-                    const veh::LaneNode& lb = net.lanes[b];
-                    if (glm::dot(la.direction, lb.direction) < 0.99f) continue;
-                    const glm::vec3 d = Flat(lb.position - la.position);
-                    const float along = glm::dot(d, la.direction);
-                    const float lateral = glm::length(d - la.direction * along);
-                    if (std::abs(along) > 1 || lateral < 2 || lateral > 5) continue;
-                    for (int m : lb.next)
-                        if (std::find(g.next[a].begin(), g.next[a].end(), m) == g.next[a].end()) g.next[a].push_back(m);
-                }
-            }
+        if (ahead[a] >= 0) {
+            besides(a, [&](size_t b) {
+                if (ahead[b] >= 0) link(a, ahead[b]);
+            });
+        } else if (net.lanes[a].signalGroup >= 0) {
+            besides(a, [&](size_t b) {
+                if (net.lanes[b].signalGroup >= 0)
+                    for (int m : net.lanes[b].next) link(a, m);
+            });
+        }
     }
     return g;
 }
@@ -1098,30 +1089,46 @@ void DriverBot::StrikeTraffic(float dt) {
         return Walk(dt);
     }
 
-    // 4. Stand in a lane where traffic is coming, facing it: vehicles stop
-    // for a person in their lane, and the bot steps up to them.
+    // 4. Stand on the line between the two lanes of one way of a street,
+    // facing the traffic: vehicles in both lanes stop for a person that
+    // close, and the bot steps up to them. The street with the most
+    // traffic on its way is chosen.
     stationTimer_ -= dt;
     if (stationTimer_ <= 0 || !hasStation_) {
         stationTimer_ = 5;
-        const Graph& g = LanesOf(map);
         float bestScore = -1e30f;
-        for (size_t i = 0; i < g.pos.size() && map; ++i) {
+        const size_t n = map ? map->lanes.size() : 0;
+        for (size_t i = 0; i < n; ++i) {
             const veh::LaneNode& lane = map->lanes[i];
-            if (!lane.spawnable) continue;  // mid-block nodes only
+            // Mid-block, on the inner lane: its partner is a lane to the right.
+            if (lane.signalGroup >= 0 || lane.next.size() != 1) continue;
             const float d = FlatLength(lane.position - p);
             if (d > 70) continue;
+            const glm::vec3 right(lane.direction.z, 0, -lane.direction.x);
+            glm::vec3 spot = lane.position;
+            bool paired = false;
+            for (size_t j = 0; j < n && !paired; ++j) {
+                const glm::vec3 rel = Flat(map->lanes[j].position - lane.position);
+                if (j == i || glm::dot(map->lanes[j].direction, lane.direction) < 0.99f) continue;
+                const float side = glm::dot(rel, right);
+                if (std::abs(glm::dot(rel, lane.direction)) < 1 && side > 2 && side < 5) {
+                    spot = lane.position + right * (side * 0.5f);
+                    paired = true;
+                }
+            }
+            if (!paired) continue;
             float score = -d / 15;
             for (const Seen& s : seen) {
-                const glm::vec3 rel = Flat(lane.position - s.pos);
+                const glm::vec3 rel = Flat(spot - s.pos);
                 const float up = glm::dot(rel, lane.direction);
                 if (up < 5 || up > 90) continue;
-                if (glm::length(rel - lane.direction * up) > 2) continue;
+                if (glm::length(rel - lane.direction * up) > 3.5f) continue;
                 if (glm::dot(FlatDir(s.v->transform()->forward()), lane.direction) < 0.8f) continue;
                 score += s.wanted ? 3 : 1;
             }
             if (score > bestScore) {
                 bestScore = score;
-                station_ = lane.position;
+                station_ = spot;
                 stationDir_ = lane.direction;
                 hasStation_ = true;
             }

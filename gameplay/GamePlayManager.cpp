@@ -1,8 +1,8 @@
-#include "gameplay/PanelText.h"
 #include "gameplay/GamePlayManager.h"
 
 #include "frontend/PlayerPrefz.h"
 #include "gameplay/Level.h"
+#include "gameplay/PanelText.h"
 #include "gameplay/SessionManager.h"
 #include "gameplay/Services.h"
 #include "platform/core/debug.h"

@@ -1,8 +1,8 @@
-#include "gameplay/PanelText.h"
 #include "gameplay/UIManager.h"
 
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/Level.h"
+#include "gameplay/PanelText.h"
 #include "gameplay/SessionManager.h"
 #include "gameplay/Services.h"
 #include "platform/core/debug.h"
