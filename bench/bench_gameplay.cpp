@@ -1,5 +1,5 @@
 // The per-frame cost of the gameplay scene in play, with the busiest level
-// loaded and nothing physical moving, against a frame of as many behaviours
+// loaded and nothing physical moving (no physics world, no traffic), against a frame of as many behaviours
 // with an empty Update. The scene holds far more behaviours (every widget,
 // the level, the managers) than it ticks: most of them do no per-frame work
 // and must cost nothing, so the scene's frame should stay close to a frame
@@ -13,6 +13,7 @@
 #include "gameplay/UIManager.h"
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicles/traffic.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/scenes.h"
 
@@ -58,6 +59,12 @@ void BM_GameplaySceneFrame(benchmark::State& state) {
     scenes::RegisterGameplayScene(engine);
     gameplay::SessionManager::CurrentLevel = BusiestLevel();
     engine.LoadSceneImmediate(scenes::kGameplayScene);
+    // Nothing physical: no world steps here, and no traffic is spawned (the
+    // traffic's own cost is measured with physics in the full-frame bench).
+    for (auto* traffic : platform::FindObjectsOfType<platform::vehicles::TrafficManager>()) {
+        traffic->maxVehicles = 0;
+        traffic->maxPedestrians = 0;
+    }
     engine.Tick(kFrame);
     // In play: the opening objective closed, and a countdown kept from
     // running out so that every measured frame is a frame of play.
