@@ -650,41 +650,32 @@ void DriverBot::PlanDrive(const glm::vec3& goal, bool stopAtGoal) {
     if (via >= 0 && reach.cost[static_cast<size_t>(via)] < 1e29f)
         for (int at = via; at >= 0; at = reach.came[static_cast<size_t>(at)]) nodes.push_back(at);
     std::reverse(nodes.begin(), nodes.end());
-    // Beyond the goal, along the road, so that the aim stays ahead.
-    int edgeTo = -1;
-    {
-        const glm::vec3 along = nodes.empty() ? heading : FlatDir(goal - g.pos[static_cast<size_t>(nodes.back())]);
-        float bestDot = 0.7f;
-        for (size_t i = 0; i < g.pos.size(); ++i) {
-            const glm::vec3 d = Flat(g.pos[i] - goal);
-            const float l = glm::length(d);
-            if (l < 3 || l > 40) continue;
-            const float dot = glm::dot(d / l, along) - l * 0.002f;
-            if (dot > bestDot && glm::dot(FlatDir(g.pos[i] - goal), along) > 0.97f) {
-                bestDot = dot;
-                edgeTo = static_cast<int>(i);
-            }
-        }
-    }
     drivePath_.points.push_back(p);
     drivePath_.signals.push_back(-1);
     for (int n : nodes) {
         drivePath_.points.push_back(g.pos[static_cast<size_t>(n)]);
         drivePath_.signals.push_back(g.signal[static_cast<size_t>(n)]);
     }
-    // Lane nodes before the goal that lie beyond it along the road would
-    // pull the vehicle past and back: the goal ends the planned part.
     drivePath_.points.push_back(goal);
     drivePath_.signals.push_back(-1);
-    if (!stopAtGoal && edgeTo >= 0) {
-        // Carry on through a gate, so that the aim stays ahead of the vehicle.
-        int at = edgeTo;
-        for (int k = 0; k < 2 && at >= 0; ++k) {
-            drivePath_.points.push_back(g.pos[static_cast<size_t>(at)]);
-            drivePath_.signals.push_back(-1);
-            const auto& outs = g.lane[static_cast<size_t>(at)];
-            at = outs.empty() ? -1 : outs.front();
-        }
+    if (stopAtGoal) return;
+    // Through a gate the aim must stay ahead of the vehicle: on to the
+    // nearest node straight beyond it.
+    const glm::vec3 along = nodes.empty() ? heading : FlatDir(goal - g.pos[static_cast<size_t>(nodes.back())]);
+    int beyond = -1;
+    float nearest = 40;
+    for (size_t i = 0; i < g.pos.size(); ++i) {
+        const glm::vec3 d = Flat(g.pos[i] - goal);
+        const float l = glm::length(d);
+        if (l < 3 || l >= nearest || glm::dot(d / l, along) < 0.97f) continue;
+        nearest = l;
+        beyond = static_cast<int>(i);
+    }
+    for (int k = 0; k < 2 && beyond >= 0; ++k) {
+        drivePath_.points.push_back(g.pos[static_cast<size_t>(beyond)]);
+        drivePath_.signals.push_back(-1);
+        const auto& outs = g.lane[static_cast<size_t>(beyond)];
+        beyond = outs.empty() ? -1 : outs.front();
     }
 }
 
@@ -695,12 +686,13 @@ void DriverBot::Drive(float dt) {
     const glm::vec3 heading = FlatDir(v->transform()->forward());
     const float speed = v->forwardSpeed();
     const bool bike = dynamic_cast<veh::Bike*>(v) != nullptr;
-    const bool bus = !bike && v->desc.mass > 4000;
+    const auto* car = dynamic_cast<veh::Car*>(v);
+    const bool bus = car && car->isBus;
     const float cruise = bike ? bikeCruise : bus ? busCruise : carCruise;
     const float half = v->desc.chassisSize.z * 0.5f;
 
+    const glm::vec3 lookPoint = Pursue(drivePath_, p, std::clamp(2 + 0.7f * std::abs(speed), 4.0f, 13.0f));
     // Off the planned road: plan again from here.
-    const glm::vec3 lookPoint = Pursue(drivePath_, p, std::clamp(5 + 0.7f * std::abs(speed), 7.0f, 16.0f) - 3.0f);
     if (drivePath_.next + 1 < drivePath_.points.size()) {
         const glm::vec3 a = drivePath_.points[drivePath_.next], b = drivePath_.points[drivePath_.next + 1];
         const glm::vec3 dir = FlatDir(b - a);

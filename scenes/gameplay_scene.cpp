@@ -6,13 +6,19 @@
 #include "gameplay/AIVehicleHit.h"
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/BusSelection.h"
+#include "gameplay/CommonOnScreenControl.h"
 #include "gameplay/DestroyGameObject.h"
+#include "gameplay/DisableCOl.h"
+#include "gameplay/DontDestroyCar.h"
 #include "gameplay/DriverBot.h"
 #include "gameplay/GameControl.h"
 #include "gameplay/GameControlKeys.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/LeveVehicles.h"
 #include "gameplay/Level.h"
+#include "gameplay/LevelDetail.h"
 #include "gameplay/LevelManager.h"
+#include "gameplay/LevelManagerm.h"
 #include "gameplay/ObjConvo.h"
 #include "gameplay/PlayerSensor.h"
 #include "gameplay/PlayerThings.h"
@@ -187,15 +193,21 @@ void BuildSignals(World& w) {
 
 // Traffic templates with the game's reactions: strikes count, far traffic
 // is cleared.
-veh::TrafficPrefabs GameTraffic(const Ref<veh::TrafficManager>& traffic) {
+// The level's mix of traffic: each kind as often as its weight says, in
+// a few paints.
+std::vector<platform::Prefab> TrafficVehicles(const LevelDef::TrafficMix& mix) {
+    constexpr Color kCarPaint[] = {{0.8f, 0.15f, 0.12f, 1}, {0.15f, 0.35f, 0.75f, 1}, {0.9f, 0.9f, 0.88f, 1}};
+    constexpr Color kBikePaint[] = {{0.1f, 0.1f, 0.12f, 1}, {0.75f, 0.75f, 0.78f, 1}};
+    std::vector<platform::Prefab> out;
+    for (int i = 0; i < mix.car; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Car, kCarPaint[i % 3]));
+    for (int i = 0; i < mix.bus; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bus, {0.95f, 0.65f, 0.1f, 1}));
+    for (int i = 0; i < mix.bike; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bike, kBikePaint[i % 2]));
+    return out;
+}
+
+veh::TrafficPrefabs GameTraffic(const Ref<veh::TrafficManager>& traffic, const LevelDef::TrafficMix& mix) {
     veh::TrafficPrefabs base = veh::DefaultTrafficPrefabs();
-    // Two cars, a bus and two bikes in five: every kind the tasks count
-    // turns up often enough to be found.
-    base.vehicles = {veh::AiVehiclePrefab(veh::VehicleKind::Car, {0.8f, 0.15f, 0.12f, 1}),
-                     veh::AiVehiclePrefab(veh::VehicleKind::Car, {0.15f, 0.35f, 0.75f, 1}),
-                     veh::AiVehiclePrefab(veh::VehicleKind::Bus, {0.95f, 0.65f, 0.1f, 1}),
-                     veh::AiVehiclePrefab(veh::VehicleKind::Bike, {0.1f, 0.1f, 0.12f, 1}),
-                     veh::AiVehiclePrefab(veh::VehicleKind::Bike, {0.75f, 0.75f, 0.78f, 1})};
+    base.vehicles = TrafficVehicles(mix);
     veh::TrafficPrefabs out;
     for (const platform::Prefab& p : base.vehicles)
         out.vehicles.push_back({p.name, [p, traffic](GameObject& root) {
@@ -243,6 +255,11 @@ World BuildWorld(const LevelDef* current) {
     GameObject* player = Build(veh::PlayerCharacterPrefab(), "Player", nullptr,
                                {start.position + left * kOnFootSideOffset + glm::vec3(0, 0.05f, 0), start.rotation});
     w.character = player->GetComponent<veh::WalkingCharacter>();
+    // The punch and hit zones go off again after a while, whatever switched them on.
+    auto* zonesOff = player->AddComponent<gameplay::DisableCOl>();
+    for (const char* zone : {"PunchZone", "HitZone"})
+        if (Transform* t = player->transform()->Find(zone))
+            if (auto* sphere = t->gameObject()->GetComponent<platform::SphereCollider>()) zonesOff->PunchCOllider.emplace_back(sphere);
     // The carried figures, by pedestrian kind, in the hands (the hold zone).
     if (Transform* hold = player->transform()->Find("HoldZone")) {
         w.hands = hold->gameObject();
@@ -285,7 +302,8 @@ World BuildWorld(const LevelDef* current) {
     w.traffic->player = player->transform();
     w.traffic->vehicleCamera = w.camera;
     w.traffic->network = w.city.network;
-    const veh::TrafficPrefabs prefabs = GameTraffic(w.traffic);
+    const veh::TrafficPrefabs prefabs =
+        GameTraffic(w.traffic, current && current->loaded ? current->trafficMix : LevelDef::TrafficMix{});
     w.traffic->vehiclePrefabs = prefabs.vehicles;
     w.traffic->pedestrianPrefabs = prefabs.pedestrians;
     if (current && current->loaded) {
@@ -356,6 +374,7 @@ platform::Button* MakeHoldButton(GameObject* parent, const std::string& name, co
 // The driving and action controls, bound to the controls bridge.
 void BuildControls(Hud& hud, GameControl* control) {
     GameObject* controls = ui::MakeGroup(hud.root, "ControllerUI", Placement::Stretch());
+    controls->AddComponent<gameplay::CommonOnScreenControl>();
     const Color pedal{0.25f, 0.25f, 0.3f, 0.8f};
     const Ref<GameControl> c = control;
     auto on = [c](auto fn) {
@@ -558,8 +577,10 @@ GameObject* BuildExtra(const std::string& name, Transform* parent, const Vehicle
 void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Looks& looks, Level::CarsData& leg) {
     const LegDef& src = def.levelthing[index];
     GameObject* group = GameObject::Create("Leg" + std::to_string(index), levelRoot);
+    group->AddComponent<gameplay::LeveVehicles>();
     leg.Name = src.Name;
     leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, kLegPaint[index % 3]);
+    leg.Player->AddComponent<gameplay::DontDestroyCar>();
     GameObject* start = MakeObject("StartPoint", group->transform(), src.StartingPoint.pose);
     for (size_t i = 0; i < src.StartingPoint.children.size(); ++i)
         MakeObject("Pose" + std::to_string(i), start->transform(), src.StartingPoint.children[i]);
@@ -678,6 +699,15 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
         }
     }
     if (def.Cutscene) record.Cutscene = MakeBox("ClosingCutscene", t, *def.Cutscene, looks.cutscene, false);
+
+    // The level's route card: from the first leg's start to the last bay.
+    auto* detail = root->AddComponent<gameplay::LevelDetail>();
+    detail->description = def.Name;
+    detail->time = def.time;
+    if (!level->levelthing.empty()) {
+        detail->busStartPos = level->levelthing.front().StartingPoint->transform();
+        detail->destination = level->levelthing.back().ParkingPoint->transform();
+    }
     return record;
 }
 
@@ -766,8 +796,12 @@ void BuildGameplayScene(const std::vector<LevelDef>& levels) {
     GameObject* levelManagerObject = GameObject::Create("LevelManager");
     auto* levelManager = levelManagerObject->AddComponent<LevelManager>();
     manager->mLevelthings = levelManager;
-    for (size_t i = 0; i < levels.size(); ++i)
+    auto* details = levelManagerObject->AddComponent<gameplay::LevelManagerm>();
+    for (size_t i = 0; i < levels.size(); ++i) {
         levelManager->LevelData.push_back(BuildLevel(levels[i], static_cast<int>(i), looks, hud, world));
+        const Ref<GameObject>& root = levelManager->LevelData.back().level;
+        details->levelsInfo.emplace_back(root ? root->GetComponent<gameplay::LevelDetail>() : nullptr);
+    }
 
     // Seated in the first leg's vehicle, unless the level is played on foot
     // (a tutorial that does not allow driving).

@@ -276,7 +276,7 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
                   "Snatching", "_ColorHitCompletion", "Tutorial", "Indications", "Indications2", "IndicationKick",
                   "IndicationCatch", "IndicationPunch", "IndicationSnatch", "levelthing", "useUpperStands",
                   "UpperStand", "KillEnemy", "Enemies", "CVehicle", "zones", "trafficVehicles",
-                  "trafficPedestrians"});
+                  "trafficPedestrians", "trafficMix"});
 
     level.Name = r.String(v, top, "Name");
     level.botBudgetSeconds = r.Number(v, top, "botBudgetSeconds", level.botBudgetSeconds, 1);
@@ -351,6 +351,19 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
     }
     if (v["trafficVehicles"].Exists()) level.trafficVehicles = r.Count(v, top, "trafficVehicles");
     if (v["trafficPedestrians"].Exists()) level.trafficPedestrians = r.Count(v, top, "trafficPedestrians");
+    const JsonValue mix = v["trafficMix"];
+    if (mix.Exists() && !mix.IsNull()) {
+        if (!mix.IsObject()) {
+            r.Error("trafficMix", "expected {\"car\": n, \"bus\": n, \"bike\": n}");
+        } else {
+            r.CheckKnown(mix, "trafficMix", {"car", "bus", "bike"});
+            level.trafficMix.car = mix["car"].Exists() ? r.Count(mix, "trafficMix", "car") : 0;
+            level.trafficMix.bus = mix["bus"].Exists() ? r.Count(mix, "trafficMix", "bus") : 0;
+            level.trafficMix.bike = mix["bike"].Exists() ? r.Count(mix, "trafficMix", "bike") : 0;
+            if (level.trafficMix.car + level.trafficMix.bus + level.trafficMix.bike == 0)
+                r.Error("trafficMix", "every weight is 0; no traffic would drive");
+        }
+    }
 
     // Inconsistencies the level would only meet in play.
     if (level.useTime && level.time <= 0) r.Error("time", "must be above 0 on a timed level (useTime)");

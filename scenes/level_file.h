@@ -107,6 +107,10 @@ struct LevelDef {
     /// Live AI vehicles and pedestrians the traffic keeps around the player.
     int trafficVehicles = 30;
     int trafficPedestrians = 60;
+    /// How often each kind turns up in the traffic (relative weights).
+    struct TrafficMix {
+        int car = 2, bus = 1, bike = 2;
+    } trafficMix;
 
     /// Simulated seconds the driver bot is given to finish the level.
     float botBudgetSeconds = 120;

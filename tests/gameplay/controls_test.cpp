@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/SessionManager.h"
+#include "platform/input/input.h"
 #include "platform/vehicles/controls.h"
+#include "platform/vehicles/vehicle.h"
 #include "platform/vehicles/pedestrian.h"
 #include "tests/gameplay/play_fixture.h"
 
@@ -121,6 +123,93 @@ TEST_F(Controls, CatchButtonThrowsOnlyWhileHoldingAndCountsTheThrow) {
     EXPECT_TRUE(thrown->knockedDown());
     auto* part = control->InstantiatedPublic->transform()->GetChild(0)->GetChild(2)->gameObject();
     EXPECT_GT(part->GetComponent<platform::Rigidbody>()->speed(), 150.0f);
+}
+
+TEST_F(Controls, KeysPressTheHudsButtonsAndOnlyTheShownOnes) {
+    platform::InputState input;
+    engine.AddSystem(&input);
+    Start(SimpleLevel());
+    Frames(2);
+    ASSERT_TRUE(gameplay::GameControl::driving) << "the level starts seated";
+    auto tap = [&](platform::KeyCode key) {
+        input.SetKey(key, true);
+        Frames(1);
+        input.SetKey(key, false);
+        Frames(1);
+    };
+    // Held keys hold the pedals, and let go of them.
+    const std::pair<platform::KeyCode, float*> pedals[] = {{platform::KeyCode::W, &TouchControls::accelFwd},
+                                                           {platform::KeyCode::DownArrow, &TouchControls::accelBack},
+                                                           {platform::KeyCode::A, &TouchControls::steerAmount},
+                                                           {platform::KeyCode::RightArrow, &TouchControls::steerAmount}};
+    const float held[] = {1, -1, -1, 1};
+    for (size_t i = 0; i < std::size(pedals); ++i) {
+        input.SetKey(pedals[i].first, true);
+        Frames(1);
+        EXPECT_EQ(*pedals[i].second, held[i]) << i;
+        input.SetKey(pedals[i].first, false);
+        Frames(1);
+        EXPECT_EQ(*pedals[i].second, 0) << i;
+    }
+    input.SetKey(platform::KeyCode::Space, true);
+    Frames(1);
+    EXPECT_TRUE(TouchControls::brake);
+    input.SetKey(platform::KeyCode::Space, false);
+    Frames(1);
+    EXPECT_FALSE(TouchControls::brake);
+
+    // One-shot keys.
+    const int view = control->vehicleCamera->viewIndex;
+    tap(platform::KeyCode::C);
+    EXPECT_EQ(control->vehicleCamera->viewIndex, view + 1);
+    tap(platform::KeyCode::E);  // seated: E gets out (the get-in button is hidden)
+    EXPECT_FALSE(gameplay::GameControl::driving);
+    tap(platform::KeyCode::E);  // on foot and at no door: nothing is offered
+    EXPECT_FALSE(gameplay::GameControl::driving);
+    // One-shot keys click their button (whose listeners are the bridge's).
+    const std::pair<platform::KeyCode, const char*> buttons[] = {{platform::KeyCode::F, "Punch"},
+                                                                 {platform::KeyCode::H, "Hold"},
+                                                                 {platform::KeyCode::G, "CatchnThrow"},
+                                                                 {platform::KeyCode::J, "Jump"}};
+    for (auto [key, name] : buttons) {
+        auto* button = Object(std::string("HUD/ControllerUI/") + name)->GetComponent<platform::Button>();
+        int clicks = 0;
+        button->AddListener("probe", [&clicks] { ++clicks; });
+        tap(key);
+        EXPECT_EQ(clicks, 1) << name;
+    }
+    tap(platform::KeyCode::Escape);
+    EXPECT_TRUE(Active("HUD/PausePanel"));
+    EXPECT_EQ(platform::Time::timeScale(), 0);
+    tap(platform::KeyCode::Escape);
+    EXPECT_FALSE(Active("HUD/PausePanel"));
+    EXPECT_EQ(platform::Time::timeScale(), 1);
+    engine.RemoveSystem(&input);
+}
+
+TEST_F(Controls, ATutorialWithoutDrivingOffersNoGetIn) {
+    scenes::LevelDef def = SimpleLevel();
+    def.UseTutorial = true;
+    def.VehicleDriveActive = false;
+    Start(def);
+    Frames(2);
+    EXPECT_FALSE(TouchControls::allowEntering);
+    EXPECT_FALSE(gameplay::GameControl::driving) << "played on foot";
+    // Beside the leg's vehicle, at its door: still no get-in.
+    auto* vehicle = CurrentLevel().levelthing[0].Player->GetComponent<platform::vehicles::Vehicle>();
+    control->player->transform()->SetPosition(vehicle->transform()->TransformPoint({-2.2f, 0.1f, 1.5f}));
+    RunSeconds(1);
+    EXPECT_FALSE(control->getInVehicle->activeSelf());
+
+    scenes::LevelDef driving = SimpleLevel();
+    driving.UseTutorial = true;
+    driving.VehicleDriveActive = true;
+    Start(driving);
+    Frames(2);
+    EXPECT_TRUE(TouchControls::allowEntering);
+    control->GetOutVehicle();  // out beside the door: the get-in is offered again
+    RunSeconds(0.5);
+    EXPECT_TRUE(control->getInVehicle->activeSelf());
 }
 
 TEST_F(Controls, CameraViewsCycleThroughEveryIndexUpToTheirCount) {

@@ -7,6 +7,7 @@
 
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/GameControl.h"
+#include "gameplay/GamePlayManager.h"
 #include "gameplay/PlayerSensor.h"
 #include "gameplay/PlayerThings.h"
 #include "platform/core/engine.h"
@@ -23,6 +24,7 @@ protected:
         platform::Time::SetFixedDeltaTime(static_cast<float>(kStep));
         ResetControls();
     }
+    ~PlayTest() override { ResetControls(); }
 
     /// The control statics live for the process; each test starts from rest.
     static void ResetControls() {
@@ -31,6 +33,9 @@ protected:
         GameControl::shift = GameControl::brake = GameControl::driving = false;
         GameControl::jump = GameControl::Punching = GameControl::hold = GameControl::Catching = false;
         GameControl::catched = false;
+        // The tutorial switch outlives levels; each test starts with driving allowed.
+        gameplay::GamePlayManager::allowEnteringVehicles = true;
+        platform::vehicles::TouchControls::allowEntering = true;
     }
 
     /// Plays `levels` and adds the player's sensor (at `at`) and the bridge.

@@ -8,8 +8,10 @@
 #include "gameplay/DestroyGameObject.h"
 #include "gameplay/LevelDetail.h"
 #include "gameplay/SignalController.h"
+#include "gameplay/SignalNetworkLink.h"
 #include "gameplay/objectrotate.h"
 #include "platform/input/input.h"
+#include "platform/vehicles/road_network.h"
 #include "platform/vehicles/traffic.h"
 #include "tests/support/engine_fixture.h"
 
@@ -84,6 +86,58 @@ TEST_F(SceneBehaviours, APhaseTimeOfZeroAdvancesTheLightEveryFrame) {
     ASSERT_EQ(g->activeLight, Light::GREEN);
     Frames(1);
     EXPECT_EQ(g->activeLight, Light::RED) << "a green of 0 s lasts one frame";
+}
+
+TEST_F(SceneBehaviours, TrafficFollowsTheControllerAndTheCrossingGetsTheOtherLight) {
+    using platform::vehicles::SignalColor;
+    SignalController* s = nullptr;
+    SignalController* crossing = nullptr;
+    auto network = std::make_shared<platform::vehicles::RoadNetwork>();
+    network->signals = {SignalColor::Green, SignalColor::Green};
+    engine.BuildScene("S", [&](platform::Scene&) {
+        GameObject* go = GameObject::Create("Signals");
+        s = go->AddComponent<SignalController>();
+        s->redMat = platform::Material::Create("Red", Color::White());
+        s->yellowMat = platform::Material::Create("Yellow", Color::White());
+        s->greenMat = platform::Material::Create("Green", Color::White());
+        crossing = go->AddComponent<SignalController>();
+        crossing->redMat = platform::Material::Create("Red2", Color::White());
+        crossing->yellowMat = platform::Material::Create("Yellow2", Color::White());
+        crossing->greenMat = platform::Material::Create("Green2", Color::White());
+        for (SignalController* c : {s, crossing}) {
+            c->redMatColorOn = kRedOn;
+            c->yellowMatColorOn = kYellowOn;
+            c->greenMatColorOn = kGreenOn;
+            c->redMatColorOff = c->yellowMatColorOff = c->greenMatColorOff = kOff;
+            c->redLightTime = c->yellowLightTime = c->greenLightTime = 1;
+        }
+        crossing->SetEnabled(false);
+        auto* link = go->AddComponent<gameplay::SignalNetworkLink>();
+        link->controller = s;
+        link->crossing = crossing;
+        link->network = network;
+    });
+    const struct {
+        double at;
+        Light phase;
+        SignalColor group, cross;
+    } timeline[] = {{0.5, Light::RED, SignalColor::Red, SignalColor::Green},
+                    {1.5, Light::YELLOW, SignalColor::Yellow, SignalColor::Yellow},
+                    {2.5, Light::GREEN, SignalColor::Green, SignalColor::Red},
+                    {3.5, Light::RED, SignalColor::Red, SignalColor::Green}};
+    double now = 0;
+    for (const auto& t : timeline) {
+        RunSeconds(t.at - now);
+        now = t.at;
+        SCOPED_TRACE("at " + std::to_string(t.at) + " s");
+        ASSERT_EQ(s->activeLight, t.phase);
+        EXPECT_EQ(network->signal(0), t.group);
+        EXPECT_EQ(network->signal(1), t.cross);
+        const Light crossLit = t.cross == SignalColor::Green ? Light::GREEN
+                               : t.cross == SignalColor::Yellow ? Light::YELLOW
+                                                                : Light::RED;
+        EXPECT_EQ(LitLamp(*crossing), crossLit);
+    }
 }
 
 struct Listener {
