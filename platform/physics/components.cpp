@@ -232,7 +232,10 @@ void Rigidbody::MoveRotation(const glm::quat& q) {
 glm::vec3 Rigidbody::position() const {
     if (!proxy_) return transform()->position();
     const btTransform& f = proxy_->body->getWorldTransform();
-    return ToGlm(f.getOrigin()) - ToGlm(f.getRotation()) * proxy_->com;
+    // Asked for every body by every AI driver each step: skip the rotation
+    // when the centre of mass is the origin, and never build a quaternion.
+    if (proxy_->com == glm::vec3(0.0f)) return ToGlm(f.getOrigin());
+    return ToGlm(f.getOrigin() - f.getBasis() * ToBt(proxy_->com));
 }
 
 glm::quat Rigidbody::rotation() const {

@@ -138,22 +138,25 @@ std::shared_ptr<Mesh> Mesh::Plane(const glm::vec2& size) {
     return m;
 }
 
+// Cameras are few; keeping them in a list spares main() a walk of the whole
+// scene, which the renderers' visibility pass asks for every frame.
+static std::vector<Camera*>& Cameras() {
+    static std::vector<Camera*> all;
+    return all;
+}
+
+Camera::Camera() { Cameras().push_back(this); }
+Camera::~Camera() { std::erase(Cameras(), this); }
+
 Camera* Camera::main() {
     Camera* first = nullptr;
-    Camera* tagged = nullptr;
-    if (Engine::Current())
-        Engine::Current()->ForEachObject([&](GameObject& go) {
-            if (tagged) return;
-            for (auto* c : go.GetComponents<Camera>()) {
-                if (!c->IsEnabled()) continue;
-                if (go.tag == "MainCamera") {
-                    tagged = c;
-                    return;
-                }
-                if (!first) first = c;
-            }
-        });
-    return tagged ? tagged : first;
+    for (Camera* c : Cameras()) {
+        GameObject* go = c->gameObject();
+        if (!go || !c->IsEnabled() || c->IsDestroyRequested() || !go->activeInHierarchy()) continue;
+        if (go->tag == "MainCamera") return c;
+        if (!first) first = c;
+    }
+    return first;
 }
 
 glm::mat4 Camera::ViewMatrix() const {

@@ -86,6 +86,8 @@ private:
 /// is the main camera.
 class Camera : public Behaviour {
 public:
+    Camera();
+    ~Camera() override;
     /// Vertical field of view in degrees.
     float fieldOfView = 60;
     float nearClipPlane = 0.3f;

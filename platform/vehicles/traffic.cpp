@@ -72,12 +72,14 @@ void TrafficDriver::FixedUpdate() {
     if (PhysicsWorld* world = PhysicsWorld::Current()) {
         const Rigidbody* own = v->body();
         for (Rigidbody* rb : world->rigidbodies()) {
-            if (rb == own || rb->transform()->IsChildOf(transform())) continue;
+            if (rb == own) continue;
+            // The cheap corridor test first: most bodies are elsewhere.
             const glm::vec3 rel = Flat(rb->position() - pos);
             const float along = glm::dot(rel, fwd) - half;
             if (along < -1.0f || along > lookAhead) continue;
             if (std::abs(glm::dot(rel, right)) > 1.8f) continue;
-            obstacle = std::min(obstacle, std::max(0.0f, along - 1.0f));
+            if (along - 1.0f >= obstacle || rb->transform()->IsChildOf(transform())) continue;
+            obstacle = std::max(0.0f, along - 1.0f);
         }
     }
     if (n.signalGroup >= 0) {
