@@ -32,8 +32,13 @@ public:
     template <class T>
     T* GetComponentInParent() const;
 
+    /// This component as a Behaviour, or null. Cheaper than a dynamic_cast on
+    /// the per-step paths that walk every component of an object.
+    Behaviour* AsBehaviour();
+
 protected:
     Component() = default;
+    bool isBehaviour_ = false;
 
 private:
     friend class GameObject;
@@ -87,7 +92,7 @@ public:
     void Invoke(T* self, float seconds);
 
 protected:
-    Behaviour() = default;
+    Behaviour() { isBehaviour_ = true; }
     ~Behaviour() override;
 
 private:
@@ -107,6 +112,8 @@ private:
     int guiSlot_ = -1;
     std::vector<Coroutine> routines_;
 };
+
+inline Behaviour* Component::AsBehaviour() { return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 
 template <auto M, class T>
 void Behaviour::Invoke(T* self, float seconds) {

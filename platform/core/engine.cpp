@@ -268,7 +268,7 @@ void Engine::OnActivationChanged(GameObject* object) {
         if (!go) continue;
         // Components may be added by the callbacks; walk by index.
         for (size_t i = 0; i < go->components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
+            auto* b = go->components_[i]->AsBehaviour();
             if (!b) continue;
             if (!go->activeInHierarchy_) StopRoutinesOf(b);
             RefreshBehaviour(b);
@@ -278,7 +278,7 @@ void Engine::OnActivationChanged(GameObject* object) {
 
 void Engine::WakeObject(GameObject* go) {
     for (size_t i = 0; i < go->components_.size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) RefreshBehaviour(b);
+        if (auto* b = go->components_[i]->AsBehaviour()) RefreshBehaviour(b);
 }
 
 void Engine::WakeTree(GameObject* root) {
@@ -398,7 +398,7 @@ void Engine::ForEachLiveBehaviour(Fn&& fn) {
     std::vector<Ref<Behaviour>> live;
     ForEachObject([&](GameObject& go) {
         for (auto& c : go.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->live_) live.emplace_back(b);
+            if (auto* b = c->AsBehaviour(); b && b->live_) live.emplace_back(b);
     });
     for (auto& r : live)
         if (Behaviour* b = r.Get(); b && b->live_) fn(b);
@@ -455,7 +455,7 @@ void Engine::DestroyNow(Object* object) {
         Debug::LogError("Destroying the Transform of '" + c->gameObject()->name + "' is not permitted");
         return;
     }
-    if (auto* b = dynamic_cast<Behaviour*>(c)) DetachBehaviour(b);
+    if (auto* b = c->AsBehaviour()) DetachBehaviour(b);
     GameObject* go = c->gameObject();
     for (size_t i = 0; i < go->components_.size(); ++i) {
         if (go->components_[i].get() == c) {
@@ -486,7 +486,7 @@ void Engine::DetachBehaviour(Behaviour* b) {
 void Engine::NotifyDestroyTree(GameObject* go) {
     go->destroyRequested_ = true;
     for (size_t i = 0; i < go->components_.size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) DetachBehaviour(b);
+        if (auto* b = go->components_[i]->AsBehaviour()) DetachBehaviour(b);
     auto& kids = go->transform_->children_;
     for (size_t i = 0; i < kids.size(); ++i) NotifyDestroyTree(kids[i]->gameObject());
 }

@@ -119,7 +119,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->gameObject_ = this;
     components_.push_back(std::move(component));
-    if (auto* b = dynamic_cast<Behaviour*>(c))
+    if (auto* b = c->AsBehaviour())
         if (Engine* e = Engine::Current()) e->RefreshBehaviour(b);
 }
 

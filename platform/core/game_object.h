@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -47,14 +49,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) return t;
+            if (auto* t = CastTo<T>(c.get()); t && !c->IsDestroyRequested()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
+            if (auto* t = CastTo<T>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
         return out;
     }
     /// Depth-first, this object first; inactive objects are skipped unless asked.
@@ -87,6 +89,14 @@ public:
     ~GameObject() override;
 
 private:
+    // A final class is matched by its exact type: one comparison instead of
+    // dynamic_cast's walk up the hierarchy (components are looked up each step).
+    template <class T>
+    static T* CastTo(Component* c) {
+        if constexpr (std::is_final_v<T>) return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else return dynamic_cast<T*>(c);
+    }
+
     friend class Engine;
     friend class Transform;
     friend class Scene;

@@ -24,6 +24,35 @@ glm::mat4 Trs(const glm::vec3& t, const glm::quat& r, const glm::vec3& s) {
     return glm::scale(m, s);
 }
 
+// A point through `t` and its ancestors: what the chain of matrices does,
+// level by level, without building them (positions are read every step for
+// every body and collider).
+glm::vec3 ToWorld(const Transform* t, glm::vec3 p) {
+    for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+    return p;
+}
+
+// The reverse: from the root down, undo each level's move, turn and scale.
+glm::vec3 ToLocal(const Transform* t, glm::vec3 p) {
+    constexpr int kInline = 32;
+    const Transform* chain[kInline];
+    int n = 0;
+    const Transform* deeper = nullptr;
+    for (const Transform* a = t; a; a = a->parent()) {
+        if (n == kInline) {
+            deeper = a;  // a deep hierarchy: its upper part first, recursively
+            break;
+        }
+        chain[n++] = a;
+    }
+    if (deeper) p = ToLocal(deeper, p);
+    for (int i = n - 1; i >= 0; --i) {
+        const Transform* a = chain[i];
+        p = (glm::inverse(a->localRotation()) * (p - a->localPosition())) / a->localScale();
+    }
+    return p;
+}
+
 }  // namespace
 
 glm::quat EulerToQuat(const glm::vec3& degrees) {
@@ -58,18 +87,16 @@ glm::mat4 Transform::localToWorldMatrix() const {
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-glm::vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f));
-}
+glm::vec3 Transform::position() const { return parent_ ? ToWorld(parent_, localPosition_) : localPosition_; }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    glm::quat q = localRotation_;
+    for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+    return glm::normalize(q);
 }
 
-void Transform::SetPosition(const glm::vec3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
+void Transform::SetPosition(const glm::vec3& p) { localPosition_ = parent_ ? ToLocal(parent_, p) : p; }
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
@@ -127,12 +154,8 @@ void Transform::Translate(const glm::vec3& delta, Space relativeTo) {
     SetPosition(position() + (relativeTo == Space::Self ? rotation() * delta : delta));
 }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
-    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
-}
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
-}
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return ToWorld(this, p); }
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return ToLocal(this, p); }
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
     return glm::inverse(rotation()) * d;

@@ -131,6 +131,17 @@ struct PhysicsWorld::Impl {
 
     std::vector<PairEvent> pairs;  // overlaps of the last step
     std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
+    // The step before's overlaps while this step's are delivered, and the
+    // buffers reused for collecting them (kept to avoid per-step allocation).
+    std::vector<PairEvent> previous;
+    std::unordered_map<PairKey, size_t, PairKeyHash> previousIndex;
+    struct Delivery {
+        const PairEvent* event;
+        Phase phase;
+    };
+    std::vector<Delivery> deliveries;
+    bool delivering = false;
+    std::vector<uint64_t> droppedWhileDelivering;
 
     explicit Impl(PhysicsWorld* s, const PhysicsWorldDesc& desc) : self(s) {
         world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
@@ -556,8 +567,14 @@ struct PhysicsWorld::Impl {
     }
 
     void CollectAndDeliver() {
-        std::vector<PairEvent> now;
-        std::unordered_map<PairKey, size_t, PairKeyHash> nowIndex;
+        // Last step's overlaps become `previous`; this step's are gathered
+        // into `pairs`, whose old storage is reused.
+        std::swap(previous, pairs);
+        std::swap(previousIndex, pairIndex);
+        pairs.clear();
+        pairIndex.clear();
+        std::vector<PairEvent>& now = pairs;
+        auto& nowIndex = pairIndex;
         const int manifolds = dispatcher.getNumManifolds();
         for (int m = 0; m < manifolds; ++m) {
             btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
@@ -583,9 +600,9 @@ struct PhysicsWorld::Impl {
                 bool swapped = ca->GetInstanceID() > cb->GetInstanceID();
                 PairKey key = swapped ? PairKey{cb->GetInstanceID(), ca->GetInstanceID()}
                                       : PairKey{ca->GetInstanceID(), cb->GetInstanceID()};
-                auto it = nowIndex.find(key);
-                if (it == nowIndex.end()) {
-                    PairEvent e;
+                auto [it, added] = nowIndex.try_emplace(key, now.size());
+                if (added) {
+                    PairEvent& e = now.emplace_back();
                     e.key = key;
                     e.a = swapped ? cb : ca;
                     e.b = swapped ? ca : cb;
@@ -599,8 +616,6 @@ struct PhysicsWorld::Impl {
                     e.ba.collider = first;
                     e.ba.rigidbody = first->attachedRigidbody();
                     e.ba.relativeVelocity = va - vb;
-                    it = nowIndex.emplace(key, now.size()).first;
-                    now.push_back(std::move(e));
                 }
                 PairEvent& e = now[it->second];
                 if (!e.trigger && e.ab.contactCount < static_cast<int>(e.ab.contacts.size())) {
@@ -616,20 +631,25 @@ struct PhysicsWorld::Impl {
             }
         }
 
-        std::vector<std::pair<PairEvent, Phase>> deliveries;
-        deliveries.reserve(now.size() + pairs.size());
-        for (auto& e : pairs)
-            if (!nowIndex.count(e.key)) deliveries.emplace_back(e, Phase::Exit);
-        for (auto& e : now) deliveries.emplace_back(e, pairIndex.count(e.key) ? Phase::Stay : Phase::Enter);
-        pairs = std::move(now);
-        pairIndex = std::move(nowIndex);
-
-        for (auto& [e, phase] : deliveries) {
+        // Both lists stay put while the callbacks run: a collider removed by
+        // one is caught by Live() and its pairs are dropped afterwards.
+        deliveries.clear();
+        for (const auto& e : previous)
+            if (!nowIndex.count(e.key)) deliveries.push_back({&e, Phase::Exit});
+        for (const auto& e : now) deliveries.push_back({&e, previousIndex.count(e.key) ? Phase::Stay : Phase::Enter});
+        delivering = true;
+        for (const Delivery& d : deliveries) {
+            const PairEvent& e = *d.event;
             if (!Live(e.a) || !Live(e.b)) continue;
-            Deliver(e.a.Get(), e.b.Get(), e.trigger, phase, e.ab);
+            Deliver(e.a.Get(), e.b.Get(), e.trigger, d.phase, e.ab);
             if (!Live(e.a) || !Live(e.b)) continue;
-            Deliver(e.b.Get(), e.a.Get(), e.trigger, phase, e.ba);
+            Deliver(e.b.Get(), e.a.Get(), e.trigger, d.phase, e.ba);
         }
+        delivering = false;
+        previous.clear();
+        previousIndex.clear();
+        for (uint64_t id : droppedWhileDelivering) DropPairsOf(id);
+        droppedWhileDelivering.clear();
     }
 
     bool Live(const Ref<Collider>& c) const { return c && c->proxy_ && c->proxy_->world == self; }
@@ -640,7 +660,7 @@ struct PhysicsWorld::Impl {
         Ref<Collider> otherRef(other);
         // Callbacks may add components; walk by index.
         for (size_t i = 0; guard && i < go->components().size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(go->components()[i].get());
+            Behaviour* b = go->components()[i]->AsBehaviour();
             if (!b || b->IsDestroyRequested()) continue;
             if (!otherRef || !otherRef->proxy_) return;
             if (trigger) {
@@ -666,7 +686,11 @@ struct PhysicsWorld::Impl {
     }
 
     void DropPairsOf(const Collider* c) {
-        const uint64_t id = c->GetInstanceID();
+        if (delivering) droppedWhileDelivering.push_back(c->GetInstanceID());
+        else DropPairsOf(c->GetInstanceID());
+    }
+
+    void DropPairsOf(uint64_t id) {
         bool any = false;
         for (auto& e : pairs)
             if (e.key.a == id || e.key.b == id) any = true;

@@ -59,7 +59,9 @@ void NavAgent::OnDisable() {
 }
 
 void NavAgent::FixedUpdate() {
-    auto* ch = GetComponent<WalkingCharacter>();
+    // Looked up once: this runs every step for every pedestrian.
+    if (!character_ || character_->IsDestroyRequested()) character_ = GetComponent<WalkingCharacter>();
+    WalkingCharacter* ch = character_.Get();
     if (!ch || !ch->IsEnabled()) return;
     if (isStopped || arrived()) {
         ch->Stop();

@@ -31,6 +31,7 @@ public:
 private:
     glm::vec3 destination_{0};
     bool has_ = false;
+    Ref<WalkingCharacter> character_;
 };
 
 /// Walks the sidewalk graph: at each node picks a next one (not back, unless

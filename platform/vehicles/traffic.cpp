@@ -20,6 +20,35 @@ glm::quat Heading(const glm::vec3& dir) {
     const glm::vec3 f = FlatDir(dir);
     return glm::angleAxis(std::atan2(f.x, f.z), glm::vec3(0, 1, 0));
 }
+
+// Where every simulated body is at the start of this physics step, read once
+// and shared by all drivers, sorted by x so each looks only at its stretch.
+struct BodySnapshot {
+    uint64_t engine = 0;
+    const PhysicsWorld* world = nullptr;
+    int64_t step = -1;
+    struct Entry {
+        glm::vec3 position;
+        Ref<Rigidbody> body;
+    };
+    std::vector<Entry> bodies;
+};
+
+const std::vector<BodySnapshot::Entry>& BodiesOf(PhysicsWorld& world) {
+    static BodySnapshot snap;
+    const Engine* engine = Engine::Current();
+    const uint64_t serial = engine ? engine->serial() : 0;
+    if (snap.engine != serial || snap.world != &world || snap.step != world.stepCount()) {
+        snap.engine = serial;
+        snap.world = &world;
+        snap.step = world.stepCount();
+        snap.bodies.clear();
+        for (Rigidbody* rb : world.rigidbodies()) snap.bodies.push_back({rb->position(), Ref<Rigidbody>(rb)});
+        std::sort(snap.bodies.begin(), snap.bodies.end(),
+                  [](const BodySnapshot::Entry& a, const BodySnapshot::Entry& b) { return a.position.x < b.position.x; });
+    }
+    return snap.bodies;
+}
 }  // namespace
 
 // ---- TrafficDriver ---------------------------------------------------------
@@ -36,7 +65,9 @@ void TrafficDriver::Advance() {
 }
 
 void TrafficDriver::FixedUpdate() {
-    Vehicle* v = GetComponent<Vehicle>();
+    // Looked up once: this runs every step for every AI vehicle.
+    if (!vehicle_ || vehicle_->IsDestroyRequested()) vehicle_ = GetComponent<Vehicle>();
+    Vehicle* v = vehicle_.Get();
     if (!v) return;
     const int count = network ? static_cast<int>(network->lanes.size()) : 0;
     if (node < 0 || node >= count) {
@@ -71,14 +102,21 @@ void TrafficDriver::FixedUpdate() {
     float obstacle = 1e9f;
     if (PhysicsWorld* world = PhysicsWorld::Current()) {
         const Rigidbody* own = v->body();
-        for (Rigidbody* rb : world->rigidbodies()) {
-            if (rb == own) continue;
+        const auto& bodies = BodiesOf(*world);
+        // The corridor lies within this reach of the driver in any direction.
+        const float reach = lookAhead + half + 2.0f;
+        auto first = std::lower_bound(bodies.begin(), bodies.end(), pos.x - reach,
+                                      [](const BodySnapshot::Entry& e, float x) { return e.position.x < x; });
+        for (auto it = first; it != bodies.end() && it->position.x <= pos.x + reach; ++it) {
+            const auto& [at, body] = *it;
             // The cheap corridor test first: most bodies are elsewhere.
-            const glm::vec3 rel = Flat(rb->position() - pos);
+            const glm::vec3 rel = Flat(at - pos);
             const float along = glm::dot(rel, fwd) - half;
             if (along < -1.0f || along > lookAhead) continue;
             if (std::abs(glm::dot(rel, right)) > 1.8f) continue;
-            if (along - 1.0f >= obstacle || rb->transform()->IsChildOf(transform())) continue;
+            if (along - 1.0f >= obstacle) continue;
+            const Rigidbody* rb = body.Get();
+            if (!rb || rb == own || rb->transform()->IsChildOf(transform())) continue;
             obstacle = std::max(0.0f, along - 1.0f);
         }
     }

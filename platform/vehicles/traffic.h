@@ -47,6 +47,7 @@ private:
     void Advance();
     Rng rng_{1};
     float obstacle_ = 1e9f;
+    Ref<Vehicle> vehicle_;
 };
 
 /// One switchable view: where the camera sits in the target's heading frame

@@ -275,19 +275,28 @@ void Vehicle::ApplyInput(float dt) {
 void Vehicle::OnPostPhysicsStep(float dt) {
     if (!raycast_ || wheelVisuals.empty()) return;
     const glm::quat chassis = body_->rotation();
+    const float spin = forwardSpeed() * dt / std::max(desc.wheelRadius, 0.05f);
+    // The wheels usually share a parent: its world turn is inverted once.
+    const Transform* parent = nullptr;
+    glm::quat parentInverse(1, 0, 0, 0);
     for (int i = 0; i < wheelCount() && i < static_cast<int>(wheelVisuals.size()); ++i) {
         Transform* t = wheelVisuals[static_cast<size_t>(i)].Get();
         if (!t) continue;
+        if (t->parent() != parent) {
+            parent = t->parent();
+            parentInverse = parent ? glm::inverse(parent->rotation()) : glm::quat(1, 0, 0, 0);
+        }
         // From the last suspension ray; Bullet's own wheel-transform update
         // would clear the contact flags.
         const btWheelInfo::RaycastInfo& ray = raycast_->getWheelInfo(i).m_raycastInfo;
         const glm::vec3 centre = ToGlm(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
-        wheelSpin_[i & 7] += forwardSpeed() * dt / std::max(desc.wheelRadius, 0.05f);
+        wheelSpin_[i & 7] += spin;
         const float steerAngle =
             desc.wheels[static_cast<size_t>(i)].steered ? steer_ * desc.maxSteerAngle * kDegToRad : 0;
         const glm::quat rot = chassis * glm::angleAxis(steerAngle, glm::vec3(0, 1, 0)) *
                               glm::angleAxis(wheelSpin_[i & 7], glm::vec3(1, 0, 0));
-        t->SetPositionAndRotation(centre, rot);
+        t->SetLocalPosition(parent ? parent->InverseTransformPoint(centre) : centre);
+        t->SetLocalRotation(parentInverse * rot);
     }
 }
 

@@ -251,4 +251,61 @@ TEST(CoreTransform, WorldPoseThroughParentsAndEulerRoundTrip) {
     EXPECT_EQ(parent->transform()->GetChild(3), nullptr);
 }
 
+// Points, poses and their inverses must agree with the full matrix chain,
+// also under rotated non-uniform scale and in hierarchies deeper than the
+// inline stack the inverse walk uses.
+TEST(CoreTransform, PointsAndPosesAgreeWithTheMatrixChain) {
+    struct Case {
+        const char* name;
+        int depth;
+        glm::vec3 scale;
+    };
+    const Case cases[] = {{"one level", 1, {1, 1, 1}}, {"scaled", 4, {2, 0.5f, 1.5f}}, {"deep", 40, {1, 1, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        Transform* t = nullptr;
+        for (int i = 0; i < c.depth; ++i) {
+            t = GameObject::Create("L" + std::to_string(i), t)->transform();
+            t->SetLocalPosition({0.3f * static_cast<float>(i % 5), 1.0f, -0.7f});
+            t->SetLocalRotation(EulerToQuat({7.0f * static_cast<float>(i % 3), 11.0f * static_cast<float>(i), 5}));
+            t->SetLocalScale(i % 2 ? c.scale : glm::vec3(1));
+        }
+        const glm::mat4 m = t->localToWorldMatrix();
+        const glm::vec3 point(1.5f, -2, 0.25f);
+        const glm::vec3 world(m * glm::vec4(point, 1));
+        const glm::vec3 got = t->TransformPoint(point);
+        const float tol = 1e-4f * (1 + glm::length(world));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], world[k], tol);
+        const glm::vec3 back = t->InverseTransformPoint(world);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], point[k], 1e-3f);
+        const glm::vec3 origin(m[3]);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(t->position()[k], origin[k], tol);
+
+        // Setting a world position lands there, whatever the parents do.
+        t->SetPosition({4, 5, 6});
+        EXPECT_NEAR(glm::distance(t->position(), glm::vec3(4, 5, 6)), 0, 1e-3f);
+        const glm::quat q = EulerToQuat({10, 20, 30});
+        t->SetRotation(q);
+        EXPECT_NEAR(std::abs(glm::dot(t->rotation(), q)), 1, 1e-4f);
+    }
+}
+
+// A sealed class is looked up by its exact type, others through the hierarchy.
+TEST(CoreObject, GetComponentFindsSealedAndDerivedTypes) {
+    struct Base : Behaviour {};
+    struct Derived : Base {};
+    struct Sealed final : Behaviour {};
+    Engine engine;
+    auto* go = GameObject::Create("X");
+    auto* derived = go->AddComponent<Derived>();
+    EXPECT_EQ(go->GetComponent<Sealed>(), nullptr);
+    auto* sealed = go->AddComponent<Sealed>();
+    EXPECT_EQ(go->GetComponent<Base>(), derived);
+    EXPECT_EQ(go->GetComponent<Sealed>(), sealed);
+    EXPECT_EQ(go->GetComponents<Behaviour>().size(), 2u);
+    EXPECT_EQ(go->transform()->AsBehaviour(), nullptr);
+    EXPECT_EQ(sealed->AsBehaviour(), sealed);
+}
+
 }  // namespace
