@@ -1017,6 +1017,10 @@ void DriverBot::StrikeTraffic(float dt) {
             seen.push_back({v, pos, Flat(rb->velocity()), d, (want & Bit(KindOf(*v))) != 0});
         }
 
+    // Steps 1 to 3 act on what is seen; only waiting at a station counts as idle.
+    const float idleBefore = stationIdle_;
+    stationIdle_ = 0;
+
     // 1. Anything wanted in reach: strike now.
     for (const Seen& s : seen)
         if (s.wanted && s.dist < 10 && reachOf(*s.v) < 1.3f) return strike(*s.v);
@@ -1031,7 +1035,7 @@ void DriverBot::StrikeTraffic(float dt) {
         if (glm::length(s.vel) > 1.5f) continue;
         const glm::vec3 rel = Flat(s.pos - p);
         const bool inFront = s.dist < 9 && glm::dot(rel, f) > 0 && glm::length(rel - f * glm::dot(rel, f)) < 2.5f;
-        if (!(s.wanted && s.dist < 35) && !inFront) continue;
+        if (!(s.wanted && s.dist < 70) && !inFront) continue;
         if (s.dist < bestD) {
             bestD = s.dist;
             target = &s;
@@ -1085,6 +1089,15 @@ void DriverBot::StrikeTraffic(float dt) {
     // facing the traffic: vehicles in both lanes stop for a person that
     // close, and the bot steps up to them. The street with the most
     // traffic on its way is chosen.
+    // A station where nothing wanted came by for a while is given up: the
+    // traffic may be jammed upstream or route around it.
+    stationIdle_ = idleBefore;
+    if (hasStation_ && stationIdle_ > kStationPatience) {
+        spentStations_.push_back(station_);
+        if (spentStations_.size() > 6) spentStations_.erase(spentStations_.begin());
+        stationIdle_ = 0;
+        stationTimer_ = 0;
+    }
     stationTimer_ -= dt;
     if (stationTimer_ <= 0 || !hasStation_) {
         stationTimer_ = 5;
@@ -1110,6 +1123,8 @@ void DriverBot::StrikeTraffic(float dt) {
             }
             if (!paired) continue;
             float score = -d / 15;
+            for (const glm::vec3& spent : spentStations_)
+                if (FlatLength(spent - spot) < 15) score -= 100;
             for (const Seen& s : seen) {
                 const glm::vec3 rel = Flat(spot - s.pos);
                 const float up = glm::dot(rel, lane.direction);
@@ -1134,6 +1149,7 @@ void DriverBot::StrikeTraffic(float dt) {
         WalkTo(station_, 0.8f);
         return Walk(dt);
     }
+    stationIdle_ += dt;
     FaceAndStop(p - stationDir_ * 10.0f);
 }
 

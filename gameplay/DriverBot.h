@@ -123,6 +123,11 @@ private:
     glm::vec3 stationDir_{0, 0, 1};
     bool hasStation_ = false;
     float stationTimer_ = 0;
+    // Seconds waited at the station with nothing to act on, and stations
+    // given up (avoided when choosing the next).
+    float stationIdle_ = 0;
+    std::vector<glm::vec3> spentStations_;
+    static constexpr float kStationPatience = 20;
     bool wasSeated_ = false;
     bool leftByChoice_ = false;
     bool hunting_ = false;
