@@ -4,6 +4,12 @@
 // The ratio is what the game and the engine layer add on top of the
 // simulation. Drawing is left out (no render or UI backend): it is the
 // renderer's cost, measured with the window benchmarks.
+//
+// Both sides run the same sequence, a game frame then a bare Bullet step,
+// and each times its own half. A world stepped on its own for a while calms
+// down (no one drives the traffic, people stop walking) and gets cheaper to
+// step, so timing the bare steps in a run of their own would compare the
+// frame against a different world.
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -74,9 +80,18 @@ BusyLevel& Busy() {
     return *busy;
 }
 
+void BareStep(BusyLevel& b) {
+    b.world.bullet().stepSimulation(static_cast<btScalar>(kStep), 1, static_cast<btScalar>(kStep));
+}
+
 void BM_BusiestLevelFrame(benchmark::State& state) {
     BusyLevel& b = Busy();
-    for (auto _ : state) b.engine.Tick(kStep);
+    for (auto _ : state) {
+        state.PauseTiming();
+        BareStep(b);
+        state.ResumeTiming();
+        b.engine.Tick(kStep);
+    }
     state.counters["level"] = b.level;
     state.counters["vehicles"] = static_cast<double>(b.traffic ? b.traffic->spawnedVehicles().size() : 0);
     state.counters["pedestrians"] = static_cast<double>(b.traffic ? b.traffic->spawnedPedestrians().size() : 0);
@@ -85,7 +100,12 @@ BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BusiestLevelStepSimulation(benchmark::State& state) {
     BusyLevel& b = Busy();
-    for (auto _ : state) b.world.bullet().stepSimulation(static_cast<btScalar>(kStep), 1, static_cast<btScalar>(kStep));
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.engine.Tick(kStep);
+        state.ResumeTiming();
+        BareStep(b);
+    }
 }
 BENCHMARK(BM_BusiestLevelStepSimulation)->Unit(benchmark::kMicrosecond);
 
