@@ -38,7 +38,10 @@ void DestroyGameObject::Update() {
     if (myBody && myBody->isVisible()) return;
     removed_ = true;
     if (myRoot) platform::Object::Destroy(myRoot.Get());
-    if (human) manager->livePedestrians = std::max(0, manager->livePedestrians - 1);
+    // The traffic manager has already counted off someone knocked down.
+    const auto* pedestrian = myRoot ? myRoot->GetComponent<platform::vehicles::Pedestrian>() : nullptr;
+    if (human && !(pedestrian && pedestrian->knockedDown()))
+        manager->livePedestrians = std::max(0, manager->livePedestrians - 1);
     if (vehicle) manager->liveVehicles = std::max(0, manager->liveVehicles - 1);
 }
 

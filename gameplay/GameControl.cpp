@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "gameplay/GamePlayManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/PublicReaction.h"
 #include "gameplay/SessionManager.h"
@@ -64,8 +63,6 @@ void GameControl::Start() {
 void GameControl::Update() {
     drivingTimer = std::max(0.0f, drivingTimer - platform::Time::deltaTime());
     Controls::controlMode = controlMode;
-    // The tutorial control set decides whether door zones offer the get-in.
-    Controls::allowEntering = GamePlayManager::allowEnteringVehicles;
     ShowGetOut();
 }
 

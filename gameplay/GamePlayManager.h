@@ -13,6 +13,7 @@
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicles/controls.h"
 
 namespace gameplay {
 
@@ -23,8 +24,9 @@ public:
 
     /// Whether the player may get into vehicles: the door zones offer the
     /// get-in button only while it is true. True at process start, changed
-    /// only by AllControlSet, kept across levels and scenes.
-    static inline bool allowEnteringVehicles = true;
+    /// only by AllControlSet, kept across levels and scenes. The vehicle
+    /// package's own switch, under the game's name.
+    static inline bool& allowEnteringVehicles = platform::vehicles::TouchControls::allowEntering;
 
     platform::Ref<UIManager> mUImanager;
     platform::Ref<LevelManager> mLevelthings;

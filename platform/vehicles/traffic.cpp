@@ -315,7 +315,17 @@ void TrafficManager::Despawn() {
 
 void TrafficManager::Update() {
     std::erase_if(vehicles_, [](const Ref<GameObject>& r) { return !r; });
-    std::erase_if(pedestrians_, [](const Ref<GameObject>& r) { return !r; });
+    // Someone knocked down (a ragdoll that removes itself) or taken off the
+    // street (held) no longer walks the city: the count drops once and a
+    // replacement is spawned out of sight.
+    std::erase_if(pedestrians_, [this](const Ref<GameObject>& r) {
+        GameObject* go = r.Get();
+        if (!go) return true;
+        const auto* ped = go->GetComponent<Pedestrian>();
+        if (go->activeInHierarchy() && !(ped && ped->knockedDown())) return false;
+        livePedestrians = std::max(0, livePedestrians - 1);
+        return true;
+    });
     timer_ += Time::deltaTime();
     if (timer_ < spawnInterval) return;
     timer_ = 0;

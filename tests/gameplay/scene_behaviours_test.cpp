@@ -180,10 +180,12 @@ TEST_F(SceneBehaviours, TrafficCleanupSparesTheYoungTheNearAndTheVisible) {
         float distance;
         bool visible;
         bool human;
+        bool knockedDown = false;  // already counted off by the traffic manager
         gameplay::DestroyGameObject* cleanup = nullptr;
     };
-    Item items[] = {{"far", 200, false, true}, {"near", 100, false, false}, {"seen", 300, true, false},
-                    {"farCar", 250, false, false}};
+    Item items[] = {{"far", 200, false, true},     {"near", 100, false, false},
+                    {"seen", 300, true, false},    {"farCar", 250, false, false},
+                    {"farDown", 220, false, true, true}};
     engine.BuildScene("S", [&](platform::Scene&) {
         GameObject* player = GameObject::Create("Player");
         traffic = GameObject::Create("Traffic")->AddComponent<platform::vehicles::TrafficManager>();
@@ -201,6 +203,7 @@ TEST_F(SceneBehaviours, TrafficCleanupSparesTheYoungTheNearAndTheVisible) {
             item.cleanup->myBody = renderer;
             item.cleanup->human = item.human;
             item.cleanup->vehicle = !item.human;
+            if (item.knockedDown) root->AddComponent<platform::vehicles::Pedestrian>()->KnockDown();
         }
     });
     RunSeconds(3.9);
@@ -208,6 +211,7 @@ TEST_F(SceneBehaviours, TrafficCleanupSparesTheYoungTheNearAndTheVisible) {
     RunSeconds(0.2);
     EXPECT_FALSE(GameObject::Find("far"));
     EXPECT_FALSE(GameObject::Find("farCar"));
+    EXPECT_FALSE(GameObject::Find("farDown"));
     EXPECT_TRUE(GameObject::Find("near"));
     EXPECT_TRUE(GameObject::Find("seen"));
     EXPECT_EQ(traffic->livePedestrians, 4);

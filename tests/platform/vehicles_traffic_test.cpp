@@ -199,6 +199,21 @@ TEST_F(Traffic, ManagerTopsUpItsCountsOutOfTheCamerasSight) {
     EXPECT_EQ(manager->livePedestrians, 12);
     EXPECT_EQ(watch.count, 22);
     EXPECT_EQ(watch.seen, 0);
+
+    // Someone knocked down or taken off the street counts off once and is
+    // replaced, without the game saying so.
+    const std::vector<GameObject*> people = manager->spawnedPedestrians();
+    ASSERT_GE(people.size(), 2u);
+    people[0]->GetComponent<Pedestrian>()->KnockDown();
+    people[1]->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(manager->livePedestrians, 10);
+    RunSeconds(2);
+    EXPECT_EQ(manager->livePedestrians, 12);
+    EXPECT_EQ(watch.count, 24);
+    RunSeconds(11);  // the ragdoll removes itself: nothing more counts off
+    EXPECT_EQ(manager->livePedestrians, 12);
+    EXPECT_EQ(watch.count, 24);
 }
 
 TEST_F(Traffic, VehicleCameraViewIndexCyclesThroughEveryViewAndTheOverhead) {
