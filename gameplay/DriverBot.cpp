@@ -691,7 +691,12 @@ void DriverBot::Drive(float dt) {
     const float cruise = bike ? bikeCruise : bus ? busCruise : carCruise;
     const float half = v->desc.chassisSize.z * 0.5f;
 
-    const glm::vec3 lookPoint = Pursue(drivePath_, p, std::clamp(2 + 0.7f * std::abs(speed), 4.0f, 13.0f));
+    const glm::vec3 right(heading.z, 0, -heading.x);
+    // Going round a vehicle that does not move: the route, a lane to one side.
+    overtakeTime_ = std::max(0.0f, overtakeTime_ - dt);
+    const glm::vec3 offset = overtakeTime_ > 0 ? right * (overtakeSide_ * kLaneWidth) : glm::vec3(0);
+    const glm::vec3 lookPoint =
+        Pursue(drivePath_, p, std::clamp(2 + 0.7f * std::abs(speed), 4.0f, 13.0f)) + offset;
     // Off the planned road: plan again from here.
     if (drivePath_.next + 1 < drivePath_.points.size()) {
         const glm::vec3 a = drivePath_.points[drivePath_.next], b = drivePath_.points[drivePath_.next + 1];
@@ -768,19 +773,24 @@ void DriverBot::Drive(float dt) {
             want = std::min(want, std::sqrt(2 * 3.0f * std::max(0.0f, d)));
         if (d > -half) break;  // only the next stop line counts
     }
-    // Vehicles ahead in the corridor of travel.
+    // Vehicles ahead in the corridor of travel (shifted while going round).
     float gap = 1e9f;
-    if (platform::PhysicsWorld* world = platform::PhysicsWorld::Current()) {
-        const glm::vec3 right(heading.z, 0, -heading.x);
+    platform::PhysicsWorld* world = platform::PhysicsWorld::Current();
+    auto nearestAhead = [&](float lateral, float width, float from, float to) {
+        float nearest = 1e9f;
+        if (!world) return nearest;
         for (platform::Rigidbody* rb : world->rigidbodies()) {
             if (rb == v->body() || !rb->gameObject()->CompareTag("Vehicle")) continue;
             const glm::vec3 rel = Flat(rb->position() - p);
             const float along = glm::dot(rel, heading);
-            if (along < 0 || along > 40) continue;
-            if (std::abs(glm::dot(rel, right)) > 2.2f) continue;
-            gap = std::min(gap, along - half - 2.5f);
+            if (along < from || along > to) continue;
+            if (std::abs(glm::dot(rel, right) - lateral) > width) continue;
+            nearest = std::min(nearest, along);
         }
-    }
+        return nearest;
+    };
+    if (const float ahead = nearestAhead(glm::dot(offset, right), 2.2f, 0, 40); ahead < 1e8f)
+        gap = ahead - half - 2.5f;
     if (gap < 1e8f) {
         const float room = std::max(0.0f, gap - 3.0f);
         const float follow = std::min(std::sqrt(2 * 3.0f * room), room * 0.8f);
@@ -793,6 +803,27 @@ void DriverBot::Drive(float dt) {
         }
     } else {
         blockedTime_ = 0;
+    }
+    // Held up for long: back off a little, then go round on a side that is
+    // clear of vehicles and walls.
+    if (blockedTime_ > kOvertakeAfter && overtakeTime_ <= 0 && std::abs(speed) < 0.8f) {
+        for (const float side : {-1.0f, 1.0f}) {
+            if (nearestAhead(side * kLaneWidth, 2.0f, -half - 3, 25) < 1e8f) continue;
+            const glm::vec3 from = p + glm::vec3(0, 1.0f, 0);
+            const glm::vec3 to = from + heading * 12.0f + right * (side * kLaneWidth);
+            platform::RaycastHit hit;
+            const float dist = glm::distance(from, to);
+            if (platform::Physics::Raycast(from, (to - from) / dist, dist, hit, platform::kAllLayers,
+                                           platform::QueryTriggerInteraction::Ignore) &&
+                hit.collider && !hit.collider->attachedRigidbody())
+                continue;
+            overtakeSide_ = side;
+            overtakeTime_ = kOvertakeSeconds;
+            reverseTime_ = 1.0f;
+            reverseSteer_ = 0;
+            blockedTime_ = 0;
+            break;
+        }
     }
 
     float throttle = 0;

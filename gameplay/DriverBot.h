@@ -102,6 +102,13 @@ private:
     float stuckTime_ = 0;
     float reverseTime_ = 0;
     float blockedTime_ = 0;
+    // Going round a vehicle that does not move: seconds left, and the side
+    // (-1 left, +1 right) a lane over.
+    float overtakeTime_ = 0;
+    float overtakeSide_ = -1;
+    static constexpr float kLaneWidth = 3.5f;
+    static constexpr float kOvertakeAfter = 8;
+    static constexpr float kOvertakeSeconds = 7;
     float reverseSteer_ = 0;
     float parkWait_ = 0;
 
