@@ -27,6 +27,17 @@ constexpr float kPi = 3.14159265f;
 
 glm::vec3 Flat(const glm::vec3& v) { return {v.x, 0, v.z}; }
 float FlatLength(const glm::vec3& v) { return glm::length(Flat(v)); }
+
+// Something of the city (a building, a wall: not a body) on the straight
+// line between two points.
+bool WallBetween(const glm::vec3& from, const glm::vec3& to) {
+    const float dist = glm::distance(from, to);
+    platform::RaycastHit hit;
+    return dist > 0.5f &&
+           platform::Physics::Raycast(from, (to - from) / dist, dist, hit, platform::kAllLayers,
+                                      platform::QueryTriggerInteraction::Ignore) &&
+           hit.collider && !hit.collider->attachedRigidbody();
+}
 glm::vec3 FlatDir(const glm::vec3& v) {
     const glm::vec3 f = Flat(v);
     const float l = glm::length(f);
@@ -810,13 +821,7 @@ void DriverBot::Drive(float dt) {
         for (const float side : {-1.0f, 1.0f}) {
             if (nearestAhead(side * kLaneWidth, 2.0f, -half - 3, 25) < 1e8f) continue;
             const glm::vec3 from = p + glm::vec3(0, 1.0f, 0);
-            const glm::vec3 to = from + heading * 12.0f + right * (side * kLaneWidth);
-            platform::RaycastHit hit;
-            const float dist = glm::distance(from, to);
-            if (platform::Physics::Raycast(from, (to - from) / dist, dist, hit, platform::kAllLayers,
-                                           platform::QueryTriggerInteraction::Ignore) &&
-                hit.collider && !hit.collider->attachedRigidbody())
-                continue;
+            if (WallBetween(from, from + heading * 12.0f + right * (side * kLaneWidth))) continue;
             overtakeSide_ = side;
             overtakeTime_ = kOvertakeSeconds;
             reverseTime_ = 1.0f;
@@ -881,15 +886,7 @@ void DriverBot::PlanWalk(const glm::vec3& goal) {
     walkPath_.points.push_back(p);
     walkPath_.signals.push_back(-1);
     // Straight there when nothing solid stands in the way.
-    const glm::vec3 from = p + glm::vec3(0, 1.2f, 0);
-    const glm::vec3 to = goal + glm::vec3(0, 1.2f, 0);
-    const float dist = glm::distance(from, to);
-    platform::RaycastHit hit;
-    bool blocked = false;
-    if (dist > 0.5f &&
-        platform::Physics::Raycast(from, (to - from) / dist, dist, hit, platform::kAllLayers,
-                                   platform::QueryTriggerInteraction::Ignore))
-        blocked = hit.collider && !hit.collider->attachedRigidbody();
+    const bool blocked = WallBetween(p + glm::vec3(0, 1.2f, 0), goal + glm::vec3(0, 1.2f, 0));
     if (blocked && map) {
         const Graph& g = WalksOf(map);
         std::vector<int> nodes = AStar(g, NearestNode(g, p), NearestNode(g, goal));
