@@ -85,7 +85,9 @@ public:
     void OnDestroy() override;
 
 private:
+    bool inert_ = false;  // a later copy, destroying itself
     bool subscribed_ = false;
+    platform::Coroutine rotation_;
 };
 
 }  // namespace ads
