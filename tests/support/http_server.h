@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace citybus::test {
 
@@ -46,6 +47,10 @@ public:
     /// Requests received for `path` so far, answered or not.
     int Hits(const std::string& path) const;
 
+    /// Every GET received so far, in arrival order, as its request target:
+    /// the path with the query exactly as the client sent them.
+    std::vector<std::string> RequestLog() const;
+
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
 
@@ -58,6 +63,7 @@ private:
     bool stopped_ = false;
     std::map<std::string, HttpHandler, std::less<>> handlers_;
     std::map<std::string, int, std::less<>> hits_;
+    std::vector<std::string> requestLog_;
 };
 
 /// A loopback TCP port with no listener: bound to find a free number, then
