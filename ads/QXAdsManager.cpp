@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ads/AdMediationServerController.h"
+#include "ads/CrossPromoInterstitial.h"
 #include "ads/QXConstants.h"
 #include "ads/QXUtils.h"
 #include "analytics/QXLogsManager.h"
@@ -121,7 +122,12 @@ void QXAdsManager::UnsubscribeAll() {
         IronSourceEvents::onRewardedVideoAdShowFailedEvent.Unsubscribe<&QXAdsManager::RewardedVideoAdShowFailedEvent>(this);
         IronSourceEvents::onRewardedVideoAdClosedEvent.Unsubscribe<&QXAdsManager::RewardedVideoAdClosedEvent>(this);
     }
-    isSubscribedUnity_ = isSubscribedIS_ = false;
+    if (isSubscribedCrossPromo_) {
+        CrossPromoInterstitial::_onAdLoaded.Unsubscribe<&QXAdsManager::CrossPromoInterstitial__onAdLoaded>(this);
+        CrossPromoInterstitial::_onAdOpening.Unsubscribe<&QXAdsManager::CrossPromoInterstitial__onAdOpening>(this);
+        CrossPromoInterstitial::_onAdClosed.Unsubscribe<&QXAdsManager::CrossPromoInterstitial__onAdClosed>(this);
+    }
+    isSubscribedUnity_ = isSubscribedIS_ = isSubscribedCrossPromo_ = false;
 }
 
 bool QXAdsManager::ShouldProceedForAds() {
@@ -359,7 +365,11 @@ void QXAdsManager::LoadFBRewardedVideo() {
 // ---- Cross-promotion --------------------------------------------------------------
 
 void QXAdsManager::intializeQXVrossPromotion() {
-    if (!ShouldProceedForAds()) return;
+    if (!ShouldProceedForAds() || isSubscribedCrossPromo_) return;
+    CrossPromoInterstitial::_onAdLoaded.Subscribe<&QXAdsManager::CrossPromoInterstitial__onAdLoaded>(this);
+    CrossPromoInterstitial::_onAdOpening.Subscribe<&QXAdsManager::CrossPromoInterstitial__onAdOpening>(this);
+    CrossPromoInterstitial::_onAdClosed.Subscribe<&QXAdsManager::CrossPromoInterstitial__onAdClosed>(this);
+    isSubscribedCrossPromo_ = true;
 }
 
 // ---- ironSource -------------------------------------------------------------------
@@ -580,8 +590,14 @@ bool QXAdsManager::ShowUnityRewardedAds() {
 
 bool QXAdsManager::ShowQXAdsInterstitial() {
     if (!ShouldProceedForAds()) return false;
-    QXLogsManager::DebugLog(this, "QXAd Ad not available");
-    return false;
+    CrossPromoInterstitial* crossPromo = CrossPromoInterstitial::Instance.Get();
+    if (!crossPromo || !crossPromo->_isLoaded) {
+        QXLogsManager::DebugLog(this, "QXAd Ad not available");
+        return false;
+    }
+    HideBannersForCrossPromo();
+    crossPromo->showInterstitial();
+    return true;
 }
 
 bool QXAdsManager::ShowFBInterstitial() {

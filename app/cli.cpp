@@ -57,6 +57,7 @@ Usage: citybus [options]
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
 )";
 }
 
@@ -167,6 +168,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--ad-sandbox") {
+            if (!value(o.adSandbox)) return r;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/adclients/ad_sandbox.h"
 #include "platform/app/application.h"
 #include "platform/app/desktop.h"
 #include "platform/app/script_runner.h"
@@ -72,6 +73,7 @@ int Run(const Options& o) {
 
     Services services;
     if (!services.Open(settings)) return 1;
+    if (!o.adSandbox.empty()) platform::adclients::AdSandbox::ConfigureFromFile(o.adSandbox);
 
     platform::Engine engine;
     platform::InputState input;

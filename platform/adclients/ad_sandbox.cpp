@@ -418,7 +418,7 @@ void AdSandbox::BuildView() {
     GameObject* overlay = GameObject::CreateInactive("FullScreenAd", root->transform());
     overlay->AddComponent<RectTransform>()->SetStretch();
     auto* backdrop = overlay->AddComponent<Image>();
-    backdrop->color = {0.06f, 0.06f, 0.08f, 0.97f};
+    backdrop->color = {0.06f, 0.06f, 0.08f, 1};
     backdrop->raycastTarget = true;  // the game under it takes no clicks
     Label(overlay, "Title", "TEST AD", {0.5f, 0.5f}, {0, 170}, {1000, 110}, 84, {1, 0.8f, 0.15f, 1})->bold = true;
     overlayNetwork_ = Label(overlay, "Network", "", {0.5f, 0.5f}, {0, 60}, {1100, 60}, 40);
