@@ -309,11 +309,14 @@ void AdSandbox::CloseShow() {
 void AdSandbox::EndShow(bool completed) {
     Running running = std::move(*show_);
     show_.reset();
-    // Back to the game before the ad's handlers run: they may show the next one.
+    // The ad leaves the screen now; its network reports it in a later frame
+    // (when its handlers may already show the next one).
     if (running.pausedAudio) AudioListener::SetPause(false);
     RefreshView();
-    if (completed && running.handlers.earned) running.handlers.earned();
-    if (running.handlers.closed) running.handlers.closed(completed);
+    Post([handlers = std::move(running.handlers), completed] {
+        if (completed && handlers.earned) handlers.earned();
+        if (handlers.closed) handlers.closed(completed);
+    });
 }
 
 int AdSandbox::AddBanner(const BannerInfo& banner) {

@@ -57,12 +57,22 @@ struct RewardedState : ClientAdState {
 
 namespace {
 
-// Runs `fn(state)` while the ad still exists; the state (and its events)
-// stays alive until it returns, whatever the handlers do to the ad.
+// A load result: runs `fn(state)` while the ad object still exists; the
+// state (and its events) stays alive until it returns, whatever the
+// handlers do to the ad.
 template <class S, class Fn>
 auto WhileAlive(const std::shared_ptr<S>& state, Fn fn) {
     return [weak = std::weak_ptr<S>(state), fn = std::move(fn)](auto&&... args) {
-        if (auto s = weak.lock(); s && !s->destroyed) fn(*s, args...);
+        if (auto s = weak.lock(); s && !s->destroyed && !s->released) fn(*s, args...);
+    };
+}
+
+// A show's report: the ad stays alive until its show has ended, even when
+// its owner drops it meanwhile.
+template <class S, class Fn>
+auto WhileShowing(const std::shared_ptr<S>& state, Fn fn) {
+    return [state, fn = std::move(fn)](auto&&... args) {
+        if (!state->destroyed) fn(*state, args...);
     };
 }
 
@@ -171,7 +181,7 @@ InterstitialAd::InterstitialAd(std::string adUnitId)
     state_->unit = std::move(adUnitId);
 }
 
-InterstitialAd::~InterstitialAd() { state_->destroyed = true; }
+InterstitialAd::~InterstitialAd() { state_->released = true; }
 
 void InterstitialAd::LoadAd(const AdRequest&) {
     AdSandbox* sandbox = AdSandbox::Current();
@@ -195,8 +205,8 @@ void InterstitialAd::Show() {
     AdSandbox* sandbox = AdSandbox::Current();
     if (!sandbox || !IsLoaded()) return;
     AdSandbox::ShowHandlers h;
-    h.opened = WhileAlive(state_, [](detail::InterstitialState& s) { s.OnAdOpening.Raise(); });
-    h.closed = WhileAlive(state_, [](detail::InterstitialState& s, bool) { s.OnAdClosed.Raise(); });
+    h.opened = WhileShowing(state_, [](detail::InterstitialState& s) { s.OnAdOpening.Raise(); });
+    h.closed = WhileShowing(state_, [](detail::InterstitialState& s, bool) { s.OnAdClosed.Raise(); });
     if (sandbox->Show(AdNetwork::AdMob, AdFormat::Interstitial, state_->unit, std::move(h), kShowError))
         state_->loaded = false;
 }
@@ -221,7 +231,7 @@ RewardedAd::RewardedAd(std::string adUnitId)
     state_->unit = std::move(adUnitId);
 }
 
-RewardedAd::~RewardedAd() { state_->destroyed = true; }
+RewardedAd::~RewardedAd() { state_->released = true; }
 
 void RewardedAd::LoadAd(const AdRequest&) {
     AdSandbox* sandbox = AdSandbox::Current();
@@ -245,15 +255,15 @@ void RewardedAd::Show() {
     AdSandbox* sandbox = AdSandbox::Current();
     if (!sandbox || !IsLoaded()) return;
     AdSandbox::ShowHandlers h;
-    h.opened = WhileAlive(state_, [](detail::RewardedState& s) { s.OnAdOpening.Raise(); });
-    h.failed = WhileAlive(state_, [](detail::RewardedState& s, const std::string& error) {
+    h.opened = WhileShowing(state_, [](detail::RewardedState& s) { s.OnAdOpening.Raise(); });
+    h.failed = WhileShowing(state_, [](detail::RewardedState& s, const std::string& error) {
         s.OnAdFailedToShow.Raise(AdErrorEventArgs{error});
     });
-    h.earned = WhileAlive(state_, [](detail::RewardedState& s) { s.OnUserEarnedReward.Raise(Reward{"coins", 10}); });
-    h.closed = WhileAlive(state_, [](detail::RewardedState& s, bool) { s.OnAdClosed.Raise(); });
+    h.earned = WhileShowing(state_, [](detail::RewardedState& s) { s.OnUserEarnedReward.Raise(Reward{"coins", 10}); });
+    h.closed = WhileShowing(state_, [](detail::RewardedState& s, bool) { s.OnAdClosed.Raise(); });
     state_->shown = true;
     if (!sandbox->Show(AdNetwork::AdMob, AdFormat::Rewarded, state_->unit, std::move(h), kShowError))
-        sandbox->Post(WhileAlive(state_, [](detail::RewardedState& s) {
+        sandbox->Post(WhileShowing(state_, [](detail::RewardedState& s) {
             s.OnAdFailedToShow.Raise(AdErrorEventArgs{kAlreadyShowing});
         }));
 }

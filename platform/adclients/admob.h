@@ -5,8 +5,9 @@
 //
 // Ads are loaded with LoadAd and answer through their events, which are
 // raised in a later frame on the main thread (never inside the call that
-// caused them). An ad object drops what is still pending for it when it is
-// destroyed; nothing is raised after that.
+// caused them). An ad object that goes away while it loads hears nothing
+// more; one that is on screen reports its show to the end, as the network
+// keeps it until then. Destroy() ends all reports.
 //
 // A banner view displays itself as soon as it has loaded, unless Hide() was
 // called; Show() and Hide() may be called before it has loaded. An

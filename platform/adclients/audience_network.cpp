@@ -28,7 +28,8 @@ namespace detail {
 struct Registered : ClientAdState {
     bool registered = false;
     Ref<GameObject> owner;
-    /// Callbacks go out while the ad lives and its registered object does.
+    /// Callbacks go out until the ad is disposed, while its registered
+    /// object lives.
     bool Deliverable() const { return !destroyed && (!registered || owner); }
 };
 struct AdViewState : Registered {
@@ -50,8 +51,7 @@ namespace {
 // A copy of the callback runs, so that it may replace itself or dispose of
 // its ad; the state stays alive until it returns.
 template <class S, class Pick, class... A>
-void Deliver(const std::weak_ptr<S>& weak, Pick pick, A... args) {
-    auto s = weak.lock();
+void Deliver(const std::shared_ptr<S>& s, Pick pick, A... args) {
     if (!s || !s->Deliverable()) return;
     auto callback = pick(*s);
     if (callback) callback(args...);
@@ -69,8 +69,8 @@ void LoadFullScreen(const std::shared_ptr<S>& state, AdFormat format) {
             if (!s || !s->Current(ticket)) return;
             s->loading = false;
             s->loaded = filled;
-            if (filled) Deliver(weak, [](S& x) { return x.didLoad; });
-            else Deliver(weak, [](S& x) { return x.didFail; }, error);
+            if (filled) Deliver(s, [](S& x) { return x.didLoad; });
+            else Deliver(s, [](S& x) { return x.didFail; }, error);
         },
         kNoFill);
 }
@@ -81,10 +81,10 @@ bool ShowFullScreen(const std::shared_ptr<S>& state, AdFormat format) {
     if (!sandbox || state->destroyed || !state->loaded || state->shown) return false;
     // A show that fails is refused here, as the network's own call is.
     if (sandbox->OutcomeFor(AdNetwork::AudienceNetwork, format) == ShowOutcome::FailedToShow) return false;
-    const std::weak_ptr<S> weak = state;
+    // The show keeps the ad until it has reported its close.
     AdSandbox::ShowHandlers h;
-    h.earned = [weak] { Deliver(weak, [](S& x) { return x.complete; }); };
-    h.closed = [weak](bool) { Deliver(weak, [](S& x) { return x.didClose; }); };
+    h.earned = [state] { Deliver(state, [](S& x) { return x.complete; }); };
+    h.closed = [state](bool) { Deliver(state, [](S& x) { return x.didClose; }); };
     if (!sandbox->Show(AdNetwork::AudienceNetwork, format, state->unit, std::move(h), kShowError)) return false;
     state->shown = true;
     state->loaded = false;
@@ -130,8 +130,8 @@ void AdView::LoadAd() {
             if (!s || !s->Current(ticket)) return;
             s->loading = false;
             s->loaded = filled;
-            if (filled) Deliver(weak, [](detail::AdViewState& x) { return x.didLoad; });
-            else Deliver(weak, [](detail::AdViewState& x) { return x.didFail; }, error);
+            if (filled) Deliver(s, [](detail::AdViewState& x) { return x.didLoad; });
+            else Deliver(s, [](detail::AdViewState& x) { return x.didFail; }, error);
         },
         kNoFill);
 }
@@ -181,7 +181,7 @@ InterstitialAd::InterstitialAd(std::string placementId)
       InterstitialAdDidClose(state_->didClose) {
     state_->unit = std::move(placementId);
 }
-InterstitialAd::~InterstitialAd() { state_->destroyed = true; }
+InterstitialAd::~InterstitialAd() { state_->released = true; }
 void InterstitialAd::Register(GameObject* object) {
     state_->registered = true;
     state_->owner = object;
@@ -205,7 +205,7 @@ RewardedVideoAd::RewardedVideoAd(std::string placementId)
       RewardedVideoAdDidClose(state_->didClose) {
     state_->unit = std::move(placementId);
 }
-RewardedVideoAd::~RewardedVideoAd() { state_->destroyed = true; }
+RewardedVideoAd::~RewardedVideoAd() { state_->released = true; }
 void RewardedVideoAd::Register(GameObject* object) {
     state_->registered = true;
     state_->owner = object;

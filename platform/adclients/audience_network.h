@@ -5,7 +5,8 @@
 //
 // Callbacks are set by assignment, one per kind, and run in a later frame
 // on the main thread. An ad registered with a scene object stops calling
-// back once that object is destroyed; a disposed ad calls back no more.
+// back once that object is destroyed; a disposed ad calls back no more; an
+// ad dropped by its owner while on screen still reports its close.
 // Interstitials and rewarded videos show once each: Show() answers whether
 // the ad went on screen (a disposed, unloaded or already shown ad does not).
 #include <functional>

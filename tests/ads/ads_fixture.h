@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/AdMediationServerController.h"
+#include "ads/CrossPromoInterstitial.h"
+#include "ads/CrossPromotionServerController.h"
 #include "ads/QXAdsManager.h"
 #include "platform/adclients/ad_sandbox.h"
 #include "platform/app/application.h"
@@ -73,6 +75,15 @@ protected:
         });
         return manager;
     }
+    /// Takes the manager and the ad sandbox away (every client's state goes
+    /// with the sandbox), for a case that starts afresh.
+    void ResetAds() {
+        if (manager) platform::Object::Destroy(manager->gameObject());
+        if (auto* sandbox = platform::adclients::AdSandbox::Find()) platform::Object::Destroy(sandbox->gameObject());
+        Frames(1);
+        manager = nullptr;
+        log->Clear();
+    }
     /// Serves `document`, starts the manager and lets the first loads come in.
     ads::QXAdsManager* StartWith(const std::string& document, double seconds = 1) {
         Serve(document);
@@ -97,6 +108,27 @@ protected:
     size_t Mark() { return ManagerLines().size(); }
     int ErrorLines() { return log->CountLevel(platform::LogLevel::Error); }
 
+    /// The cross-promotion interstitial with its panel, loaded with one
+    /// promoted application (it then counts as network QXADS's ad).
+    ads::CrossPromoInterstitial* AddLoadedCrossPromo() {
+        engine.BuildScene("CrossPromo", [&](platform::Scene&) {
+            auto* root = platform::GameObject::Create("CrossPromoRoot");
+            crossPromo = root->AddComponent<ads::CrossPromoInterstitial>();
+            auto* canvas = platform::GameObject::Create("Canvas", root->transform());
+            canvas->AddComponent<platform::Canvas>();
+            auto* panel = platform::GameObject::CreateInactive("Panel", canvas->transform());
+            panel->AddComponent<platform::RectTransform>();
+            crossPromo->_adImage = panel->AddComponent<platform::Image>();
+            crossPromo->_installButton = platform::GameObject::Create("Install", panel->transform())->AddComponent<platform::Button>();
+            crossPromo->_interstitialPanel = panel;
+        });
+        Frames(1);
+        auto picture = platform::Sprite::Create(std::make_shared<platform::Texture2D>(1, 1));
+        ads::CrossPromotionServerController::_onInterstitialLoaded.Raise(
+            {ads::AppDetails("https://play.google.com/store/apps/details?id=com.other.game", picture)});
+        return crossPromo;
+    }
+
     /// Runs frames until `done` holds or `seconds` of game frames pass.
     template <class Pred>
     bool RunUntil(Pred done, double seconds = 10) {
@@ -106,6 +138,7 @@ protected:
 
     LoopbackServer server;
     ads::QXAdsManager* manager = nullptr;
+    ads::CrossPromoInterstitial* crossPromo = nullptr;
 
 private:
     platform::Settings savedSettings_;

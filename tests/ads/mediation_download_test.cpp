@@ -159,13 +159,14 @@ TEST_F(MediationDownload, EnabledWithoutAdTypeStartsNoNetworkAndShowsFindNothing
     // The tables are absent: every placeholder is not found, and a rewarded
     // request neither shows an alert nor keeps waiting for a reward.
     const size_t mark = Mark();
+    const size_t alerts = platform::android::JavaBridge::alerts().size();
     manager->ShowInterstitial(ads::PlaceholderName::MainMenuPlay);
     manager->ShowRewardedVideo(ads::PlaceholderName::LvlSelectionRewarded, [](auto&&...) {});
     EXPECT_EQ(ManagerLinesSince(mark),
               (std::vector<std::string>{
                   "ShowInterstitial(): PlaceholderName MainMenuPlay Not Found Write in Json Server File or in Code",
                   "ShowRewardedVideo(): PlaceholderName LvlSelectionRewarded Not Found Write in Json Server File or in Code"}));
-    EXPECT_TRUE(platform::android::JavaBridge::alerts().empty());
+    EXPECT_EQ(platform::android::JavaBridge::alerts().size(), alerts);
 }
 
 TEST_F(MediationDownload, WithoutAdIdsTheHeldIdentifiersServe) {
