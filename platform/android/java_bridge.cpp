@@ -66,11 +66,11 @@ void ShowDialog(const std::string& message) {
     auto* shade = dim->AddComponent<Image>();
     shade->color = {0, 0, 0, 0.55f};
     shade->raycastTarget = true;  // modal: nothing under it takes a click
-    GameObject* box = Widget(dim, "Box", {0.5f, 0.5f}, {0, 0}, {640, 250});
+    GameObject* box = Widget(dim, "Box", {0.5f, 0.5f}, {0, 0}, {640, 210});
     auto* panel = box->AddComponent<Image>();
     panel->color = {0.97f, 0.97f, 0.98f, 1};
     panel->raycastTarget = true;
-    auto* text = Widget(box, "Message", {0.5f, 1}, {0, -28}, {580, 130})->AddComponent<Text>();
+    auto* text = Widget(box, "Message", {0.5f, 1}, {0, -28}, {580, 100})->AddComponent<Text>();
     text->text = message;
     text->fontSize = 28;
     text->alignment = Text::Align::UpperLeft;
