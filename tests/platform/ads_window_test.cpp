@@ -101,7 +101,7 @@ TEST_F(AdsWindow, TheNativeAlertIsAModalDialogWithItsMessageAndOk) {
     ASSERT_TRUE(frame);
     Save(*frame, "ads_alert.png");
     const Rgb white{247, 247, 250};
-    EXPECT_LE(ColourDistance(Pixel(*frame, {340, 250}), white), 12) << "the dialog's box";
+    EXPECT_LE(ColourDistance(Pixel(*frame, {340, 300}), white), 12) << "the dialog's box";
     // Outside the box the game shows through, darker.
     const Rgb dimmedButton = Pixel(*frame, {1020, 145});
     EXPECT_LT(dimmedButton.r + dimmedButton.g, 255 + 216 - 100);
@@ -110,7 +110,7 @@ TEST_F(AdsWindow, TheNativeAlertIsAModalDialogWithItsMessageAndOk) {
     ClickAt({640 + 320 - 20 - 75, 360 - 105 + 16 + 32});  // OK
     Frames(1);
     frame = Capture();
-    EXPECT_GT(ColourDistance(Pixel(*frame, {340, 250}), white), 100) << "dismissed";
+    EXPECT_GT(ColourDistance(Pixel(*frame, {340, 300}), white), 100) << "dismissed";
     ClickAt({1020, 145});
     EXPECT_EQ(clicks, 1);
 }
