@@ -7,6 +7,7 @@
 #include "ads/QXAdsManager.h"
 #include "ads/QXConstants.h"
 #include "ads/QXUtils.h"
+#include "ads/MediationDocument.h"
 #include "analytics/QXLogsManager.h"
 #include "platform/app/application.h"
 #include "platform/net/web_request.h"
@@ -15,7 +16,6 @@ namespace ads {
 namespace {
 
 using analytics::QXLogsManager;
-using platform::JsonValue;
 
 constexpr const char* kFormatError = "Error in json response format";
 
@@ -25,8 +25,7 @@ std::string BaseUrlFromSettings() {
     return server.empty() ? std::string() : server + "/AdsMediation/";
 }
 
-// JSON null counts as absent, as a missing member does.
-bool Present(const JsonValue& v) { return v.Exists() && !v.IsNull(); }
+using Kind = MediationDocument::Kind;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -43,76 +42,68 @@ std::string_view Trim(std::string_view s) {
 
 // A flag: "true" / "false" in any letter case around blanks, else true for
 // any non-empty text. Booleans and numbers read by their text; objects and
-// arrays have none. Absent is false.
-bool ReadFlag(const JsonValue& v) {
-    if (!Present(v)) return false;
-    const std::string text = v.Text();
-    const std::string_view word = Trim(text);
+// lists have none. Absent is false.
+bool ReadFlag(const MediationDocument::Value& v) {
+    if (!v.Present()) return false;
+    const std::string_view word = Trim(v.text);
     if (EqualsIgnoreCase(word, "true")) return true;
     if (EqualsIgnoreCase(word, "false")) return false;
-    return !text.empty();
-}
-
-std::optional<std::string> ReadText(const JsonValue& v) {
-    if (!Present(v)) return std::nullopt;
-    return v.Text();
+    return !v.text.empty();
 }
 
 // The document is read section by section; a section of the wrong kind
 // abandons the read where it is, with one error line naming it.
-class Reader {
+class Rules {
 public:
-    explicit Reader(AdMediationServerController* controller) : controller_(controller) {}
+    explicit Rules(AdMediationServerController* controller) : controller_(controller) {}
 
-    bool Section(const JsonValue& v, const std::string& path) const {
-        if (v.IsObject()) return true;
+    bool Section(Kind kind, const std::string& path) const {
+        if (kind == Kind::Object) return true;
         Abandon(path, "an object");
         return false;
     }
 
     /// "Network": the elements in order, each converted; absent: empty.
-    bool Networks(const JsonValue& v, const std::string& path, std::vector<AdNetworkName>& out) const {
+    bool Networks(const MediationDocument::Networks& n, const std::string& path, std::vector<AdNetworkName>& out) const {
         out.clear();
-        if (!Present(v)) return true;
-        if (!v.IsArray()) {
+        if (n.kind == Kind::Absent) return true;
+        if (n.kind != Kind::List) {
             Abandon(path, "a list");
             return false;
         }
-        out.reserve(v.Size());
-        for (size_t i = 0; i < v.Size(); ++i) {
-            const JsonValue element = v[i];
-            out.push_back(QXUtils::GetNetworkNameEnumFromString(
-                Present(element) ? std::optional<std::string>(element.Text()) : std::nullopt));
-        }
+        out.reserve(n.elements.size());
+        for (const std::optional<std::string>& element : n.elements)
+            out.push_back(QXUtils::GetNetworkNameEnumFromString(element));
         return true;
     }
 
     /// "<section>"/"placeholder": one entry per member, in document order.
-    bool Table(const JsonValue& section, const std::string& path, std::optional<std::vector<PlaceHolder>>& table) const {
-        if (!Present(section)) {
+    bool Table(const MediationDocument::Table& section, const std::string& path,
+               std::optional<std::vector<PlaceHolder>>& table) const {
+        if (section.kind == Kind::Absent) {
             table.emplace();
             return true;
         }
-        if (!Section(section, path)) return false;
-        const JsonValue placeholders = section[QXConstants::KEY_placeholder];
+        if (!Section(section.kind, path)) return false;
         const std::string at = path + "/" + QXConstants::KEY_placeholder;
-        if (!Present(placeholders)) {
+        if (section.placeholderKind == Kind::Absent) {
             table.emplace();
             return true;
         }
-        if (!Section(placeholders, at)) return false;
-        const std::vector<platform::JsonMember> members = placeholders.Members();
-        table.emplace(members.size());
-        for (size_t i = 0; i < members.size(); ++i) {
+        if (!Section(section.placeholderKind, at)) return false;
+        table.emplace(section.placeholders.size());
+        for (size_t i = 0; i < section.placeholders.size(); ++i) {
+            const MediationDocument::Placeholder& member = section.placeholders[i];
             PlaceHolder& entry = (*table)[i];
-            entry._placeholderName = QXUtils::GetPlaceholderNameEnumFromString(members[i].key);
-            const JsonValue& value = members[i].value;
-            const std::string where = at + "/" + members[i].key;
+            entry._placeholderName = QXUtils::GetPlaceholderNameEnumFromString(member.name);
             entry._adNetworkName.emplace();
-            if (!Present(value)) continue;
-            if (!Section(value, where)) return false;
-            if (!Networks(value[QXConstants::KEY_Network], where + "/" + QXConstants::KEY_Network, *entry._adNetworkName))
-                return false;
+            if (member.kind == Kind::Absent) continue;
+            // Paths are spelt out only for an error line.
+            if (member.kind != Kind::Object) return Section(member.kind, at + "/" + member.name);
+            if (member.network.kind != Kind::Absent && member.network.kind != Kind::List)
+                return Networks(member.network, at + "/" + member.name + "/" + QXConstants::KEY_Network,
+                                *entry._adNetworkName);
+            Networks(member.network, {}, *entry._adNetworkName);
         }
         return true;
     }
@@ -160,90 +151,77 @@ void AdMediationServerController::DownloadAdsData(QXAdsManager* qXAdsManager) {
     }
     const std::string& body = www->Text();
     QXLogsManager::DebugLog(qXAdsManager->gameObject(), "AllDataJson: " + body);
-    const platform::JsonDocument document = platform::JsonDocument::Parse(body);
-    // The document is an object; anything else (an array, a bare value) is
-    // no mediation document either.
-    if (!document.IsValid() || !document.Root().IsObject()) {
+    // The document is an object; anything else (a list, a bare value) is no
+    // mediation document either.
+    MediationDocument document;
+    if (!MediationDocument::Parse(body, document)) {
         QXLogsManager::DebugLogError(qXAdsManager->gameObject(), kFormatError);
         return;
     }
-    populateQXAdsParamsFromResponse(document.Root(), qXAdsManager);
+    populateQXAdsParamsFromResponse(document, qXAdsManager);
     qXAdsManager->SaveAdsDataToFile(body);
 }
 
 void AdMediationServerController::populateQXAdsParamsFromFile(const std::string& jsonAdsDataString,
                                                              QXAdsManager* qXAdsManager) {
     if (!qXAdsManager) return;
-    const platform::JsonDocument document = platform::JsonDocument::Parse(jsonAdsDataString);
-    if (document.IsValid() && document.Root().IsObject())
-        populateQXAdsParamsFromResponse(document.Root(), qXAdsManager);
+    MediationDocument document;
+    if (MediationDocument::Parse(jsonAdsDataString, document))
+        populateQXAdsParamsFromResponse(document, qXAdsManager);
     else
         populateQXAdsParamsEmpty(qXAdsManager);
 }
 
-void AdMediationServerController::populateQXAdsParamsFromResponse(const JsonValue& responseDic,
+void AdMediationServerController::populateQXAdsParamsFromResponse(const MediationDocument& responseDic,
                                                                   QXAdsManager* qXAdsManager) {
     QXAdsManager& m = *qXAdsManager;
-    const Reader read(this);
+    const Rules read(this);
 
-    if (!ReadFlag(responseDic[QXConstants::KEY_AllEnabled])) {
+    if (!ReadFlag(responseDic.allEnabled)) {
         QXLogsManager::DebugLog(&m, "Ads are Disabled From Server Side");
         return;
     }
     m._AllEnabled = true;
     QXLogsManager::DebugLog(&m, "Ads are enabled From Server Side");
 
-    if (const JsonValue testMode = responseDic[QXConstants::KEY_TestMode]; Present(testMode))
-        m._TestMode = ReadFlag(testMode);
+    if (responseDic.testMode.Present()) m._TestMode = ReadFlag(responseDic.testMode);
 
-    const JsonValue ids = responseDic[QXConstants::KEY_AdIDs];
-    if (Present(ids)) {
+    if (responseDic.adIdsKind != Kind::Absent) {
         m._qXAdNetworkIDS = QXAdNetworkIDS{};
-        if (!read.Section(ids, QXConstants::KEY_AdIDs)) return;
+        if (!read.Section(responseDic.adIdsKind, QXConstants::KEY_AdIDs)) return;
         QXAdNetworkIDS& id = m._qXAdNetworkIDS;
-        id._admobAppID = ReadText(ids[QXConstants::KEY_AdmobAppID]);
-        id._admobBannerID = ReadText(ids[QXConstants::KEY_AdmobBannerID]);
-        id._admobInterstitialID = ReadText(ids[QXConstants::KEY_AdmobInterstitialID]);
-        id._admobRewardedID = ReadText(ids[QXConstants::KEY_AdmobRewardedID]);
-        id._unityAppID = ReadText(ids[QXConstants::KEY_UnityAppID]);
-        id._fbBannerID = ReadText(ids[QXConstants::KEY_FBBannerID]);
-        id._fbInterID = ReadText(ids[QXConstants::KEY_FBInterID]);
-        id._fbRewardedID = ReadText(ids[QXConstants::KEY_FBRewardedID]);
-        id._ISAPPID = ReadText(ids[QXConstants::KEY_ISAPPID]);
+        std::optional<std::string>* fields[9] = {&id._admobAppID, &id._admobBannerID, &id._admobInterstitialID,
+                                                 &id._admobRewardedID, &id._unityAppID, &id._fbBannerID,
+                                                 &id._fbInterID, &id._fbRewardedID, &id._ISAPPID};
+        for (int i = 0; i < 9; ++i) *fields[i] = responseDic.ids[i].Text();
     } else {
         QXLogsManager::DebugLogError(this, kFormatError);
     }
 
-    const JsonValue adType = responseDic[QXConstants::KEY_ADTYPE];
-    if (!Present(adType)) return;
+    if (responseDic.adTypeKind == Kind::Absent) return;
     // The new records are in place before their sections are read: a read
     // abandoned half-way leaves what it had replaced.
     m._qXAdType = QXAdType{};
-    if (!read.Section(adType, QXConstants::KEY_ADTYPE)) return;
+    if (!read.Section(responseDic.adTypeKind, QXConstants::KEY_ADTYPE)) return;
 
     QXBannerMediation& banner = m._qXAdType._qXBannerMediation;
-    const JsonValue bannerSection = adType[QXConstants::KEY_BanerAd];
     const std::string bannerPath = std::string(QXConstants::KEY_ADTYPE) + "/" + QXConstants::KEY_BanerAd;
     banner._position = BannerPosition::Top;
     banner._size = QXUtils::GetBannerSizeEnumFromString(std::nullopt);
     banner._adNetworkName.emplace();
-    if (Present(bannerSection)) {
-        if (!read.Section(bannerSection, bannerPath)) return;
-        banner._isEnabled = ReadFlag(bannerSection[QXConstants::KEY_Enabled]);
-        const std::optional<std::string> position = ReadText(bannerSection[QXConstants::KEY_Position]);
-        banner._position = QXUtils::GetBannerPositionEnumFromString(position);
-        const std::optional<std::string> size = ReadText(bannerSection[QXConstants::KEY_Size]);
-        banner._size = QXUtils::GetBannerSizeEnumFromString(size);
-        if (!read.Networks(bannerSection[QXConstants::KEY_Network], bannerPath + "/" + QXConstants::KEY_Network,
-                           *banner._adNetworkName))
+    if (responseDic.bannerKind != Kind::Absent) {
+        if (!read.Section(responseDic.bannerKind, bannerPath)) return;
+        banner._isEnabled = ReadFlag(responseDic.bannerEnabled);
+        banner._position = QXUtils::GetBannerPositionEnumFromString(responseDic.bannerPosition.Text());
+        banner._size = QXUtils::GetBannerSizeEnumFromString(responseDic.bannerSize.Text());
+        if (!read.Networks(responseDic.bannerNetwork, bannerPath + "/" + QXConstants::KEY_Network, *banner._adNetworkName))
             return;
     }
 
-    if (!read.Table(adType[QXConstants::KEY_Interstitial],
-                    std::string(QXConstants::KEY_ADTYPE) + "/" + QXConstants::KEY_Interstitial,
+    if (!read.Table(responseDic.interstitial, std::string(QXConstants::KEY_ADTYPE) + "/" + QXConstants::KEY_Interstitial,
                     m._qXAdType._qXInterstitialMediation._placeHolder))
         return;
-    if (!read.Table(adType[QXConstants::KEY_Rewarded], std::string(QXConstants::KEY_ADTYPE) + "/" + QXConstants::KEY_Rewarded,
+    if (!read.Table(responseDic.rewarded, std::string(QXConstants::KEY_ADTYPE) + "/" + QXConstants::KEY_Rewarded,
                     m._qXAdType._qXRewardedMediation._placeHolder))
         return;
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "ads/MediationDocument.h"
 #include "platform/core/event.h"
-#include "platform/json/json.h"
 
 namespace ads {
 
@@ -52,7 +52,7 @@ public:
 private:
     /// Reads a parsed document into the manager; the notification is raised
     /// only when the read reaches its end.
-    void populateQXAdsParamsFromResponse(const platform::JsonValue& responseDic, QXAdsManager* qXAdsManager);
+    void populateQXAdsParamsFromResponse(const MediationDocument& responseDic, QXAdsManager* qXAdsManager);
     void populateQXAdsParamsEmpty(QXAdsManager* qXAdsManager);
 
     static inline std::unique_ptr<AdMediationServerController> _instance;
