@@ -393,6 +393,8 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
     return t;
 }
 
+constexpr Color kBannerBackground{0.96f, 0.96f, 0.97f, 1};
+
 Color NetworkColor(AdNetwork network) {
     switch (network) {
         case AdNetwork::AdMob: return {0.13f, 0.45f, 0.85f, 1};
@@ -474,13 +476,20 @@ void AdSandbox::RefreshView() {
         for (const BannerInfo& b : banners_) {
             GameObject* view = bannerViews_[b.id].Get();
             if (!view) {
+                // A test banner as the networks draw theirs: light, with an
+                // "Ad" badge and the network named in its colour.
                 view = Widget(root, std::string(NetworkKey(b.network)) + "Banner", {0.5f, 1}, {0, 0}, {0, 0}, false);
                 auto* image = view->AddComponent<Image>();
-                image->color = NetworkColor(b.network);
+                image->color = kBannerBackground;
                 image->raycastTarget = true;
+                GameObject* badge = Widget(view, "Badge", {0, 0.5f}, {8, 0}, {44, 30});
+                auto* badgeImage = badge->AddComponent<Image>();
+                badgeImage->color = {1, 0.8f, 0.15f, 1};
+                badgeImage->raycastTarget = false;
+                Label(badge, "Label", "Ad", {0.5f, 0.5f}, {0, 0}, {44, 30}, 20, {0.1f, 0.1f, 0.12f, 1})->bold = true;
                 Text* label = Label(view, "Label", std::string("Test Ad - ") + NetworkTitle(b.network) + " banner",
-                                    {0.5f, 0.5f}, {0, 0}, {0, 0}, 22);
-                label->gameObject()->GetComponent<RectTransform>()->SetStretch(8, 4, 8, 4);
+                                    {0.5f, 0.5f}, {0, 0}, {0, 0}, 22, NetworkColor(b.network));
+                label->gameObject()->GetComponent<RectTransform>()->SetStretch(60, 4, 8, 4);
                 label->bold = true;
                 bannerViews_[b.id] = view;
             }

@@ -62,12 +62,12 @@ TEST_F(AdsWindow, ABannerSitsAtItsPlaceAndTheFullScreenAdCoversTheGameUntilClose
     auto frame = Capture();
     ASSERT_TRUE(frame);
     Save(*frame, "ads_banner.png");
-    const Rgb admobBlue{33, 115, 217};
+    const Rgb bannerLight{245, 245, 247};  // the banner's light background
     // 480 x 75 canvas units at the top centre.
-    EXPECT_LE(ColourDistance(Pixel(*frame, {640, 715}), admobBlue), 30);
-    EXPECT_LE(ColourDistance(Pixel(*frame, {410, 650}), admobBlue), 30);
-    EXPECT_GT(ColourDistance(Pixel(*frame, {390, 715}), admobBlue), 60) << "left of the banner";
-    EXPECT_GT(ColourDistance(Pixel(*frame, {640, 635}), admobBlue), 60) << "below the banner";
+    EXPECT_LE(ColourDistance(Pixel(*frame, {640, 715}), bannerLight), 30);
+    EXPECT_LE(ColourDistance(Pixel(*frame, {410, 650}), bannerLight), 30);
+    EXPECT_GT(ColourDistance(Pixel(*frame, {390, 715}), bannerLight), 60) << "left of the banner";
+    EXPECT_GT(ColourDistance(Pixel(*frame, {405, 630}), bannerLight), 60) << "below the banner";
 
     int closed = 0;
     AdSandbox::ShowHandlers h;
@@ -86,7 +86,7 @@ TEST_F(AdsWindow, ABannerSitsAtItsPlaceAndTheFullScreenAdCoversTheGameUntilClose
     Frames(2);
     EXPECT_EQ(closed, 1);
     frame = Capture();
-    EXPECT_LE(ColourDistance(Pixel(*frame, {640, 715}), admobBlue), 30) << "the banner is back";
+    EXPECT_LE(ColourDistance(Pixel(*frame, {640, 715}), bannerLight), 30) << "the banner is back";
 }
 
 TEST_F(AdsWindow, TheNativeAlertIsAModalDialogWithItsMessageAndOk) {
