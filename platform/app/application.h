@@ -16,7 +16,7 @@ struct Settings {
     std::string analyticsServer;
     std::string crossPromoServer;
     int connectTimeoutMs = 3000;
-    int requestTimeoutMs = 5000;
+    int requestTimeoutMs = 3000;
     std::string dataDir;  // defaults to $XDG_DATA_HOME/citybus
     std::string logFile;  // defaults to <data>/citybus.log
     bool headless = false;
