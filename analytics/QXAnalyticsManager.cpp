@@ -96,8 +96,10 @@ void QXAnalyticsManager::LogEvent(QXAnalyticsEvent event) {
 
 void QXAnalyticsManager::LogEvent(QXAnalyticsEvent event, int number) {
     // Widened first: the magnitude of the most negative int does not fit one.
+    // The number is kept beside the name even where the name drops it (the
+    // unlock counter of "watch-video-UnlcokLVL").
     const std::int64_t magnitude = std::llabs(static_cast<long long>(number));
-    Send(NameFor(event, magnitude), HasNumber(event) ? std::optional<std::int64_t>(magnitude) : std::nullopt);
+    Send(NameFor(event, magnitude), magnitude);
 }
 
 void QXAnalyticsManager::LogEvent(const std::string& EventName) { Send(EventName, std::nullopt); }

@@ -59,10 +59,12 @@ public:
     /// "OnApplicationQuit".
     void OnApplicationQuit() override;
 
-    /// Sends `event` with the number 0 (a numbered name reads "level-0-play").
+    /// Sends `event` with the number 0 (a numbered name reads "level-0-play";
+    /// only numbered names carry the 0 to the services).
     void LogEvent(QXAnalyticsEvent event);
     /// Sends `event` named with the absolute value of `number`, e.g.
-    /// "level-3-complete" for -3 or 3.
+    /// "level-3-complete" for -3 or 3. The services keep that value beside
+    /// the name, also for names without a number.
     void LogEvent(QXAnalyticsEvent event, int number);
     /// Sends an event by its name. Before the creation step it writes the
     /// error line "LOAD SPLASH SCREEN ANALYTICS NOT WORKING..." and sends
@@ -96,7 +98,7 @@ public:
     void ReadJsonAdsDataFromFile();
 
 private:
-    /// The sending rules of LogEvent; `number` rides along for numbered names.
+    /// The sending rules of LogEvent; `number` rides along beside the name.
     void Send(const std::string& eventName, std::optional<std::int64_t> number);
 
     bool isFromAwake = false;

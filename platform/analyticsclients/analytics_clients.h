@@ -12,9 +12,9 @@
 // the collector, if one is configured. A service that was not started
 // delivers and stores nothing: the events handed to it are dropped.
 //
-// Events carry no parameters. Beside the name the outbox keeps the event's
-// number where the name was made from one ("level-3-complete": 3), so a
-// collector can count by number without parsing names. Names longer than 255
+// Events carry no parameters. Beside the name the outbox keeps the number
+// the game logged the event with, where there is one ("level-3-complete": 3),
+// so a collector can count by number without parsing names. Names longer than 255
 // bytes are cut there, as analytics services do.
 //
 // Threading: the services are called on the main thread; delivery takes the

@@ -41,7 +41,7 @@ struct OutboxEvent {
     std::int64_t seq = 0;  ///< 1, 2, 3 ... per service within a session
     std::string time;     ///< UTC, ISO-8601 with milliseconds
     std::string event;    ///< the event name, exactly as logged
-    std::optional<std::int64_t> number;  ///< the event's number, for the numbered names
+    std::optional<std::int64_t> number;  ///< the number the event was logged with, if any
 
     /// One JSON object with the members service, session, seq, time, event
     /// and (when there is one) number: the form of a dump line and of a

@@ -82,18 +82,20 @@ protected:
     }
 };
 
-TEST_F(AnalyticsManager, NumbersAreSentAsTheirMagnitudeAndOnlyWhereTheNameHoldsOne) {
+TEST_F(AnalyticsManager, NumbersAreSentAsTheirMagnitudeBesideTheName) {
     Boot();  // the built-in configuration starts both services
     manager->LogEvent(QXAnalyticsEvent::LevelComplete, -3);
     manager->LogEvent(QXAnalyticsEvent::LevelComplete, 12);
     manager->LogEvent(QXAnalyticsEvent::PlayBtn, 7);
     manager->LogEvent(QXAnalyticsEvent::LevelPlay);
+    manager->LogEvent(QXAnalyticsEvent::ShopOpen);
     manager->LogEvent(QXAnalyticsEvent::LevelFailed, INT_MIN);
     manager->LogEvent(std::string("watch_video_for_cash_bundle"));
     const std::vector<Sent> expected = {
         {"level-3-complete", 3},  {"level-12-complete", 12},
-        {"play-btn-click", {}},   {"level-0-play", 0},
-        {"level-2147483648-failed", 2147483648LL}, {"watch_video_for_cash_bundle", {}},
+        {"play-btn-click", 7},    {"level-0-play", 0},
+        {"shop-open", {}},        {"level-2147483648-failed", 2147483648LL},
+        {"watch_video_for_cash_bundle", {}},
     };
     EXPECT_EQ(SentBy("flurry", 1), expected);    // after the launch event
     EXPECT_EQ(SentBy("platform", 2), expected);  // after game start and launch
