@@ -197,14 +197,19 @@ INSTANTIATE_TEST_SUITE_P(, AnalyticsDownload, ::testing::ValuesIn(Cases()),
 
 class AnalyticsFallBack : public citybus::test::AnalyticsTest {
 protected:
+    // The registry keeps pointers: both texts must outlive their registration.
+    static const std::string& Original() {
+        static const std::string text = BuiltIn();
+        return text;
+    }
+    AnalyticsFallBack() { Original(); }
     ~AnalyticsFallBack() override {
-        if (original) platform::Resources::Register("AnalyticsData", original->data(), original->size());
+        platform::Resources::Register("AnalyticsData", Original().data(), Original().size());
     }
     void ReplaceBuiltIn(const std::string& text) {
         replacement = text;
         platform::Resources::Register("AnalyticsData", replacement.data(), replacement.size());
     }
-    const std::optional<std::string> original = platform::Resources::LoadText("AnalyticsData");
     std::string replacement;
 };
 
