@@ -240,8 +240,8 @@ void BM_LevelFrameNoCollector(benchmark::State& state) {
     RunLevelFrames(state, "");
 }
 
-BENCHMARK(BM_LevelFrameUploaderRetrying)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(3);
-BENCHMARK(BM_LevelFrameNoCollector)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(3);
+BENCHMARK(BM_LevelFrameUploaderRetrying)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(5);
+BENCHMARK(BM_LevelFrameNoCollector)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(5);
 
 }  // namespace
 
