@@ -25,6 +25,8 @@ struct Options {
     std::string configFile;
     /// --ad-sandbox: the ad sandbox's rules (empty: the built-in default).
     std::string adSandbox;
+    /// Print the analytics outbox as JSON lines and exit.
+    bool analyticsDump = false;
 };
 
 struct ParseResult {

@@ -21,6 +21,9 @@ struct Settings {
     std::string logFile;  // defaults to <data>/citybus.log
     bool headless = false;
     double headlessDt = 1.0 / 60.0;
+    /// Address (http or https) the analytics uploader posts events to;
+    /// empty: events stay in the outbox of the data folder.
+    std::string analyticsCollector;
 };
 
 class Application {
