@@ -211,7 +211,8 @@ Exchange* HttpServer::Current() { return tCurrent; }
 bool HttpServer::Sleep(std::chrono::milliseconds duration) const {
     const auto until = std::chrono::steady_clock::now() + duration;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        // Rounded up: a wait never ends before its time.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return !stopping_.load();
         pollfd fd{stopFd_, POLLIN, 0};
         const int n = ::poll(&fd, 1, ClampMs(left.count()));
@@ -263,7 +264,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         strm.StartExchange();
         tCurrent = &ex;
         bool closed = false;
-        ok = process_request(strm, left == 1, closed, [&ex](httplib::Request& req) {
+        bool parsed = false;
+        ok = process_request(strm, left == 1, closed, [&ex, &parsed](httplib::Request& req) {
+            parsed = true;
             ex.method = req.method;
             ex.target = req.target;
         });
@@ -275,7 +278,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         ex.complete = ok && ex.status > 0 && !strm.WriteFailed();
         if (ex.complete && ex.onComplete) ex.onComplete(ex);
         if (onExchange) onExchange(ex);
-        if (!ok || closed || ex.dropped) break;
+        // After a request httplib could not read, the rest of the stream
+        // cannot be trusted to start at a request.
+        if (!ok || closed || ex.dropped || !parsed) break;
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);

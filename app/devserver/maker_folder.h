@@ -11,6 +11,12 @@
 //   POST <collect path>                      a JSON array of analytics events, appended to
 //                                            <root>/collected.jsonl once it is acknowledged
 //
+// collected.jsonl holds one line per batch: {"received", "from", "count",
+// "events"} with the events as posted. A batch is written when its answer
+// (200 {"accepted": n}) has gone out whole, a moment after the client has it
+// and before the request's log line; a batch whose answer was cut off (the
+// client will send it again) is not written, so each is there once.
+//
 // groups.json is one object: package identifier -> {"group": text, "enabled": bool}.
 // A package not listed gets an empty group (the game reads it as a group
 // mismatch) and "0". Files are read at every request, so edits show at once.
