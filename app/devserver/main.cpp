@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(server.Port());
     RequestLog& log = server.Log();
     log.Info("citybus-devserver: serving " + server.Root().string() + " on http://" + host);
-    log.Info("  the game: --ads-server " + host + " --analytics-server " + host + " --crosspromo-server " + host);
+    log.Info("  the game: --ads-server " + host + " --analytics-server " + host + " --crosspromo-server " + host +
+             " --analytics-collector http://" + host + cl.options.collectPath);
     log.Info("  collector: POST http://" + host + cl.options.collectPath + " -> " + server.CollectedFile().string());
     log.Info("  faults: " + (cl.options.faultsFile.empty() ? std::string("none")
                                                             : cl.options.faultsFile.string() + " (watched)"));
