@@ -130,16 +130,12 @@ void DevServer::Handle(const httplib::Request& req, httplib::Response& res) {
     }
     if (rule && rule->garbage) reply.body = std::make_shared<const std::string>(Garbage(req.path, reply.body->size()));
     ex->note = Join(faultNote, reply.note);
-    if (reply.onAcknowledged && reply.status >= 200 && reply.status < 300) {
-        ex->onComplete = [faultNote, ack = std::move(reply.onAcknowledged)](Exchange& done) {
-            ack(done);
-            done.note = Join(faultNote, done.note);
-        };
-    }
-    Send(reply, rule, res, *ex);
+    if (!(reply.status >= 200 && reply.status < 300)) reply.commit = nullptr;
+    Send(reply, rule, faultNote, res, *ex);
 }
 
-void DevServer::Send(const Reply& reply, const FaultRule* rule, httplib::Response& res, Exchange& ex) {
+void DevServer::Send(const Reply& reply, const FaultRule* rule, const std::string& faultNote, httplib::Response& res,
+                     Exchange& ex) {
     res.status = reply.status;
     if (!reply.allow.empty()) res.set_header("Allow", reply.allow);
     const std::shared_ptr<const std::string> body = reply.body;
@@ -156,13 +152,29 @@ void DevServer::Send(const Reply& reply, const FaultRule* rule, httplib::Respons
     const std::size_t chunk = rate > 0 ? std::max<std::size_t>(1, rate / 20) : size;
     ex.countedByProvider = true;
     Exchange* exchange = &ex;
+    auto commit = reply.commit;
     res.set_content_provider(
         size, reply.contentType,
-        [this, body, size, cut, truncates, rate, chunk, exchange](std::size_t offset, std::size_t length,
-                                                                  httplib::DataSink& sink) {
+        [this, body, size, cut, truncates, rate, chunk, exchange, commit, faultNote](
+            std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             if (truncates && offset >= cut) return false;  // closes the connection short of the length
             std::size_t n = std::min(length, chunk);
             if (truncates) n = std::min(n, cut - offset);
+            if (commit && offset + n == size) {
+                // The last piece: everything but its last byte, then the
+                // commit around that byte.
+                if (n > 1 && !sink.write(body->data() + offset, n - 1)) return false;
+                exchange->bodyBytes += n - 1;
+                bool sent = false;
+                const std::string note = commit([&] {
+                    sent = sink.write(body->data() + size - 1, 1);
+                    return sent;
+                });
+                exchange->note = Join(faultNote, note);
+                if (!sent) return false;
+                exchange->bodyBytes += 1;
+                return true;
+            }
             if (!sink.write(body->data() + offset, n)) return false;
             exchange->bodyBytes += n;
             if (rate > 0 && offset + n < size) {

@@ -58,7 +58,8 @@ public:
 
 private:
     void Handle(const httplib::Request& request, httplib::Response& response);
-    void Send(const Reply& reply, const FaultRule* rule, httplib::Response& response, Exchange& exchange);
+    void Send(const Reply& reply, const FaultRule* rule, const std::string& faultNote, httplib::Response& response,
+              Exchange& exchange);
 
     DevServerOptions options_;
     std::filesystem::path root_;

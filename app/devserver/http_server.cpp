@@ -59,15 +59,25 @@ public:
     using httplib::Stream::write;
 
     bool is_readable() const override { return pos_ < len_ || WaitFd(sock_, POLLIN, stopFd_, readTimeoutMs_); }
-    bool is_writable() const override { return !writeFailed_ && WaitFd(sock_, POLLOUT, stopFd_, writeTimeoutMs_); }
+    // write() waits by itself when the socket is full; polling here as well
+    // would cost a system call per piece of every answer.
+    bool is_writable() const override { return !writeFailed_; }
 
     ssize_t read(char* ptr, size_t size) override {
         if (pos_ == len_) {
-            if (!WaitFd(sock_, POLLIN, stopFd_, readTimeoutMs_)) return -1;
+            // A held header block goes out before waiting for the client,
+            // which may be waiting for it (100 Continue).
+            if (!pending_.empty() && !Flush()) return -1;
+            // Try first: between a client's requests the bytes are usually there.
             ssize_t n;
-            do n = ::recv(sock_, buffer_, sizeof buffer_, MSG_DONTWAIT);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) return n == 0 ? 0 : -1;
+            for (;;) {
+                n = ::recv(sock_, buffer_, sizeof buffer_, MSG_DONTWAIT);
+                if (n >= 0) break;
+                if (errno == EINTR) continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+                if (!WaitFd(sock_, POLLIN, stopFd_, readTimeoutMs_)) return -1;
+            }
+            if (n == 0) return 0;
             pos_ = 0;
             len_ = static_cast<size_t>(n);
         }
@@ -77,34 +87,53 @@ public:
         return static_cast<ssize_t>(n);
     }
 
+    // httplib writes a response's status line and headers in one write and
+    // the body after it. The first write of an exchange is held and sent
+    // with the next one, so a small answer leaves in one segment and the
+    // client wakes once; it goes alone at the next read or the exchange's end.
     ssize_t write(const char* ptr, size_t size) override {
-        size_t sent = 0;
-        while (sent < size && !writeFailed_) {
-            if (!WaitFd(sock_, POLLOUT, stopFd_, writeTimeoutMs_)) break;
-            const ssize_t n = ::send(sock_, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-                break;
-            }
-            sent += static_cast<size_t>(n);
+        if (writeFailed_) return -1;
+        if (!headerSent_) {
+            headerSent_ = true;
+            pending_.assign(ptr, size);
+            return static_cast<ssize_t>(size);
         }
-        written_ += sent;
-        if (sent < size) {
-            writeFailed_ = true;
-            return -1;
+        if (!pending_.empty() && pending_.size() + size <= kCoalesceBytes) {
+            pending_.append(ptr, size);
+            return Flush() ? static_cast<ssize_t>(size) : -1;
         }
-        return static_cast<ssize_t>(size);
+        if (!pending_.empty() && !Flush()) return -1;
+        return SendAll(ptr, size) ? static_cast<ssize_t>(size) : -1;
     }
 
+    /// Sends the held bytes; false (and the stream failed) when they could not go.
+    bool Flush() {
+        if (pending_.empty()) return !writeFailed_;
+        const bool ok = SendAll(pending_.data(), pending_.size());
+        pending_.clear();
+        return ok;
+    }
+
+    // Asked for at every request; a connection's ends do not change.
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) Address(addr, ip, port);
+        if (remotePort_ < 0) {
+            sockaddr_storage addr{};
+            socklen_t len = sizeof addr;
+            remotePort_ = 0;
+            if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) Address(addr, remoteIp_, remotePort_);
+        }
+        ip = remoteIp_;
+        port = remotePort_;
     }
     void get_local_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) Address(addr, ip, port);
+        if (localPort_ < 0) {
+            sockaddr_storage addr{};
+            socklen_t len = sizeof addr;
+            localPort_ = 0;
+            if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) Address(addr, localIp_, localPort_);
+        }
+        ip = localIp_;
+        port = localPort_;
     }
     socket_t socket() const override { return sock_; }
 
@@ -114,11 +143,31 @@ public:
     void StartExchange() {
         written_ = 0;
         writeFailed_ = false;
+        headerSent_ = false;
+        pending_.clear();
     }
     size_t Written() const { return written_; }
     bool WriteFailed() const { return writeFailed_; }
 
 private:
+    static constexpr size_t kCoalesceBytes = 64 * 1024;
+
+    bool SendAll(const char* ptr, size_t size) {
+        size_t sent = 0;
+        while (sent < size) {
+            const ssize_t n = ::send(sock_, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFd(sock_, POLLOUT, stopFd_, writeTimeoutMs_)) break;
+        }
+        written_ += sent;
+        if (sent < size) writeFailed_ = true;
+        return sent == size;
+    }
+
     int sock_;
     int stopFd_;
     int readTimeoutMs_;
@@ -128,6 +177,10 @@ private:
     size_t len_ = 0;
     size_t written_ = 0;
     bool writeFailed_ = false;
+    bool headerSent_ = false;
+    std::string pending_;
+    mutable std::string remoteIp_, localIp_;
+    mutable int remotePort_ = -1, localPort_ = -1;
 };
 
 }  // namespace
@@ -271,12 +324,12 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
             ex.target = req.target;
         });
         tCurrent = nullptr;
+        strm.Flush();
         ex.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ex.start);
         // The client closed an idle keep-alive connection: no request at all.
         if (ex.method.empty() && ex.status <= 0 && strm.Written() == 0) break;
         if (ex.dropped || strm.Written() == 0) ex.status = 0;
         ex.complete = ok && ex.status > 0 && !strm.WriteFailed();
-        if (ex.complete && ex.onComplete) ex.onComplete(ex);
         if (onExchange) onExchange(ex);
         // After a request httplib could not read, the rest of the stream
         // cannot be trusted to start at a request.

@@ -50,10 +50,6 @@ struct Exchange {
     bool dropped = false;
     /// What the server did beyond serving a file: faults, refusals, batches.
     std::string note;
-    /// Runs on the connection's thread once the response went out whole;
-    /// not at all otherwise. Set by a handler whose effect must only take
-    /// place when the client was told (a collected batch).
-    std::function<void(Exchange&)> onComplete;
 
     /// Body bytes are counted by content providers; a plain body is counted
     /// from the response when this stays false.

@@ -1,6 +1,7 @@
 #include "app/devserver/maker_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -47,36 +49,8 @@ std::string ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
-bool Within(const std::filesystem::path& root, const std::filesystem::path& path) {
-    auto r = root.begin();
-    auto p = path.begin();
-    for (; r != root.end(); ++r, ++p) {
-        if (p == path.end() || *r != *p) return false;
-    }
-    return true;
-}
-
-bool ReadWhole(const std::filesystem::path& file, std::string& out, std::string& error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    if (size > kMaxFileBytes) {
-        error = "larger than 64 MiB";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(size));
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(in.gcount()));
-    return true;
-}
+// Cuts the collected file back to where it was before a batch's line.
+bool TakeBack(int fd, off_t size) { return size >= 0 && ::ftruncate(fd, size) == 0; }
 
 // groups.json: package -> {"group": text, "enabled": bool}. An error text
 // naming the entry when the document is not of that shape.
@@ -100,8 +74,8 @@ std::string CheckGroups(const nlohmann::json& doc) {
 
 }  // namespace
 
-ResolvedPath ResolveInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
-    ResolvedPath out;
+FileInRoot ReadInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
+    FileInRoot out;
     if (requestPath.empty() || requestPath[0] != '/') {
         out.refusal = "refused: not a plain path";
         return out;
@@ -110,13 +84,12 @@ ResolvedPath ResolveInRoot(const std::filesystem::path& canonicalRoot, std::stri
         out.refusal = "refused: NUL byte in path";
         return out;
     }
-    std::filesystem::path candidate = canonicalRoot;
+    std::string candidate = canonicalRoot.string();
     std::size_t pos = 1;
     for (;;) {
         const std::size_t slash = requestPath.find('/', pos);
-        const std::string_view segment =
-            requestPath.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
         const bool last = slash == std::string_view::npos;
+        const std::string_view segment = requestPath.substr(pos, last ? std::string_view::npos : slash - pos);
         if (segment.empty()) {
             // A trailing slash names a folder, which is never served; an
             // empty segment inside would turn the rest into an absolute path.
@@ -125,22 +98,63 @@ ResolvedPath ResolveInRoot(const std::filesystem::path& canonicalRoot, std::stri
             return out;
         }
         if (segment == ".." || segment == ".") {
-            out.refusal = std::string("refused: '") + std::string(segment) + "' in path";
+            out.refusal = "refused: '" + std::string(segment) + "' in path";
             return out;
         }
-        candidate /= std::string(segment);
+        candidate += '/';
+        candidate += segment;
         if (last) break;
         pos = slash + 1;
     }
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(candidate, ec);
-    if (ec) return out;
-    if (!Within(canonicalRoot, real)) {
-        out.refusal = "refused: symlink leaves the root";
+    // Non-blocking, so that a pipe in the folder cannot hold the request.
+    const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
+            out.error = std::strerror(errno);
+        }
         return out;
     }
-    if (!std::filesystem::is_regular_file(real, ec)) return out;
-    out.file = real;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    char real[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), real, sizeof real);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof real) {
+        out.error = "cannot tell where the file is";
+        return out;
+    }
+    out.realPath.assign(real, static_cast<std::size_t>(n));
+    const std::string& root = canonicalRoot.native();
+    const bool inside = root == "/" || (out.realPath.size() > root.size() && out.realPath.compare(0, root.size(), root) == 0 &&
+                                        out.realPath[root.size()] == '/');
+    if (!inside) {
+        out.refusal = "refused: symlink leaves the root";
+        out.realPath.clear();
+        return out;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+        out.error = "larger than 64 MiB";
+        return out;
+    }
+    out.body.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.body.size()) {
+        const ssize_t got = ::read(fd, out.body.data() + done, out.body.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            out.error = std::strerror(errno);
+            out.body.clear();
+            return out;
+        }
+        if (got == 0) break;  // shrank while being read
+        done += static_cast<std::size_t>(got);
+    }
+    out.body.resize(done);
+    out.found = true;
     return out;
 }
 
@@ -159,43 +173,45 @@ Reply MakerFolder::Answer(const httplib::Request& req, const Exchange& exchange)
 }
 
 Reply MakerFolder::File(const httplib::Request& req) {
-    const ResolvedPath resolved = ResolveInRoot(root_, req.path);
-    if (!resolved.refusal.empty()) return NotFound(resolved.refusal);
     const std::string_view path = req.path;
     const bool inFolder = std::any_of(kFolders.begin(), kFolders.end(), [&](const char* folder) {
-        const std::string prefix = "/" + std::string(folder) + "/";
-        return path.starts_with(prefix);
+        return path.size() > std::strlen(folder) + 1 && path[0] == '/' && path.substr(1).starts_with(folder) &&
+               path[std::strlen(folder) + 1] == '/';
     });
+    const bool read = req.method == "GET" || req.method == "HEAD";
+    if (inFolder && !read) return MethodNotAllowed("GET, HEAD");
+    // Outside the three folders nothing is served, but a path that tries to
+    // get out is still named as such in the log.
+    FileInRoot file = ReadInRoot(root_, path);
+    if (!file.refusal.empty()) return NotFound(file.refusal);
     if (!inFolder) return NotFound();
-    if (req.method != "GET" && req.method != "HEAD") return MethodNotAllowed("GET, HEAD");
-    if (resolved.file.empty()) return NotFound();
-    std::string body;
-    std::string error;
-    if (!ReadWhole(resolved.file, body, error)) {
-        log_.Error("cannot read " + resolved.file.string() + ": " + error);
-        return Text(500, "Internal Server Error\n", "cannot read the file: " + error);
+    if (!file.error.empty()) {
+        log_.Error("cannot read " + root_.string() + RequestLog::Escape(path) + ": " + file.error);
+        return Text(500, "Internal Server Error\n", "cannot read the file: " + file.error);
     }
+    if (!file.found) return NotFound();
     Reply r;
-    r.body = std::make_shared<const std::string>(std::move(body));
-    r.contentType = ContentType(resolved.file);
+    r.body = std::make_shared<const std::string>(std::move(file.body));
+    r.contentType = ContentType(std::string(path));
     return r;
 }
 
 Reply MakerFolder::Groups(const httplib::Request& req, bool enableController) {
     if (!req.has_param("unique_identifier")) return Text(400, "unique_identifier missing\n");
     const std::string package = req.get_param_value("unique_identifier");
-    const ResolvedPath resolved = ResolveInRoot(root_, "/CrossPromotion/groups.json");
-    if (resolved.file.empty()) return NotFound("no CrossPromotion/groups.json in the root");
-    std::string text;
-    std::string error;
-    if (!ReadWhole(resolved.file, text, error)) {
-        log_.Error("cannot read " + resolved.file.string() + ": " + error);
+    const FileInRoot file = ReadInRoot(root_, "/CrossPromotion/groups.json");
+    const std::string groupsFile = (root_ / "CrossPromotion/groups.json").string();
+    std::string error = !file.refusal.empty() ? file.refusal : file.error;
+    if (!error.empty()) {
+        log_.Error("cannot read " + groupsFile + ": " + error);
         return Text(500, "Internal Server Error\n", "cannot read groups.json: " + error);
     }
+    if (!file.found) return NotFound("no CrossPromotion/groups.json in the root");
+    const std::string& text = file.body;
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     error = doc.is_discarded() ? "not JSON" : CheckGroups(doc);
     if (!error.empty()) {
-        log_.Error(resolved.file.string() + ": " + error);
+        log_.Error(groupsFile + ": " + error);
         return Text(500, "Internal Server Error\n", "groups.json: " + error);
     }
     const std::string shown = RequestLog::Escape(package);
@@ -241,8 +257,11 @@ Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange
     Reply r = Text(200, "{\"accepted\":" + std::to_string(count) + "}\n",
                    "batch of " + std::to_string(count) + " events not acknowledged in full; not collected");
     r.contentType = "application/json";
-    r.onAcknowledged = [this, handle, line, count, file, mutex = collectMutex_](Exchange& ex) {
+    r.commit = [this, handle, line, count, file, mutex = collectMutex_](const std::function<bool()>& sendLastByte) {
+        // One batch at a time from here to the last byte, so that taking a
+        // line back never takes another batch's with it.
         std::lock_guard lock(*mutex);
+        const off_t before = ::lseek(*handle, 0, SEEK_END);
         std::size_t done = 0;
         while (done < line->size()) {
             const ssize_t n = ::write(*handle, line->data() + done, line->size() - done);
@@ -250,12 +269,19 @@ Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
-        if (done == line->size()) {
-            ex.note = "collected " + std::to_string(count) + " events";
-        } else {
-            ex.note = "acknowledged batch of " + std::to_string(count) + " events could not be written";
-            log_.Error("cannot write to " + file.string() + ": " + std::strerror(errno));
+        if (done < line->size()) {
+            const std::string error = std::strerror(errno);
+            if (!TakeBack(*handle, before)) log_.Error("cannot take a partial line back out of " + file.string());
+            log_.Error("cannot write to " + file.string() + ": " + error);
+            return std::string("batch of ") + std::to_string(count) + " events could not be stored; answer cut off";
         }
+        if (!sendLastByte()) {
+            if (!TakeBack(*handle, before)) {
+                log_.Error("cannot take an unacknowledged batch back out of " + file.string() + ": " + std::strerror(errno));
+            }
+            return "batch of " + std::to_string(count) + " events not acknowledged in full; not collected";
+        }
+        return "collected " + std::to_string(count) + " events";
     };
     return r;
 }

@@ -12,10 +12,11 @@
 //                                            <root>/collected.jsonl once it is acknowledged
 //
 // collected.jsonl holds one line per batch: {"received", "from", "count",
-// "events"} with the events as posted. A batch is written when its answer
-// (200 {"accepted": n}) has gone out whole, a moment after the client has it
-// and before the request's log line; a batch whose answer was cut off (the
-// client will send it again) is not written, so each is there once.
+// "events"} with the events as posted, in the order they were acknowledged.
+// A batch is written just before the last byte of its answer (200
+// {"accepted": n}) and taken back if that byte does not go out; a batch
+// whose answer was cut off (the client will send it again) is not kept, so
+// each is there once, by the time the client has its answer.
 //
 // groups.json is one object: package identifier -> {"group": text, "enabled": bool}.
 // A package not listed gets an empty group (the game reads it as a group
@@ -48,19 +49,29 @@ struct Reply {
     std::string contentType = "text/plain; charset=utf-8";
     std::string allow;  ///< the Allow header of a 405
     std::string note;   ///< for the request log
-    /// Runs once the answer went out whole with a 2xx status, never otherwise.
-    std::function<void(Exchange&)> onAcknowledged;
+    /// For a 2xx answer that stores what it acknowledges (a collected
+    /// batch): called once, just before the answer's last byte goes out,
+    /// with a function that sends that byte and says whether it went. It
+    /// stores, sends, and takes back what it stored when the byte did not go,
+    /// so that the client never holds an answer for something not stored and
+    /// nothing is stored for an answer it did not get. Returns the log note.
+    std::function<std::string(const std::function<bool()>& sendLastByte)> commit;
 };
 
-/// Where a request path leads inside the root.
-struct ResolvedPath {
-    std::filesystem::path file;  ///< the real path of an existing regular file; empty otherwise
-    std::string refusal;         ///< why the path was refused; empty when it was not
+/// A request path read as a file of the root.
+struct FileInRoot {
+    bool found = false;    ///< a regular file inside the root, read whole into `body`
+    std::string refusal;   ///< why the path was refused; empty when it was not
+    std::string error;     ///< the file exists but could not be read
+    std::string realPath;  ///< where the file really is (symlinks followed)
+    std::string body;
 };
 
-/// `canonicalRoot` must be canonical. A path that is not refused but leads
-/// to nothing (or to a folder) gives neither a file nor a refusal.
-ResolvedPath ResolveInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath);
+/// `canonicalRoot` must be canonical. The file is opened first and its real
+/// path taken from the open file, so a symlink swapped in between cannot
+/// lead elsewhere. A path that is not refused but leads to nothing (or to a
+/// folder, a device, a pipe) gives neither a file nor a refusal.
+FileInRoot ReadInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath);
 
 class MakerFolder {
 public:

@@ -1,5 +1,6 @@
 // The analytics collector: a batch is in collected.jsonl once if and only if
-// its acknowledgement reached the client whole.
+// its acknowledgement reached the client whole, in the order acknowledged,
+// and already there when the client has the answer.
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -52,9 +53,7 @@ TEST_F(DevServerCollector, StoresEachAcknowledgedBatchOnceInOrder) {
             EXPECT_EQ(res->body, answer + "\n");
         }
     }
-    // A batch is written once its answer went out, a moment after the client
-    // has it; the request's log line comes after the write.
-    ASSERT_NE(WaitForLogLine("POST /collect ", posts.size()), "");
+    // Each batch is in the file by the time its client has the answer.
     const auto records = Collected();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]["events"], json::parse(Batch(1)));
@@ -92,12 +91,28 @@ TEST_F(DevServerCollector, BatchesWhoseAcknowledgementFailsAreNotStored) {
         const bool ok = res && res->status >= 200 && res->status < 300;
         EXPECT_EQ(ok, cases[i].acknowledged);
         if (cases[i].acknowledged) stored.push_back(id);
-        // Whatever the client saw, the file agrees with it.
+        // Whatever the client saw, the file agrees with it, also once the
+        // server is done with the request.
         std::vector<int> inFile;
         const std::string line = WaitForLogLine("POST /collect ", i + 1);
         for (const auto& r : Collected()) inFile.push_back(r["events"][0]["batch"].get<int>());
         EXPECT_EQ(inFile, stored) << line;
     }
+}
+
+TEST_F(DevServerCollector, ABatchWhoseClientLeftBeforeTheAnswerIsTakenBack) {
+    Start(R"([{"prefix": "/collect", "delayMs": 150}])");
+    const std::string body = Batch(5);
+    // Gone 20 ms after sending: the answer's first bytes meet a closed
+    // socket, its last byte cannot go, and the stored line is taken back.
+    RawExchange(Port(),
+                "POST /collect HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body,
+                std::chrono::milliseconds(20));
+    const std::string line = WaitForLogLine("POST /collect ");
+    EXPECT_NE(line.find("not acknowledged in full; not collected"), std::string::npos) << line;
+    EXPECT_TRUE(Collected().empty());
+    EXPECT_EQ(ReadText(Root() / "collected.jsonl"), "");
 }
 
 TEST_F(DevServerCollector, ABatchThatCannotBeStoredIsNotAcknowledged) {
@@ -125,7 +140,6 @@ TEST_F(DevServerCollector, ParallelBatchesAreEachStoredOnceAndWhole) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(acknowledged.load(), kThreads * kEach);
-    ASSERT_NE(WaitForLogLine("POST /collect ", kThreads * kEach), "");
     std::multiset<int> ids;
     for (const auto& r : Collected()) ids.insert(r["events"][0]["batch"].get<int>());  // throws on a torn line
     std::multiset<int> expected;
@@ -140,7 +154,6 @@ TEST_F(DevServerCollector, ThePathIsASetting) {
     Start();
     EXPECT_EQ(Post(Batch(7), "/v1/events")->status, 200);
     EXPECT_EQ(Post(Batch(8), "/collect")->status, 404);
-    ASSERT_NE(WaitForLogLine("POST /collect "), "");
     ASSERT_EQ(Collected().size(), 1u);
     EXPECT_EQ(Collected()[0]["events"][0]["batch"], 7);
 }
