@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace citybus::test {
 
@@ -46,6 +47,9 @@ public:
     /// Requests received for `path` so far, answered or not.
     int Hits(const std::string& path) const;
 
+    /// Every GET received so far, in arrival order, as its request target:
+    /// the path with the query exactly as the client sent them.
+    std::vector<std::string> RequestLog() const;
     // POST, kept apart from GET: a path may have a handler for each, and
     // Hits counts GETs only.
 
@@ -71,6 +75,7 @@ private:
     bool stopped_ = false;
     std::map<std::string, HttpHandler, std::less<>> handlers_;
     std::map<std::string, int, std::less<>> hits_;
+    std::vector<std::string> requestLog_;
 
     void DispatchPost(const httplib::Request& req, httplib::Response& res);
     std::map<std::string, HttpHandler, std::less<>> postHandlers_;
