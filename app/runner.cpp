@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/leak_reports.h"
 #include "platform/app/application.h"
 #include "platform/app/desktop.h"
 #include "platform/app/script_runner.h"
@@ -96,6 +97,7 @@ int Run(const Options& o) {
         d.vsync = !settings.headless && o.maxFps.value_or(-1) != 0;
         std::string error;
         desktop = platform::DesktopBackends::Create(d, &error);
+        if (desktop) KeepLibrariesLoadedForLeakReports();
         if (!desktop) {
             platform::Debug::LogWarning("No window (" + error + "); running headless");
             settings.headless = true;
