@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/leak_reports.h"
 #include "platform/adclients/ad_sandbox.h"
 #include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
@@ -95,7 +96,9 @@ int Run(const Options& o) {
 
     platform::ScriptRunner script;
     script.out = &std::cout;
-    if (!o.script.empty() && !script.Load(o.script)) return 1;
+    // A script that cannot be read or has a malformed line is refused before
+    // the run, like a malformed flag.
+    if (!o.script.empty() && !script.Load(o.script)) return 2;
     const bool wantsPixels = !o.screenshot.empty() || script.UsesCommand("screenshot");
 
     // A window when there is a display; headless runs that must produce a
@@ -109,6 +112,7 @@ int Run(const Options& o) {
         d.vsync = !settings.headless && o.maxFps.value_or(-1) != 0;
         std::string error;
         desktop = platform::DesktopBackends::Create(d, &error);
+        if (desktop) KeepLibrariesLoadedForLeakReports();
         if (!desktop) {
             platform::Debug::LogWarning("No window (" + error + "); running headless");
             settings.headless = true;

@@ -1,8 +1,8 @@
 #pragma once
 // Drives a run from a text script, one command a line ('#' starts a
 // comment):
-//   wait SECONDS            game frames for that much frame time
-//   frames N                N frames
+//   wait SECONDS            game frames for that much frame time (decimal, at most 10000)
+//   frames N                N frames (a whole number, at most kMaxRunFrames)
 //   click PATH              the button at that object path ('/'-separated from a root)
 //   click @Class.operation  the first active, interactable button bound to it
 //   hold PATH down|up       press or release a hold button
@@ -11,8 +11,10 @@
 //   tree                    prints the active object hierarchy to standard output
 //   screenshot FILE         writes the last frame as a PNG
 //   quit                    ends the run
-// A failed command logs an error line and the run goes on; Failed() tells
-// the exit status.
+// A malformed line (unknown command, wrong arguments, a number that is not
+// plain decimal or out of range, an unknown key) is an error when the script
+// is read. A command that fails while running logs an error line and the run
+// goes on; Failed() tells the exit status.
 #include <functional>
 #include <iosfwd>
 #include <string>

@@ -13,7 +13,9 @@ struct RunResult {
 
 /// The path of the game binary (CITYBUS_BIN).
 std::string GameBinary();
-/// Runs the game with `args`, without a display, and waits for it.
+/// Runs the game with `args`, without a display, and waits for it; it is
+/// stopped after `timeoutSeconds`, times the build's slowdown (several times
+/// under the sanitizers).
 RunResult RunGame(const std::vector<std::string>& args, int timeoutSeconds = 600);
 /// Writes `text` to `path`.
 void WriteFile(const std::string& path, const std::string& text);
