@@ -152,7 +152,7 @@ TEST(AnalyticsE2E, EventsOfAKilledRunReachTheCollectorExactlyOnceWhenItComesUp) 
     TempDir dir;
     const std::string data = dir.File("data").string();
     const std::string script = dir.File("level.txt").string();
-    citybus::test::WriteFile(script, std::string(kBootToLevelOne) + "autoplay on\nwait 100000\n");
+    citybus::test::WriteFile(script, std::string(kBootToLevelOne) + "autoplay on\nwait 10000\n");
     const std::string down = "http://127.0.0.1:" + std::to_string(citybus::test::ClosedPort()) + "/collect";
 
     std::vector<Dumped> killed;
