@@ -61,6 +61,7 @@ const SettingDef kSettings[] = {
     {"logFile", "--log-file", SettingDef::Kind::NonEmptyText, &Settings::logFile},
     {"requestTimeoutMs", "--request-timeout-ms", SettingDef::Kind::Milliseconds, nullptr, &Settings::requestTimeoutMs},
     {"connectTimeoutMs", nullptr, SettingDef::Kind::Milliseconds, nullptr, &Settings::connectTimeoutMs},
+    {"analyticsCollector", "--analytics-collector", SettingDef::Kind::Text, &Settings::analyticsCollector},
 };
 
 const SettingDef* FlagSetting(const std::string& flag) {
@@ -146,8 +147,9 @@ Usage: citybus [options]
                             (default $XDG_DATA_HOME/citybus)
   --config FILE             a JSON settings file; flags override it. Keys:
                             packageId, adsServer, analyticsServer, crossPromoServer,
-                            dataDir, logFile (texts), requestTimeoutMs,
-                            connectTimeoutMs (whole milliseconds, 1 to 600000)
+                            dataDir, logFile, analyticsCollector (texts),
+                            requestTimeoutMs, connectTimeoutMs (whole milliseconds,
+                            1 to 600000)
   --package-id ID           package identifier (default com.citybus.game)
   --ads-server HOST         the ads configuration server
   --analytics-server HOST   the analytics configuration server
@@ -160,6 +162,11 @@ Usage: citybus [options]
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
+  --analytics-collector URL where the analytics events are sent (none by default: they stay in
+                            <data-dir>/analytics.sqlite3)
+  --analytics-dump          print the analytics events waiting in the data folder as JSON lines
+                            and exit
 )";
 }
 
@@ -258,6 +265,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--ad-sandbox") {
+            if (!value(o.adSandbox)) return r;
+        } else if (a == "--analytics-dump") {
+            o.analyticsDump = true;
         } else if (const SettingDef* d = FlagSetting(a)) {
             if (!value(v)) return r;
             if (r.error = SetFromFlag(*d, v, o.settings); !r.error.empty()) return r;
