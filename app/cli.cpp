@@ -147,8 +147,9 @@ Usage: citybus [options]
                             (default $XDG_DATA_HOME/citybus)
   --config FILE             a JSON settings file; flags override it. Keys:
                             packageId, adsServer, analyticsServer, crossPromoServer,
-                            dataDir, logFile, analyticsCollector (texts), requestTimeoutMs,
-                            connectTimeoutMs (whole milliseconds, 1 to 600000)
+                            dataDir, logFile, analyticsCollector (texts),
+                            requestTimeoutMs, connectTimeoutMs (whole milliseconds,
+                            1 to 600000)
   --package-id ID           package identifier (default com.citybus.game)
   --ads-server HOST         the ads configuration server
   --analytics-server HOST   the analytics configuration server
