@@ -73,6 +73,11 @@ public:
     /// are not a PNG or JPEG picture, are damaged, or exceed the size cap.
     std::shared_ptr<platform::Texture2D> DecodePicture(const std::string& bytes, std::string& error) const;
 
+    /// The array of `group` in a "MoreApps.json" document reduced to usable
+    /// identifiers, in list order; every other entry is logged (escaped) and
+    /// left out.
+    std::vector<std::string> UsablePackages(const platform::JsonDocument& doc);
+
     void Awake() override;
     void OnEnable() override;
 
@@ -86,9 +91,6 @@ private:
 
     struct PictureKind;
     platform::Routine LoadPictures(std::vector<std::string> packages, PictureKind kind);
-    /// The group's array of "MoreApps.json" reduced to usable identifiers;
-    /// every other entry is logged and left out.
-    std::vector<std::string> UsablePackages(const platform::JsonDocument& doc);
 };
 
 }  // namespace ads

@@ -173,17 +173,20 @@ Usage: citybus [options]
 std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     std::string text;
     if (std::string why = platform::ReadTextFile(path, text); !why.empty()) return "settings file " + path + " " + why;
+    return ParseSettingsText(text, "settings file " + path, s);
+}
+
+std::string ParseSettingsText(std::string_view text, const std::string& source, platform::Settings& s) {
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return "settings file " + path + " is not a JSON object";
+    if (doc.is_discarded() || !doc.is_object()) return source + " is not a JSON object";
     for (const auto& [key, value] : doc.items()) {
         const SettingDef* d = FileSetting(key);
         if (!d) {
             std::string known;
             for (const SettingDef& k : kSettings) known += (known.empty() ? "" : ", ") + std::string(k.key);
-            return "settings file " + path + ": unknown key '" + key + "' (known: " + known + ")";
+            return source + ": unknown key '" + key + "' (known: " + known + ")";
         }
-        if (std::string error = SetFromJson(*d, "settings file " + path + ": " + key, value, s); !error.empty())
-            return error;
+        if (std::string error = SetFromJson(*d, source + ": " + key, value, s); !error.empty()) return error;
     }
     return {};
 }

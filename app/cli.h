@@ -2,6 +2,7 @@
 // Command line and settings file of the citybus executable.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/app/application.h"
@@ -39,6 +40,9 @@ struct ParseResult {
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 /// Reads a JSON settings file into `settings`; an error text when it cannot.
 std::string LoadSettingsFile(const std::string& path, platform::Settings& settings);
+/// The same for a settings file's text; `source` ("settings file x.json")
+/// starts every error text.
+std::string ParseSettingsText(std::string_view text, const std::string& source, platform::Settings& settings);
 std::string HelpText();
 /// $XDG_DATA_HOME/citybus, or ~/.local/share/citybus.
 std::string DefaultDataDir();

@@ -113,7 +113,14 @@ public:
             Error(path, "expected an array of 3 numbers");
             return false;
         }
-        out = {v[0].AsFloat(), v[1].AsFloat(), v[2].AsFloat()};
+        const glm::vec3 value{v[0].AsFloat(), v[1].AsFloat(), v[2].AsFloat()};
+        // JSON numbers beyond the float range read as infinities, which no
+        // position, rotation or size survives in the physics.
+        if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
+            Error(path, "expected an array of 3 numbers within the float range (about 3.4e38)");
+            return false;
+        }
+        out = value;
         return true;
     }
 

@@ -86,7 +86,7 @@ bool ApplyRule(const JsonValue& object, const std::string& where, SandboxRule& r
                 {"failedToShow", ShowOutcome::FailedToShow},
                 {"closedEarly", ShowOutcome::ClosedEarly}};
             const auto it = std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
-                                         [&](const auto& o) { return value.IsString() && value.Text() == o.first; });
+                                         [&value = value](const auto& o) { return value.IsString() && value.Text() == o.first; });
             if (it == std::end(kOutcomes)) {
                 error = at + " must be \"completed\", \"skipped\", \"failedToShow\" or \"closedEarly\"";
                 return false;
@@ -170,14 +170,14 @@ std::optional<SandboxConfig> SandboxConfig::Parse(std::string_view text, std::st
             continue;
         }
         const auto network = std::find_if(kNetworks.begin(), kNetworks.end(),
-                                          [&](AdNetwork n) { return key == NetworkKey(n); });
+                                          [&key = key](AdNetwork n) { return key == NetworkKey(n); });
         if (network == kNetworks.end())
             return fail(key + " is not a member of a sandbox file (seed, default, AdMob, UnityAds, AudienceNetwork, IronSource)");
         if (!value.IsObject()) return fail(key + " must be an object");
         SandboxRule networkRule = base;
         for (const auto& [member, v] : value.Members()) {
             const bool isFormat = std::any_of(kFormats.begin(), kFormats.end(),
-                                              [&](AdFormat f) { return member == FormatKey(f); });
+                                              [&member = member](AdFormat f) { return member == FormatKey(f); });
             if (!isFormat && !IsRuleKey(member))
                 return fail(key + "." + member + " is neither a format (banner, interstitial, rewarded) nor a rule member");
         }

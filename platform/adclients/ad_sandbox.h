@@ -91,7 +91,8 @@ struct SandboxRule {
 
 struct SandboxConfig {
     std::uint32_t seed = 1;
-    std::array<std::array<SandboxRule, kAdFormatCount>, kAdNetworkCount> rules{};
+    /// Every rule starts as a default SandboxRule.
+    std::array<std::array<SandboxRule, kAdFormatCount>, kAdNetworkCount> rules;
 
     SandboxRule& Rule(AdNetwork network, AdFormat format) {
         return rules[static_cast<int>(network)][static_cast<int>(format)];
@@ -101,7 +102,12 @@ struct SandboxConfig {
     }
 
     /// Every load fills after 0.5 s, every show completes after 2 s.
-    static SandboxConfig Default() { return {}; }
+    static SandboxConfig Default() {
+        // Neither "return {}" nor "rules{}" above: clang 14, which builds the
+        // fuzz targets, crashes on either initialisation of the rule arrays.
+        SandboxConfig config;
+        return config;
+    }
     /// Reads a sandbox file's text. Nothing is half-read: any fault (not
     /// JSON, not an object, an unknown member, a value of the wrong kind or
     /// out of range) gives nullopt and says where in `error`.

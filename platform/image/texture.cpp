@@ -27,6 +27,55 @@ Format Sniff(std::span<const std::uint8_t> bytes) {
     return Format::Unknown;
 }
 
+// Debian's stb_image (the 2022 snapshot) builds a Huffman table from a DHT
+// segment without checking that its sixteen code-length counts add up to at
+// most 256 symbols, and writes past the table when they do not. No valid
+// JPEG has such a table, so a file with one is refused before stb reads it
+// (stbi_info parses the tables too). The walk follows stb's own: segments
+// by their length, fill bytes and stray bytes between markers skipped, and
+// after a scan header the entropy-coded data up to the next marker (FF
+// followed by anything but 00 or a restart). It errs on the side of looking
+// at more tables than stb would, never fewer.
+bool JpegHuffmanTablesFit(std::span<const std::uint8_t> b) {
+    const std::size_t n = b.size();
+    auto byte = [&](std::size_t i) -> unsigned { return i < n ? b[i] : 0u; };  // stb reads 0 past the end
+    std::size_t i = 2;  // after SOI
+    while (i < n) {
+        if (b[i] != 0xff) {
+            ++i;
+            continue;
+        }
+        while (i < n && b[i] == 0xff) ++i;
+        if (i >= n) break;
+        const unsigned marker = b[i++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) continue;  // no length
+        if (marker == 0xd9) break;  // EOI
+        const std::size_t length = (byte(i) << 8) | byte(i + 1);
+        if (marker == 0xc4) {
+            std::size_t at = i + 2;
+            long left = static_cast<long>(length) - 2;
+            while (left > 0 && at < n) {
+                const unsigned q = byte(at);
+                if ((q >> 4) > 1 || (q & 15) > 3) break;  // stb stops there too
+                std::size_t symbols = 0;
+                for (std::size_t k = 0; k < 16; ++k) symbols += byte(at + 1 + k);
+                if (symbols > 256) return false;
+                at += 17 + symbols;
+                left -= static_cast<long>(17 + symbols);
+            }
+            i = at;
+            continue;
+        }
+        i += length;
+        if (marker == 0xda) {  // SOS: skip the entropy-coded data to the next marker
+            while (i + 1 < n && !(b[i] == 0xff && b[i + 1] != 0x00 && b[i + 1] != 0xff &&
+                                  !(b[i + 1] >= 0xd0 && b[i + 1] <= 0xd7)))
+                ++i;
+        }
+    }
+    return true;
+}
+
 std::string StbReason() {
     const char* reason = stbi_failure_reason();
     return reason ? reason : "unknown reason";
@@ -76,6 +125,10 @@ ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerS
     const char* kind = format == Format::Png ? "PNG" : "JPEG";
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         result.error = std::string(kind) + " data is too large";
+        return result;
+    }
+    if (format == Format::Jpeg && !JpegHuffmanTablesFit(bytes)) {
+        result.error = "damaged JPEG header (a Huffman table with more than 256 codes)";
         return result;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

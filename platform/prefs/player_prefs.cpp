@@ -543,7 +543,7 @@ bool PrefsStore::Update(const std::function<void()>& change) {
         change();
         return true;
     }
-    open_.emplace();
+    open_.emplace(Changes{});  // not emplace(): clang cannot see Changes's default constructor there
     std::string error;
     bool began = false;
     if (mode_ == Mode::ReadWrite) {

@@ -49,6 +49,8 @@ TEST(LevelFields, MalformedTrafficAndZonesNameTheField) {
         {R"("zones": [{"position": [0, 0, 0]}])", "level_09.json: zones[0].tag: missing"},
         {R"("zones": [{"tag": "tagpunch", "position": [0, 0, 0], "size": [1, 2]}])",
          "level_09.json: zones[0].size: expected an array of 3 numbers"},
+        {R"("zones": [{"tag": "tagpunch", "position": [1e39, 0, 0]}])",
+         "level_09.json: zones[0].position: expected an array of 3 numbers within the float range"},
     };
     for (auto [fields, expected] : cases) {
         std::vector<scenes::LevelDiagnostic> out;

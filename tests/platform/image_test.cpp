@@ -116,6 +116,17 @@ TEST(Image, BadOrOversizeDataGivesAnErrorResult) {
         {"PNG without its last bytes", Truncated(png, png.size() - 12)},
         {"JPEG cut in half", Truncated(jpeg, jpeg.size() / 2)},
         {"JPEG markers only", Truncated(jpeg, 4)},
+        {"JPEG Huffman table of more than 256 codes", [&] {
+             // Its sixteen code-length counts summed past 256: the decoder
+             // would write past its table.
+             Bytes b = jpeg;
+             for (std::size_t i = 2; i + 20 < b.size(); ++i)
+                 if (b[i] == 0xff && b[i + 1] == 0xc4) {
+                     for (std::size_t k = 0; k < 16; ++k) b[i + 5 + k] = 0xff;
+                     break;
+                 }
+             return b;
+         }()},
         {"5000 pixels wide", Png(5000, 1)},
         {"5000 pixels tall", Png(1, 5000)},
         {"over a smaller limit", Png(64, 64), 32},
@@ -127,6 +138,10 @@ TEST(Image, BadOrOversizeDataGivesAnErrorResult) {
         EXPECT_FALSE(result.error.empty()) << c.name;
     }
     EXPECT_NE(LoadImage(Png(5000, 1)).error.find("5000x1"), std::string::npos);
+    for (const auto& c : cases)
+        if (std::string(c.name).starts_with("JPEG Huffman"))
+            EXPECT_NE(LoadImage(c.bytes).error.find("more than 256 codes"), std::string::npos)
+                << "refused before the decoder reads the table";
     // The limit itself is allowed.
     EXPECT_TRUE(LoadImage(Png(4096, 1)).Ok());
     EXPECT_TRUE(LoadImage(Png(32, 32), 32).Ok());
