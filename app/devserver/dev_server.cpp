@@ -119,6 +119,13 @@ void DevServer::Handle(const httplib::Request& req, httplib::Response& res) {
         return;
     }
 
+    if (rule && !rule->redirect.empty()) {
+        Reply redirect;
+        redirect.status = rule->status.value_or(302);
+        res.set_header("Location", rule->redirect);
+        Send(redirect, rule, faultNote, res, *ex);
+        return;
+    }
     Reply reply = folder_->Answer(req, *ex);
     if (rule && rule->status) {
         reply.status = *rule->status;

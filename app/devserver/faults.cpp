@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array kRuleKeys = {"prefix", "method", "delayMs", "drop", "hang", "status",
-                                  "garbage", "truncate", "dripBytesPerSecond", "comment"};
+                                  "garbage", "truncate", "dripBytesPerSecond", "redirect", "comment"};
 constexpr std::array kMethods = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
 
 std::string KnownKeys() {
@@ -82,10 +82,22 @@ std::string ReadRule(const json& node, const std::string& where, FaultRule& rule
         }
     }
 
+    if (node.contains("redirect")) {
+        const json& r = node["redirect"];
+        if (!r.is_string() || r.get<std::string>().empty()) return where + "/redirect: an address or a path to send the client to";
+        for (char c : r.get<std::string>())
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return where + "/redirect: no control characters";
+        rule.redirect = r.get<std::string>();
+        if (rule.status && (*rule.status < 300 || *rule.status > 399))
+            return where + "/status: a redirect's status is from 300 to 399";
+        for (const char* key : {"garbage", "truncate", "dripBytesPerSecond"})
+            if (node.contains(key)) return where + ": a redirect has no body, so \"" + std::string(key) + "\" has no effect";
+    }
+
     if (rule.drop && rule.hang) return where + ": \"drop\" and \"hang\" exclude each other";
     if (rule.drop || rule.hang) {
         const char* which = rule.drop ? "drop" : "hang";
-        const char* answerKeys[] = {"status", "garbage", "truncate", "dripBytesPerSecond"};
+        const char* answerKeys[] = {"status", "garbage", "truncate", "dripBytesPerSecond", "redirect"};
         for (const char* key : answerKeys) {
             if (node.contains(key)) {
                 return where + ": a rule with \"" + which + "\" sends no answer, so \"" + key + "\" has no effect";
@@ -93,7 +105,7 @@ std::string ReadRule(const json& node, const std::string& where, FaultRule& rule
         }
     }
     const bool acts = rule.delay.count() > 0 || rule.drop || rule.hang || rule.status || rule.garbage ||
-                      rule.Truncates() || rule.dripBytesPerSecond > 0;
+                      rule.Truncates() || rule.dripBytesPerSecond > 0 || !rule.redirect.empty();
     if (!acts) return where + ": the rule does nothing";
     return {};
 }
@@ -174,6 +186,7 @@ std::string FaultRule::Describe() const {
     if (truncateHalf) add("truncated at half the body");
     if (truncateBytes) add("truncated at " + std::to_string(*truncateBytes) + " bytes");
     if (dripBytesPerSecond > 0) add("drip " + std::to_string(dripBytesPerSecond) + " B/s");
+    if (!redirect.empty()) add("redirect to " + redirect);
     return out;
 }
 

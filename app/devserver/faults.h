@@ -25,10 +25,15 @@
 //   "truncate": N | true    send N body bytes (true: half the body) of the
 //                           announced length, then close the connection
 //   "dripBytesPerSecond": N send the body at N bytes per second
+//   "redirect": "LOCATION"  answer a redirect (status 302, or the rule's
+//                           "status" from 300 to 399) to LOCATION, an
+//                           address or a path, with no body; "file:///etc/passwd"
+//                           or the request's own path (a loop) try a client
 //   "comment": "..."        ignored
 // A request takes the rule with the longest matching prefix; among equal
 // prefixes the one written last. A rule that drops or hangs sends no answer,
-// so it cannot also say "status", "garbage", "truncate" or "dripBytesPerSecond";
+// so it cannot also say "status", "garbage", "truncate", "dripBytesPerSecond"
+// or "redirect", and a redirect has no body to damage;
 // a rule must do something; unknown keys are errors, so that a misspelt
 // fault never passes silently.
 #include <chrono>
@@ -51,6 +56,7 @@ struct FaultRule {
     bool truncateHalf = false;
     std::optional<std::size_t> truncateBytes;
     std::size_t dripBytesPerSecond = 0;  ///< 0: full speed
+    std::string redirect;                ///< Location of a redirect; empty: none
     std::string scenario;                ///< where the rule came from; empty: "rules"
 
     bool Truncates() const { return truncateHalf || truncateBytes.has_value(); }

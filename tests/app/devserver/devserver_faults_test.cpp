@@ -39,6 +39,10 @@ TEST(FaultsFileFormat, RejectsWhatWouldOtherwiseBeIgnoredAndSaysWhere) {
         {R"({"active": "slow", "scenarios": {}})", "/active: no scenario named \"slow\""},
         {R"({"scenarios": {"off": [{"prefix": "/", "garbage": 1}]}})", "/scenarios/off/0/garbage"},
         {R"({"rule": []})", "unknown key \"rule\""},
+        {R"([{"prefix": "/", "redirect": ""}])", "/0/redirect: an address or a path"},
+        {R"([{"prefix": "/", "redirect": "/x", "status": 200}])", "/0/status: a redirect's status is from 300 to 399"},
+        {R"([{"prefix": "/", "redirect": "/x", "truncate": true}])", "a redirect has no body"},
+        {R"([{"prefix": "/", "hang": true, "redirect": "/x"}])", "\"redirect\" has no effect"},
     };
     for (const auto& [text, error] : cases) {
         const auto parsed = ParseFaults(text);
@@ -127,6 +131,10 @@ TEST_F(DevServerFaultKinds, EachFaultAsTheGameClientSeesIt) {
         {"drop", R"("drop": true)", WebRequestResult::ConnectionError, 0, "", 0, "drop"},
         {"drop late", R"("delayMs": 150, "drop": true)", WebRequestResult::ConnectionError, 0, "", 150,
          "delay 150 ms, drop"},
+        {"redirect off the web", R"("redirect": "file:///etc/passwd")", WebRequestResult::ConnectionError, 0, "", 0,
+         "redirect to file:///etc/passwd"},
+        {"redirect loop", R"("redirect": "/AdsMediation/com.citybus.game.json", "status": 307)",
+         WebRequestResult::ConnectionError, 0, "", 0, "status 307, redirect to /AdsMediation/com.citybus.game.json"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const FaultCase& c = cases[i];
