@@ -45,10 +45,31 @@ std::string FormatIsoUtc(std::chrono::system_clock::time_point when) {
     return buf;
 }
 
+std::string OneLine(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    for (char c : message) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((b < 0x20 && c != '\t') || b == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void ConsoleLogSink::Write(LogLevel level, std::chrono::system_clock::time_point,
                            std::string_view message) {
-    std::fprintf(stderr, "%c %.*s\n", LogLevelLetter(level), static_cast<int>(message.size()),
-                 message.data());
+    const std::string line = OneLine(message);
+    std::fprintf(stderr, "%c %.*s\n", LogLevelLetter(level), static_cast<int>(line.size()), line.data());
 }
 
 FileLogSink::FileLogSink(const std::string& path) { file_ = std::fopen(path.c_str(), "a"); }
@@ -61,8 +82,9 @@ void FileLogSink::Write(LogLevel level, std::chrono::system_clock::time_point wh
                         std::string_view message) {
     if (!file_) return;
     const std::string stamp = FormatIsoUtc(when);
-    std::fprintf(file_, "%s %c %.*s\n", stamp.c_str(), LogLevelLetter(level),
-                 static_cast<int>(message.size()), message.data());
+    const std::string line = OneLine(message);
+    std::fprintf(file_, "%s %c %.*s\n", stamp.c_str(), LogLevelLetter(level), static_cast<int>(line.size()),
+                 line.data());
     std::fflush(file_);
 }
 

@@ -26,7 +26,13 @@ public:
                        std::string_view message) = 0;
 };
 
-/// Console sink: standard error, "<I|W|E> message".
+/// "message" as one line: a line feed is written "\n", a carriage return
+/// "\r", any other control byte but tab "\xNN". The console and file sinks
+/// write every message so, so that no message (a server's document, say) can
+/// break a line or add lines of its own; a capture sink keeps the message.
+std::string OneLine(std::string_view message);
+
+/// Console sink: standard error, "<I|W|E> message" (one line, OneLine).
 class ConsoleLogSink final : public LogSink {
 public:
     void Write(LogLevel level, std::chrono::system_clock::time_point when,
@@ -34,7 +40,8 @@ public:
 };
 
 /// File sink: one line per message,
-/// "<UTC ISO-8601 time with milliseconds> <I|W|E> <message>", flushed per line.
+/// "<UTC ISO-8601 time with milliseconds> <I|W|E> <message>" (OneLine),
+/// flushed per line.
 class FileLogSink final : public LogSink {
 public:
     explicit FileLogSink(const std::string& path);
