@@ -167,6 +167,11 @@ int Run(const Options& o) {
     int scriptFrames = 0;
     bool scriptActive = !o.script.empty();
     double dt = fixedDt;
+    // A script's sleep: each frame starts at least one fixed step after the
+    // one before (a window's frames are paced by the display anyway).
+    const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(fixedDt));
+    auto nextFrame = std::chrono::steady_clock::now();
     while (!platform::Application::quitRequested()) {
         if (frameLimit >= 0 && frames >= frameLimit) break;
         if (scriptActive && scriptFrames == 0) {
@@ -176,6 +181,10 @@ int Run(const Options& o) {
                 scriptActive = false;
                 if (frameLimit < 0) break;  // the script ended the run
             }
+        }
+        if (scriptActive && script.Paced() && scriptFrames > 0 && (!desktop || settings.headless)) {
+            nextFrame = std::max(nextFrame + step, std::chrono::steady_clock::now());
+            std::this_thread::sleep_until(nextFrame);
         }
         engine.Tick(dt);
         ++frames;

@@ -33,8 +33,8 @@ constexpr double kMaxWaitSeconds = 10000;
 // it starts instead of being skipped or misread halfway.
 std::string CheckArguments(const ScriptRunner::Command& c) {
     const auto& a = c.args;
-    if (c.verb == "wait" && !ParseDecimal(a[0], 0, kMaxWaitSeconds))
-        return "wait needs seconds, a decimal number from 0 to 10000, got '" + a[0] + "'";
+    if ((c.verb == "wait" || c.verb == "sleep") && !ParseDecimal(a[0], 0, kMaxWaitSeconds))
+        return c.verb + " needs seconds, a decimal number from 0 to 10000, got '" + a[0] + "'";
     if (c.verb == "frames" && !ParseWholeNumber(a[0], 0, kMaxRunFrames))
         return "frames needs a whole number from 0 to " + std::to_string(kMaxRunFrames) + ", got '" + a[0] + "'";
     if (c.verb == "hold" && a[1] != "down" && a[1] != "up") return "hold takes down or up, got '" + a[1] + "'";
@@ -75,7 +75,7 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
         if (words.empty()) continue;
         Command c{number, words[0], {words.begin() + 1, words.end()}};
         static const std::vector<std::pair<std::string, size_t>> arity = {
-            {"wait", 1}, {"frames", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
+            {"wait", 1}, {"sleep", 1}, {"frames", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
             {"autoplay", 1}, {"tree", 0}, {"screenshot", 1}, {"quit", 0}};
         bool known = false, fits = false;
         for (auto& [verb, n] : arity)
@@ -132,10 +132,11 @@ int ScriptRunner::Step(Engine& engine, double frameDt) {
 
 bool ScriptRunner::Run(const Command& c, Engine& engine, double frameDt, int& frames) {
     const std::string& verb = c.verb;
-    if (verb == "wait" || verb == "frames") {
+    paced_ = verb == "sleep";
+    if (verb == "wait" || verb == "sleep" || verb == "frames") {
         // Checked when read; the step only bounds the count once more.
         const double n = std::strtod(c.args[0].c_str(), nullptr);
-        const double count = verb == "wait" ? std::ceil(n / frameDt - 1e-9) : n;
+        const double count = verb == "frames" ? n : std::ceil(n / frameDt - 1e-9);
         frames = static_cast<int>(std::clamp(count, 0.0, static_cast<double>(kMaxRunFrames)));
         return true;
     }

@@ -2,6 +2,10 @@
 // Drives a run from a text script, one command a line ('#' starts a
 // comment):
 //   wait SECONDS            game frames for that much frame time (decimal, at most 10000)
+//   sleep SECONDS           the same frames, each paced to take at least its frame step
+//                           of real time: a headless run's frames are otherwise
+//                           unpaced, and outside things (a server's answers, a
+//                           download's time limit) keep the clock's time
 //   frames N                N frames (a whole number, at most kMaxRunFrames)
 //   click PATH              the button at that object path ('/'-separated from a root)
 //   click @Class.operation  the first active, interactable button bound to it
@@ -44,6 +48,9 @@ public:
     /// screenshots before the first frame).
     bool UsesCommand(const std::string& verb) const;
     bool Finished() const { return next_ >= commands_.size() && pendingFrames_ == 0; }
+    /// True while the frames the last Step returned belong to a sleep: the
+    /// caller paces them to the clock.
+    bool Paced() const { return paced_; }
     bool Failed() const { return failures_ > 0; }
     int failures() const { return failures_; }
 
@@ -63,6 +70,7 @@ private:
     size_t next_ = 0;
     int pendingFrames_ = 0;
     int failures_ = 0;
+    bool paced_ = false;
     std::string source_;
     std::string releaseKey_;
 };

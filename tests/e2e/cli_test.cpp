@@ -98,6 +98,7 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--script", "{file}"}, "frames 2.9\n", ":1: frames needs a whole number"},
         {{"--script", "{file}"}, "wait 0x10\n", ":1: wait needs seconds"},
         {{"--script", "{file}"}, "wait -1\n", ":1: wait needs seconds"},
+        {{"--script", "{file}"}, "sleep 10001\n", ":1: sleep needs seconds"},
         {{"--script", "{file}"}, "hold HUD/Pedal\n", ":1: 'hold' takes 2 argument(s)"},
         {{"--script", "{file}"}, "key Nope tap\n", ":1: unknown key 'Nope'"},
         {{"--script", "{file}"}, "autoplay maybe\n", ":1: autoplay takes on or off"},

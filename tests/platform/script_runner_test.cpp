@@ -97,9 +97,9 @@ TEST_F(ScriptRunnerTest, MissingInactiveOrLockedButtonsFailTheRunAndItGoesOn) {
 
 TEST_F(ScriptRunnerTest, WaitRunsFramesAndKeyTapLastsOneFrame) {
     const int64_t before = Time::frameCount();
-    ScriptRunner r = Run("wait 0.5\nframes 3\nkey Escape down\n");
+    ScriptRunner r = Run("wait 0.5\nsleep 0.25\nframes 3\nkey Escape down\n");
     EXPECT_FALSE(r.Failed());
-    EXPECT_EQ(Time::frameCount() - before, 33);
+    EXPECT_EQ(Time::frameCount() - before, 48) << "a sleep runs the frames of a wait, paced by the app";
     Frames(1);
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
     Frames(1);
