@@ -45,17 +45,46 @@ std::string FormatIsoUtc(std::chrono::system_clock::time_point when) {
     return buf;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence starting at `i`, or 0.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // bounds of the second byte
+    if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+    else return 0;
+    if (i + n > s.size() || b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xbf) return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string OneLine(std::string_view message) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(message.size());
-    for (char c : message) {
+    for (std::size_t i = 0; i < message.size();) {
+        const char c = message[i];
         const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) {
+            if (const std::size_t n = Utf8Length(message, i)) {
+                out.append(message.substr(i, n));
+                i += n;
+                continue;
+            }
+        }
+        ++i;
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
-        } else if ((b < 0x20 && c != '\t') || b == 0x7f) {
-            static constexpr char kHex[] = "0123456789abcdef";
+        } else if ((b < 0x20 && c != '\t') || b >= 0x7f) {
             out += "\\x";
             out += kHex[b >> 4];
             out += kHex[b & 15];

@@ -26,10 +26,12 @@ public:
                        std::string_view message) = 0;
 };
 
-/// "message" as one line: a line feed is written "\n", a carriage return
-/// "\r", any other control byte but tab "\xNN". The console and file sinks
-/// write every message so, so that no message (a server's document, say) can
-/// break a line or add lines of its own; a capture sink keeps the message.
+/// "message" as one line of text: a line feed is written "\n", a carriage
+/// return "\r", any other control byte but tab, and any byte that is not
+/// part of well-formed UTF-8, "\xNN". The console and file sinks write every
+/// message so, so that no message (a server's document or picture, say) can
+/// break a line, add lines of its own or make the log binary; a capture sink
+/// keeps the message as it was.
 std::string OneLine(std::string_view message);
 
 /// Console sink: standard error, "<I|W|E> message" (one line, OneLine).

@@ -127,6 +127,21 @@ ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerS
         result.error = std::string(kind) + " data is too large";
         return result;
     }
+    // A PNG's size is in its first chunk; stb refuses some huge ones only
+    // as an "unknown image type", so the size is read here to say what is
+    // wrong with them.
+    if (format == Format::Png && bytes.size() >= 24 && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
+        auto be32 = [&](std::size_t at) {
+            return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                   (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+        };
+        const std::uint32_t w = be32(16), h = be32(20);
+        if (w > static_cast<std::uint32_t>(maxPixelsPerSide) || h > static_cast<std::uint32_t>(maxPixelsPerSide)) {
+            result.error = "PNG image is " + std::to_string(w) + "x" + std::to_string(h) + " pixels; at most " +
+                           std::to_string(maxPixelsPerSide) + " per side are accepted";
+            return result;
+        }
+    }
     if (format == Format::Jpeg && !JpegHuffmanTablesFit(bytes)) {
         result.error = "damaged JPEG header (a Huffman table with more than 256 codes)";
         return result;

@@ -89,19 +89,22 @@ TEST(LogFormat, FileLinesCarryUtcMillisecondsLevelAndTheExactMessage) {
         // A server's text may hold line breaks and terminal controls: it
         // stays one line and adds none of its own.
         Debug::Log("AllJsonData: {\n\t\"a\": 1\r\n}\n2026-12-23T12:05:28.123Z E forged\x1b[2J\x7f\\n");
+        // Text stays text (UTF-8 is kept); bytes that are not text are shown.
+        Debug::Log("caf\xc3\xa9 \xe2\x80\xa6 \x89PNG \xc3 \xed\xa0\x80");
         Debug::RemoveSink(file);
     }
     std::ifstream in(path);
     std::string line;
     std::vector<std::string> lines;
     while (std::getline(in, line)) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     const std::pair<char, std::string> expected[] = {
         {'I', "QXLogsManager: QXAdsManager: Banner loaded"},
         {'W', "  spaced  "},
         {'E', "bad thing"},
-        {'I', "AllJsonData: {\\n\t\"a\": 1\\r\\n}\\n2026-12-23T12:05:28.123Z E forged\\x1b[2J\\x7f\\n"}};
-    for (size_t i = 0; i < 4; ++i) {
+        {'I', "AllJsonData: {\\n\t\"a\": 1\\r\\n}\\n2026-12-23T12:05:28.123Z E forged\\x1b[2J\\x7f\\n"},
+        {'I', "caf\xc3\xa9 \xe2\x80\xa6 \\x89PNG \\xc3 \\xed\\xa0\\x80"}};
+    for (size_t i = 0; i < 5; ++i) {
         // 2026-12-23T11:55:28.123Z I message
         ASSERT_GE(lines[i].size(), 27u);
         EXPECT_EQ(lines[i][10], 'T');

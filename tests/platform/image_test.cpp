@@ -127,6 +127,16 @@ TEST(Image, BadOrOversizeDataGivesAnErrorResult) {
                  }
              return b;
          }()},
+        {"PNG header claiming 60000 x 60000", [&] {
+             Bytes b = Png(8, 8);  // width and height at 16 and 20, big-endian
+             for (std::size_t at : {16u, 20u}) {
+                 b[at] = 0;
+                 b[at + 1] = 0;
+                 b[at + 2] = 60000 >> 8;
+                 b[at + 3] = 60000 & 0xff;
+             }
+             return b;
+         }()},
         {"5000 pixels wide", Png(5000, 1)},
         {"5000 pixels tall", Png(1, 5000)},
         {"over a smaller limit", Png(64, 64), 32},
@@ -138,6 +148,9 @@ TEST(Image, BadOrOversizeDataGivesAnErrorResult) {
         EXPECT_FALSE(result.error.empty()) << c.name;
     }
     EXPECT_NE(LoadImage(Png(5000, 1)).error.find("5000x1"), std::string::npos);
+    for (const auto& c : cases)
+        if (std::string(c.name).starts_with("PNG header claiming"))
+            EXPECT_NE(LoadImage(c.bytes).error.find("60000x60000"), std::string::npos) << LoadImage(c.bytes).error;
     for (const auto& c : cases)
         if (std::string(c.name).starts_with("JPEG Huffman"))
             EXPECT_NE(LoadImage(c.bytes).error.find("more than 256 codes"), std::string::npos)

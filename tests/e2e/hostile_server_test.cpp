@@ -1,0 +1,634 @@
+// The game against hostile maker's servers. For each of its three servers
+// (ads mediation, analytics, cross-promotion) and each way a server can go
+// wrong, the real binary boots against the devserver (the other two servers
+// answering well) and must:
+//   - reach the main menu within the request time limit + 1 s,
+//   - write the documented lines to its log, one well-formed line a message,
+//   - exit 0,
+//   - start no process (nothing to open an address, no browser),
+//   - write nothing outside its data folder,
+//   - ask the servers only for the documented paths.
+// Processes and file writes are seen by strace; the rows run side by side
+// with a short request time limit, so the table takes seconds.
+//
+// A row attacks one document: the mediation document, the analytics
+// document, or the cross-promotion list (MoreApps.json; its group and switch
+// answers stay good, so the list is read); "refused" takes the whole server.
+// Where a row names something one server does not have (pictures and
+// package identifiers come from the cross-promotion server), the document
+// servers answer it as their document: the picture's bytes, or identifiers
+// of the same hostile shapes in the document's own identifier fields.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/devserver/dev_server.h"
+#include "tests/e2e/run_binary.h"
+#include "tests/support/http_server.h"
+#include "tests/support/promo_art.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using citybus::test::ReadFile;
+using citybus::test::WriteFile;
+
+constexpr int kRequestLimitMs = 500;
+
+enum Server { kAds, kAnalytics, kCrossPromo };
+constexpr const char* kServerNames[] = {"ads", "analytics", "crosspromo"};
+
+constexpr const char* kAds_ = "QXLogsManager: QXAdsManager: ";
+constexpr const char* kAdsController = "QXLogsManager: AdMediationServerController: ";
+constexpr const char* kAnalytics_ = "QXLogsManager: QXAnalyticsManager: ";
+constexpr const char* kAnalyticsController = "QXLogsManager: QXAnalyticsServerController: ";
+constexpr const char* kPromo = "QXLogsManager: CrossPromotionServerController: ";
+
+// The document each server's row attacks.
+constexpr const char* kDocumentPath[] = {"/AdsMediation/com.citybus.game.json", "/QXAnalytics/com.citybus.game.json",
+                                         "/CrossPromotion/MoreApps.json"};
+constexpr const char* kDocumentFile[] = {"AdsMediation/com.citybus.game.json", "QXAnalytics/com.citybus.game.json",
+                                         "CrossPromotion/MoreApps.json"};
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    return {};
+}
+
+// Pictures of the cross-promotion rows, made from the project's own art.
+std::string PngClaiming(std::uint32_t side) {
+    std::string png = citybus::test::PromoIconPng(64, 0);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put(16, side);
+    put(20, side);
+    std::uint32_t crc = 0xffffffffu;  // over IHDR's type and data
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= static_cast<unsigned char>(png[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+std::string JpegClaiming(std::uint16_t side) {
+    std::string jpeg = citybus::test::PromoPictureJpeg(64, 36, 0);
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (static_cast<unsigned char>(jpeg[i]) == 0xff && static_cast<unsigned char>(jpeg[i + 1]) == 0xc0) {
+            jpeg[i + 5] = jpeg[i + 7] = static_cast<char>(side >> 8);
+            jpeg[i + 6] = jpeg[i + 8] = static_cast<char>(side & 0xff);
+            break;
+        }
+    return jpeg;
+}
+
+std::string TruncatedJpeg() {
+    std::string jpeg = citybus::test::PromoPictureJpeg(320, 180, 1);
+    return jpeg.substr(0, jpeg.size() / 3);
+}
+
+// The maker's folder and faults of one row, before the servers start.
+class Maker {
+public:
+    explicit Maker(fs::path root) : root_(std::move(root)) {
+        const fs::path sample = fs::path(std::getenv("CITYBUS_SOURCE_DIR")) / "examples/maker";
+        for (const char* folder : {"AdsMediation", "QXAnalytics", "CrossPromotion"})
+            fs::copy(sample / folder, root_ / folder, fs::copy_options::recursive);
+    }
+    void Write(const std::string& file, const std::string& bytes) {
+        std::ofstream(root_ / file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    void Fault(const std::string& rule) { faults_.push_back(rule); }
+    /// Every picture of one kind ("Icons" or "Interstitials") replaced.
+    void Pictures(const std::string& kind, const std::string& bytes) {
+        for (const auto& entry : fs::directory_iterator(root_ / "CrossPromotion" / kind))
+            Write("CrossPromotion/" + kind + "/" + entry.path().filename().string(), bytes);
+    }
+    std::string FaultsJson() const {
+        std::string out = "[";
+        for (std::size_t i = 0; i < faults_.size(); ++i) out += (i ? ",\n" : "\n") + faults_[i];
+        return out + "\n]";
+    }
+    bool refused = false;
+
+private:
+    fs::path root_;
+    std::vector<std::string> faults_;
+};
+
+// One way to go wrong: how it is set up for a server, and the lines each
+// server's row must log (substrings, each of some line) and must not.
+struct Hostility {
+    const char* name;
+    std::function<void(Maker&, Server)> apply;
+    std::vector<std::vector<std::string>> lines;   // per server, in Server order
+    std::vector<std::vector<std::string>> absent;  // per server
+};
+
+std::string Rule(Server s, const std::string& rest) {
+    return std::string(R"({"prefix": ")") + kDocumentPath[s] + "\", " + rest + "}";
+}
+
+// Lines of the ads and analytics rows, by outcome.
+const std::vector<std::string> kAdsFallback = {std::string(kAds_) + "jsonString: ",
+                                              std::string(kAds_) + "Ads are enabled From Server Side"};
+const std::vector<std::string> kAnalyticsFallback = {std::string(kAnalytics_) + "jsonString: ",
+                                                    std::string(kAnalytics_) + "Analytics are enabled From Server Side"};
+// Both managers write these two lines with their scene object as the source.
+std::vector<std::string> AdsNotJson() {
+    return {"QXLogsManager: GameObject: AllDataJson: ", "QXLogsManager: GameObject: Error in json response format"};
+}
+std::vector<std::string> AnalyticsNotJson() {
+    return {"QXLogsManager: GameObject: AllJsonData: ", "QXLogsManager: GameObject: Error in json response format"};
+}
+const std::vector<std::string> kNoFallback = {"jsonString: "};
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// A cross-promotion list that was read, whatever it held, loads no picture.
+const std::vector<std::string> kNothingPromoted = {"icon Loading start", "interstitial Loading start"};
+
+const std::string kHtml = "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n"
+                          "<body><h1>502 Bad Gateway</h1><hr>nginx</body></html>\n";
+
+// Identifiers of every hostile shape: paths, queries, an address, a NUL, a
+// line break that would forge a log line, terminal controls, oversize.
+const std::vector<std::string> kHostileIds = {
+    "../../etc/passwd", "com.maker.game/../../x", "com.maker.game?x=1", "com.maker.game#top", "com..maker",
+    "http://evil.example/a", "com.maker.\\u0000game", "com.maker.game\\n2026-01-01T00:00:00.000Z E forged",
+    "com.maker.\\u001b[2Jgame", "%2e%2e/%2e%2e/etc", "/etc/passwd", "com.maker.game.", "1com.maker",
+    std::string(300, 'a') + ".b"};
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", \"" : "\"") + items[i] + "\"";
+    return out + "]";
+}
+
+std::vector<Hostility> Hostilities() {
+    const std::string tenMegabytes(10u << 20, 'x');
+    return {
+        {"refused",
+         [](Maker& m, Server s) {
+             m.refused = true;
+             (void)s;
+         },
+         {With({std::string(kAdsController) + "Failed to connect"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "Failed to connect"}, kAnalyticsFallback),
+          {"Failed to connect"}},
+         {{}, {}, {"1", "Group1"}}},
+        {"silent",
+         [](Maker& m, Server s) { m.Fault(Rule(s, R"("hang": true)")); },
+         {With({std::string(kAdsController) + "Request timeout after"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "Request timeout after"}, kAnalyticsFallback),
+          {"Operation timed out after"}},
+         {{}, {}, kNothingPromoted}},
+        {"404",
+         [](Maker& m, Server s) { m.Fault(Rule(s, R"("status": 404)")); },
+         {With({"HTTP/1.1 404 Not Found", std::string(kAdsController) +
+                                              "Package Name: com.citybus.game.json not Found On Server"},
+               kAdsFallback),
+          With({"HTTP/1.1 404 Not Found", std::string(kAnalyticsController) +
+                                              "Package Name: com.citybus.game.json not Found On Server"},
+               kAnalyticsFallback),
+          {"HTTP/1.1 404 Not Found"}},
+         {{}, {}, kNothingPromoted}},
+        {"500",
+         [](Maker& m, Server s) { m.Fault(Rule(s, R"("status": 500)")); },
+         {With({"HTTP/1.1 500 Internal Server Error", "Package Name: com.citybus.game.json not Found On Server"},
+               kAdsFallback),
+          With({"HTTP/1.1 500 Internal Server Error", "Package Name: com.citybus.game.json not Found On Server"},
+               kAnalyticsFallback),
+          {"HTTP/1.1 500 Internal Server Error"}},
+         {{}, {}, kNothingPromoted}},
+        {"200 empty",
+         [](Maker& m, Server s) { m.Write(kDocumentFile[s], ""); },
+         {AdsNotJson(), AnalyticsNotJson(), {"Group1"}},
+         {kNoFallback, kNoFallback, kNothingPromoted}},
+        {"200 HTML",
+         [&](Maker& m, Server s) { m.Write(kDocumentFile[s], kHtml); },
+         {With(AdsNotJson(), {"AllDataJson: <!DOCTYPE html>\\n<html>"}),
+          With(AnalyticsNotJson(), {"AllJsonData: <!DOCTYPE html>\\n<html>"}), {"Group1"}},
+         {kNoFallback, kNoFallback, kNothingPromoted}},
+        {"200 JSON array",
+         [](Maker& m, Server s) {
+             m.Write(kDocumentFile[s], s == kCrossPromo ? R"(["com.citybus.taxirush"])" : R"([{"AllEnabled": true}])");
+         },
+         {AdsNotJson(), With({std::string(kAnalytics_) + "Ads are Disabled From Server Side"}, {}), {"Group1"}},
+         {kNoFallback, kNoFallback, kNothingPromoted}},
+        {"every field of the wrong type",
+         [](Maker& m, Server s) {
+             const char* docs[] = {
+                 R"({"AllEnabled": 1, "TestMode": [], "AdIDs": "ids", "AdType": ["BanerAd"]})",
+                 R"({"AnalyticsEnabled": "true", "DebugMode": {}, "AnalyticsIDs": ["FlurryID"]})",
+                 R"({"Group1": [7, true, null, {"id": "com.citybus.taxirush"}, ["com.citybus.taxirush"], 2.5]})"};
+             m.Write(kDocumentFile[s], docs[s]);
+         },
+         {{std::string(kAds_) + "Ads are enabled From Server Side", "Error in json response format: "},
+          {std::string(kAnalytics_) + "Analytics are enabled From Server Side"},
+          {std::string(kPromo) + "Skipped a number at Group1[0] of MoreApps.json",
+           std::string(kPromo) + "Skipped a boolean at Group1[1]", std::string(kPromo) + "Skipped null at Group1[2]",
+           std::string(kPromo) + "Skipped an object at Group1[3]", std::string(kPromo) + "Skipped an array at Group1[4]"}},
+         {kNoFallback, kNoFallback, kNothingPromoted}},
+        {"10 MB body",
+         [tenMegabytes](Maker& m, Server s) {
+             m.Write(kDocumentFile[s], s == kCrossPromo ? R"({"Group1": ["com.citybus.taxirush"], "pad": ")" +
+                                                              tenMegabytes + "\"}"
+                                                        : "{\"AllEnabled\": true, \"pad\": \"" + tenMegabytes + "\"}");
+         },
+         {With({std::string(kAdsController) + "Response body exceeds the limit of 8388608 bytes"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "Response body exceeds the limit of 65536 bytes"},
+               kAnalyticsFallback),
+          {"Response body exceeds the limit of 8388608 bytes"}},
+         {{}, {}, kNothingPromoted}},
+        {"truncated body",
+         [](Maker& m, Server s) { m.Fault(Rule(s, R"("truncate": true)")); },
+         {With({std::string(kAdsController) + "transfer closed with"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "transfer closed with"}, kAnalyticsFallback),
+          {"transfer closed with"}},
+         {{}, {}, kNothingPromoted}},
+        {"slow drip, 1 byte/s",
+         [](Maker& m, Server s) { m.Fault(Rule(s, R"("dripBytesPerSecond": 1)")); },
+         {With({std::string(kAdsController) + "Request timeout after"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "Request timeout after"}, kAnalyticsFallback),
+          {"Operation timed out after"}},
+         {{}, {}, kNothingPromoted}},
+        {"redirect to file:///etc/passwd",
+         [](Maker& m, Server s) { m.Fault(Rule(s, R"("redirect": "file:///etc/passwd")")); },
+         {With({std::string(kAdsController) + "Protocol \"file\" not supported"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "Protocol \"file\" not supported"}, kAnalyticsFallback),
+          {"Protocol \"file\" not supported"}},
+         {{}, {}, kNothingPromoted}},
+        {"redirect loop",
+         [](Maker& m, Server s) { m.Fault(Rule(s, std::string(R"("redirect": ")") + kDocumentPath[s] + "\"")); },
+         {With({std::string(kAdsController) + "Maximum (5) redirects followed"}, kAdsFallback),
+          With({std::string(kAnalyticsController) + "Maximum (5) redirects followed"}, kAnalyticsFallback),
+          {"Maximum (5) redirects followed"}},
+         {{}, {}, kNothingPromoted}},
+        {"hostile package ids",
+         [](Maker& m, Server s) {
+             if (s == kCrossPromo) {
+                 std::vector<std::string> ids = kHostileIds;
+                 ids.push_back("com.citybus.taxirush");
+                 m.Write(kDocumentFile[s], "{\"Group1\": " + JsonList(ids) + "}");
+             } else if (s == kAds) {
+                 std::string ids;
+                 std::size_t n = 0;
+                 for (const char* key : {"AdmobAppID", "AdmobBannerID", "AdmobInterstitialID", "AdmobRewardedID",
+                                         "UnityAppID", "FBBannerID", "FBInterID", "FBRewardedID", "ISAPPID"})
+                     ids += std::string(ids.empty() ? "" : ", ") + "\"" + key + "\": \"" +
+                            kHostileIds[(5 + n++) % kHostileIds.size()] + "\"";
+                 std::string doc = ReadFile(std::string(std::getenv("CITYBUS_SOURCE_DIR")) +
+                                            "/examples/maker/AdsMediation/com.citybus.game.json");
+                 const auto at = doc.find("\"AdIDs\"");
+                 const auto end = doc.find('}', at);
+                 doc.replace(at, end + 1 - at, "\"AdIDs\": {" + ids + "}");
+                 m.Write(kDocumentFile[s], doc);
+             } else {
+                 m.Write(kDocumentFile[s], R"({"AnalyticsEnabled": true, "AnalyticsIDs": {"FlurryID": ")" +
+                                               kHostileIds[7] + "\"}}");
+             }
+         },
+         {{std::string(kAds_) + "Ads are enabled From Server Side"},
+          {std::string(kAnalytics_) + "Analytics are enabled From Server Side"},
+          {std::string(kPromo) + "Skipped \"../../etc/passwd\" at Group1[0] of MoreApps.json",
+           "at Group1[13] of MoreApps.json: not a well-formed package identifier",
+           std::string(kPromo) + "icon Loading start For Package .... com.citybus.taxirush"}},
+         {kNoFallback, kNoFallback, {}}},
+        {"picture claiming 60000 x 60000",
+         [](Maker& m, Server s) {
+             if (s == kCrossPromo) {
+                 m.Pictures("Icons", PngClaiming(60000));
+                 m.Pictures("Interstitials", JpegClaiming(60000));
+             } else {
+                 m.Write(kDocumentFile[s], PngClaiming(60000));
+             }
+         },
+         {With(AdsNotJson(), {"AllDataJson: \\x89PNG\\r\\n\\x1a\\n"}),
+          With(AnalyticsNotJson(), {"AllJsonData: \\x89PNG\\r\\n\\x1a\\n"}),
+          {std::string(kPromo) + "Load Cross Promo Icon Error: PNG image is 60000x60000 pixels",
+           std::string(kPromo) + "LoadInterstitials: JPEG image is 60000x60000 pixels"}},
+         {kNoFallback, kNoFallback, {}}},
+        {"truncated JPEG",
+         [](Maker& m, Server s) {
+             if (s == kCrossPromo) m.Pictures("Interstitials", TruncatedJpeg());
+             else m.Write(kDocumentFile[s], TruncatedJpeg());
+         },
+         {AdsNotJson(), AnalyticsNotJson(),
+          {std::string(kPromo) + "LoadInterstitials: damaged JPEG data",
+           std::string(kPromo) + "icon Loading start For Package .... com.citybus.taxirush"}},
+         {kNoFallback, kNoFallback, {}}},
+    };
+}
+
+struct Outcome {
+    int exitCode = -1;
+    long menuMs = -1;  // from the start to the main menu's first tree line; -1: never
+    std::string log, err, trace, requests, spawnedMarker;
+    fs::path data, cwd;
+};
+
+// Runs the game once, under strace, against the row's servers.
+Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const std::string& strace) {
+    Outcome o;
+    for (const char* d : {"maker", "data", "home", "cwd", "tmp", "bin"}) fs::create_directories(root / d);
+    Maker maker(root / "maker");
+    h.apply(maker, hostile);
+    WriteFile((root / "faults.json").string(), maker.FaultsJson());
+
+    // Programs a game might start to open an address; each leaves a mark.
+    o.spawnedMarker = (root / "spawned.txt").string();
+    for (const char* opener : {"xdg-open", "x-www-browser", "sensible-browser", "gio", "firefox", "chromium"}) {
+        const fs::path p = root / "bin" / opener;
+        WriteFile(p.string(), "#!/bin/sh\necho \"$0 $*\" >> '" + o.spawnedMarker + "'\n");
+        fs::permissions(p, fs::perms::owner_all);
+    }
+
+    app::devserver::DevServerOptions options;
+    options.root = root / "maker";
+    options.port = 0;
+    options.faultsFile = root / "faults.json";
+    options.logFile = root / "requests.log";
+    options.faultsPollInterval = 60s;
+    app::devserver::DevServer server(options);
+    std::string error;
+    if (!server.Start(&error)) {
+        o.err = "devserver: " + error;
+        return o;
+    }
+    const std::string up = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string down = "127.0.0.1:" + std::to_string(citybus::test::ClosedPort());
+    auto address = [&](Server s) { return s == hostile && maker.refused ? down : up; };
+
+    // Cross-promotion works in the background: its rows let the clock run
+    // after the main menu for the list, the pictures and their time limits.
+    const std::string script = (root / "script.txt").string();
+    WriteFile(script, std::string("wait 1.5\ntree\nsleep ") + (hostile == kCrossPromo ? "1.5" : "0.1") + "\nquit\n");
+    o.data = root / "data";
+    o.cwd = root / "cwd";
+    const std::string tracePath = (root / "trace.txt").string();
+    std::vector<std::string> argv = {strace,
+                                     "-f",
+                                     "-qq",
+                                     "--seccomp-bpf",
+                                     "-e",
+                                     "trace=execve,execveat,open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,"
+                                     "renameat2,unlink,unlinkat,rmdir,link,linkat,symlink,symlinkat,truncate",
+                                     "-o",
+                                     tracePath,
+                                     citybus::test::GameBinary(),
+                                     "--headless",
+                                     "--data-dir",
+                                     o.data.string(),
+                                     "--ads-server",
+                                     address(kAds),
+                                     "--analytics-server",
+                                     address(kAnalytics),
+                                     "--crosspromo-server",
+                                     address(kCrossPromo),
+                                     "--request-timeout-ms",
+                                     std::to_string(kRequestLimitMs),
+                                     "--script",
+                                     script};
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    // A home of its own: whatever the game would write by default lands
+    // inside the sandbox, where the check below sees it.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        static const char* kReplaced[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "XDG_", "TMPDIR=", "PATH="};
+        if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return v.starts_with(p); }))
+            env.push_back(v);
+    }
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    env.push_back("HOME=" + (root / "home").string());
+    env.push_back("XDG_DATA_HOME=" + (root / "home/.local/share").string());
+    env.push_back("XDG_CONFIG_HOME=" + (root / "home/.config").string());
+    env.push_back("XDG_CACHE_HOME=" + (root / "home/.cache").string());
+    env.push_back("TMPDIR=" + (root / "tmp").string());
+    std::vector<char*> cenv;
+    for (auto& v : env) cenv.push_back(v.data());
+    cenv.push_back(nullptr);
+
+    int out[2];
+    if (::pipe(out) != 0) return o;
+    const std::string errPath = (root / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, o.cwd.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, strace.c_str(), &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        o.err = "cannot start strace";
+        return o;
+    }
+
+    // The first line of the main menu's tree marks its arrival; a run that
+    // outlives any row's need is stopped.
+    std::atomic<bool> ended{false};
+    std::thread guard([&] {
+        const auto giveUp = start + std::chrono::seconds(30 * CITYBUS_TEST_TIME_SCALE);
+        while (!ended && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(20ms);
+        if (!ended) ::kill(pid, SIGKILL);
+    });
+    FILE* stream = ::fdopen(out[0], "r");
+    char line[4096];
+    while (std::fgets(line, sizeof line, stream)) {
+        if (o.menuMs < 0 && std::string_view(line).starts_with("MainMenu [")) {
+            o.menuMs = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::fclose(stream);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ended = true;
+    guard.join();
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    server.Stop();
+
+    o.log = ReadFile((o.data / "citybus.log").string());
+    o.err = ReadFile(errPath);
+    o.trace = ReadFile(tracePath);
+    o.requests = ReadFile((root / "requests.log").string());
+    return o;
+}
+
+bool Inside(const fs::path& p, const fs::path& folder) {
+    const fs::path rel = p.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
+}
+
+// What the trace shows the game doing beyond reading: every program started
+// after the game itself, and every file it created, opened for writing,
+// renamed, linked or removed outside its data folder.
+std::vector<std::string> TraceFaults(const Outcome& o) {
+    std::vector<std::string> faults;
+    std::istringstream in(o.trace);
+    std::string line;
+    int execs = 0;
+    static const std::regex quoted("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    while (std::getline(in, line)) {
+        const bool exec = line.find(" execve(") != std::string::npos || line.find(" execveat(") != std::string::npos;
+        if (exec && line.find(" = 0") != std::string::npos && ++execs > 1) faults.push_back("started: " + line);
+        if (exec) continue;
+        const bool opens = line.find(" open") != std::string::npos || line.find(" creat(") != std::string::npos;
+        if (opens && line.find("O_WRONLY") == std::string::npos && line.find("O_RDWR") == std::string::npos &&
+            line.find("O_CREAT") == std::string::npos && line.find("O_TRUNC") == std::string::npos &&
+            line.find(" creat(") == std::string::npos)
+            continue;  // a read
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), quoted); it != std::sregex_iterator(); ++it) {
+            fs::path p = (*it)[1].str();
+            if (p.is_relative()) p = o.cwd / p;
+            if (p == "/dev/null" || p.string().starts_with("/dev/pts/") || p == "/dev/tty") continue;
+            if (!Inside(p, o.data)) faults.push_back("writes outside the data folder: " + line);
+        }
+    }
+    return faults;
+}
+
+// The paths the game may ask the maker's servers for.
+std::vector<std::string> UnexpectedRequests(const std::string& requests) {
+    static const std::regex request(R"(Z (GET|POST|HEAD|PUT) (\S+) )");
+    static const std::regex allowed(
+        R"(/(AdsMediation|QXAnalytics)/com\.citybus\.game\.json|)"
+        R"(/CrossPromotion/(GroupsController|EnableController)\.php\?unique_identifier=com\.citybus\.game|)"
+        R"(/CrossPromotion/MoreApps\.json|/CrossPromotion/(Icons/[A-Za-z0-9_.]+\.png|Interstitials/[A-Za-z0-9_.]+\.jpg))");
+    std::vector<std::string> odd;
+    std::istringstream in(requests);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, request)) continue;
+        const std::string target = m[2];
+        if (m[1] != "GET" || !std::regex_match(target, allowed) || target.find("..") != std::string::npos)
+            odd.push_back(line);
+    }
+    return odd;
+}
+
+struct RowResult {
+    Server server;
+    const Hostility* hostility;
+    Outcome outcome;
+};
+
+TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappened) {
+    const std::string strace = FindProgram("strace");
+    ASSERT_FALSE(strace.empty()) << "strace is needed to watch processes and writes (tools/setup.sh installs it)";
+    const std::vector<Hostility> hostilities = Hostilities();
+    citybus::test::TempDir dir;
+
+    std::vector<RowResult> rows;
+    for (const Hostility& h : hostilities)
+        for (Server s : {kAds, kAnalytics, kCrossPromo}) rows.push_back({s, &h, {}});
+    // Side by side, a few at a time: the time check is about the game
+    // waiting on a server, not about the machine.
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < rows.size();)
+                rows[i].outcome = RunRow(dir.File("row" + std::to_string(i)), rows[i].server, *rows[i].hostility, strace);
+        });
+    for (auto& t : workers) t.join();
+
+    const long menuLimitMs = kRequestLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE;
+    static const std::regex wellFormed(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z [IWE] .*)");
+    std::cout << "server      | fault                             | main menu | outcome\n";
+    for (const RowResult& r : rows) {
+        const Outcome& o = r.outcome;
+        const std::string name = std::string(kServerNames[r.server]) + " / " + r.hostility->name;
+        SCOPED_TRACE(name);
+        std::vector<std::string> problems;
+        if (o.exitCode != 0) problems.push_back("exit code " + std::to_string(o.exitCode));
+        if (o.menuMs < 0) problems.push_back("no main menu");
+        else if (o.menuMs > menuLimitMs) problems.push_back("main menu after " + std::to_string(o.menuMs) + " ms");
+        for (const std::string& want : r.hostility->lines[r.server])
+            if (o.log.find(want) == std::string::npos) problems.push_back("no line with: " + want);
+        for (const std::string& never : r.hostility->absent[r.server]) {
+            // "1" and "Group1" are whole lines (the switch and group texts).
+            const bool wholeLine = never == "1" || never == "Group1";
+            const std::string needle = wholeLine ? " I " + never + "\n" : never;
+            if (o.log.find(needle) != std::string::npos) problems.push_back("a line with: " + never);
+        }
+        std::istringstream lines(o.log);
+        for (std::string line; std::getline(lines, line);)
+            if (!std::regex_match(line, wellFormed)) problems.push_back("malformed log line: " + line.substr(0, 120));
+        if (o.log.find("OpenURL") != std::string::npos) problems.push_back("opened an address");
+        if (fs::exists(o.spawnedMarker)) problems.push_back("started " + ReadFile(o.spawnedMarker));
+        if (o.log.find("root:x:0:0") != std::string::npos) problems.push_back("/etc/passwd reached the log");
+        for (const std::string& f : TraceFaults(o)) problems.push_back(f);
+        for (const std::string& req : UnexpectedRequests(o.requests)) problems.push_back("asked for: " + req);
+
+        // The row's outcome as the log tells it, for the table.
+        std::string outcome;
+        if (r.server == kAds)
+            outcome = o.log.find("QXAdsManager: jsonString: ") != std::string::npos ? "built-in AdsData"
+                      : o.log.find("Error in json response format") != std::string::npos
+                          ? "not read, ads as they were"
+                          : "document read";
+        else if (r.server == kAnalytics)
+            outcome = o.log.find("QXAnalyticsManager: jsonString: ") != std::string::npos ? "built-in AnalyticsData"
+                      : o.log.find("Analytics are enabled From Server Side") != std::string::npos
+                          ? "document read, analytics on"
+                          : "not applied";
+        else
+            outcome = o.log.find("icon Loading start") != std::string::npos ? "well-formed entries loaded"
+                                                                             : "nothing promoted";
+        char row[200];
+        std::snprintf(row, sizeof row, "%-11s | %-33s | %6ld ms | %s%s\n", kServerNames[r.server], r.hostility->name,
+                      o.menuMs, outcome.c_str(), problems.empty() ? "" : "  ** FAILED");
+        std::cout << row;
+        std::string all;
+        for (const auto& p : problems) all += "\n  " + p;
+        EXPECT_TRUE(problems.empty()) << name << ":" << all << "\n--- log ---\n"
+                                      << o.log.substr(0, 6000) << "\n--- stderr ---\n"
+                                      << o.err.substr(0, 2000);
+    }
+}
+
+}  // namespace
