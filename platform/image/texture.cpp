@@ -1,7 +1,8 @@
 #include "platform/image/texture.h"
 
-#include <stb_image.h>
+#include <png.h>
 #include <stb_image_write.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +15,7 @@ namespace {
 
 enum class Format { Unknown, Png, Jpeg };
 
-// Only PNG and JPEG are accepted: stb would also take BMP, GIF, PSD, TGA and
-// more, and TGA has no signature, so almost any bytes "decode" as one.
+// Only PNG and JPEG are accepted, told apart by their signatures.
 Format Sniff(std::span<const std::uint8_t> bytes) {
     static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     static constexpr std::uint8_t kJpeg[] = {0xff, 0xd8, 0xff};
@@ -27,62 +27,114 @@ Format Sniff(std::span<const std::uint8_t> bytes) {
     return Format::Unknown;
 }
 
-// Debian's stb_image (the 2022 snapshot) builds a Huffman table from a DHT
-// segment without checking that its sixteen code-length counts add up to at
-// most 256 symbols, and writes past the table when they do not. No valid
-// JPEG has such a table, so a file with one is refused before stb reads it
-// (stbi_info parses the tables too). The walk follows stb's own: segments
-// by their length, fill bytes and stray bytes between markers skipped, and
-// after a scan header the entropy-coded data up to the next marker (FF
-// followed by anything but 00 or a restart). It errs on the side of looking
-// at more tables than stb would, never fewer.
-bool JpegHuffmanTablesFit(std::span<const std::uint8_t> b) {
-    const std::size_t n = b.size();
-    auto byte = [&](std::size_t i) -> unsigned { return i < n ? b[i] : 0u; };  // stb reads 0 past the end
-    std::size_t i = 2;  // after SOI
-    while (i < n) {
-        if (b[i] != 0xff) {
-            ++i;
-            continue;
-        }
-        while (i < n && b[i] == 0xff) ++i;
-        if (i >= n) break;
-        const unsigned marker = b[i++];
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) continue;  // no length
-        if (marker == 0xd9) break;  // EOI
-        const std::size_t length = (byte(i) << 8) | byte(i + 1);
-        if (marker == 0xc4) {
-            std::size_t at = i + 2;
-            long left = static_cast<long>(length) - 2;
-            while (left > 0 && at < n) {
-                const unsigned q = byte(at);
-                if ((q >> 4) > 1 || (q & 15) > 3) break;  // stb stops there too
-                std::size_t symbols = 0;
-                for (std::size_t k = 0; k < 16; ++k) symbols += byte(at + 1 + k);
-                if (symbols > 256) return false;
-                at += 17 + symbols;
-                left -= static_cast<long>(17 + symbols);
-            }
-            i = at;
-            continue;
-        }
-        i += length;
-        if (marker == 0xda) {  // SOS: skip the entropy-coded data to the next marker
-            while (i + 1 < n && !(b[i] == 0xff && b[i + 1] != 0x00 && b[i + 1] != 0xff &&
-                                  !(b[i + 1] >= 0xd0 && b[i + 1] <= 0xd7)))
-                ++i;
-        }
-    }
-    return true;
-}
-
-std::string StbReason() {
-    const char* reason = stbi_failure_reason();
-    return reason ? reason : "unknown reason";
-}
-
 std::size_t PixelBytes(int width, int height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+std::string TooLarge(const char* kind, long long width, long long height, int maxPixelsPerSide) {
+    return std::string(kind) + " image is " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels; at most " + std::to_string(maxPixelsPerSide) + " per side are accepted";
+}
+
+std::uint32_t BigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           std::uint32_t{b[at + 3]};
+}
+
+// Whether the chunks, each its length, type, data and CRC, run whole from
+// the signature to an IEND chunk. libpng stops reading once the rows are
+// in, so a file cut after them would otherwise pass as whole.
+bool PngChunksEndWithIend(std::span<const std::uint8_t> b) {
+    std::size_t at = 8;
+    while (b.size() - at >= 12) {
+        const std::uint32_t length = BigEndian32(b, at);
+        if (length > 0x7fffffffu || b.size() - at - 12 < length) return false;
+        if (std::equal(b.begin() + at + 4, b.begin() + at + 8, "IEND")) return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
+// libpng's simplified reader: the header first (its size is checked before
+// any pixel memory is taken), then the rows as RGBA8 (grey, palette and
+// 16-bit pictures converted, opaque ones with alpha 255).
+ImageLoadResult DecodePng(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+    ImageLoadResult result;
+    // The size is read from the first chunk before libpng looks at it, so an
+    // oversize picture is named as such even when its header is damaged too.
+    if (bytes.size() >= 24 && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
+        const std::uint32_t w = BigEndian32(bytes, 16), h = BigEndian32(bytes, 20);
+        if (w > static_cast<std::uint32_t>(maxPixelsPerSide) || h > static_cast<std::uint32_t>(maxPixelsPerSide)) {
+            result.error = TooLarge("PNG", w, h, maxPixelsPerSide);
+            return result;
+        }
+    }
+    if (!PngChunksEndWithIend(bytes)) {
+        result.error = "damaged PNG data (cut short: its chunks do not run whole to IEND)";
+        return result;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        result.error = std::string("damaged PNG header (") + image.message + ")";
+        png_image_free(&image);
+        return result;
+    }
+    if (image.width == 0 || image.height == 0 || image.width > static_cast<png_uint_32>(maxPixelsPerSide) ||
+        image.height > static_cast<png_uint_32>(maxPixelsPerSide)) {
+        result.error = TooLarge("PNG", image.width, image.height, maxPixelsPerSide);
+        png_image_free(&image);
+        return result;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+    std::vector<std::uint8_t> rgba(PixelBytes(width, height));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        result.error = std::string("damaged PNG data (") + image.message + ")";
+        png_image_free(&image);
+        return result;
+    }
+    result.texture = std::make_shared<Texture2D>(width, height, std::move(rgba));
+    return result;
+}
+
+// libjpeg-turbo: the header first, then RGBA8 with alpha 255. A warning
+// (a picture cut short, damaged data the decoder would paper over) counts
+// as an error, and progressive pictures with an unreasonable number of scans
+// are refused rather than decoded for minutes.
+ImageLoadResult DecodeJpeg(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+    ImageLoadResult result;
+    if (bytes.size() > ULONG_MAX) {
+        result.error = "JPEG data is too large";
+        return result;
+    }
+    tjhandle decoder = tjInitDecompress();
+    if (!decoder) {
+        result.error = "no JPEG decoder";
+        return result;
+    }
+    auto fail = [&](const std::string& what) {
+        result.error = what + " (" + tjGetErrorStr2(decoder) + ")";
+        tjDestroy(decoder);
+        return result;
+    };
+    const auto* data = bytes.data();
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colourspace) != 0)
+        return fail("damaged JPEG header");
+    if (width <= 0 || height <= 0 || width > maxPixelsPerSide || height > maxPixelsPerSide) {
+        result.error = TooLarge("JPEG", width, height, maxPixelsPerSide);
+        tjDestroy(decoder);
+        return result;
+    }
+    std::vector<std::uint8_t> rgba(PixelBytes(width, height));
+    if (tjDecompress2(decoder, data, size, rgba.data(), width, width * 4, height, TJPF_RGBA,
+                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
+        return fail("damaged JPEG data");
+    tjDestroy(decoder);
+    result.texture = std::make_shared<Texture2D>(width, height, std::move(rgba));
+    return result;
 }
 
 }  // namespace
@@ -117,59 +169,12 @@ ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerS
         result.error = "no image data";
         return result;
     }
-    const Format format = Sniff(bytes);
-    if (format == Format::Unknown) {
-        result.error = "not a PNG or JPEG image";
-        return result;
+    switch (Sniff(bytes)) {
+        case Format::Png: return DecodePng(bytes, maxPixelsPerSide);
+        case Format::Jpeg: return DecodeJpeg(bytes, maxPixelsPerSide);
+        case Format::Unknown: break;
     }
-    const char* kind = format == Format::Png ? "PNG" : "JPEG";
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        result.error = std::string(kind) + " data is too large";
-        return result;
-    }
-    // A PNG's size is in its first chunk; stb refuses some huge ones only
-    // as an "unknown image type", so the size is read here to say what is
-    // wrong with them.
-    if (format == Format::Png && bytes.size() >= 24 && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
-        auto be32 = [&](std::size_t at) {
-            return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-                   (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
-        };
-        const std::uint32_t w = be32(16), h = be32(20);
-        if (w > static_cast<std::uint32_t>(maxPixelsPerSide) || h > static_cast<std::uint32_t>(maxPixelsPerSide)) {
-            result.error = "PNG image is " + std::to_string(w) + "x" + std::to_string(h) + " pixels; at most " +
-                           std::to_string(maxPixelsPerSide) + " per side are accepted";
-            return result;
-        }
-    }
-    if (format == Format::Jpeg && !JpegHuffmanTablesFit(bytes)) {
-        result.error = "damaged JPEG header (a Huffman table with more than 256 codes)";
-        return result;
-    }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
-
-    // The header alone says how much memory decoding would take: refuse
-    // oversize pictures before allocating any of it.
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &width, &height, &channels)) {
-        result.error = "damaged " + std::string(kind) + " header (" + StbReason() + ")";
-        return result;
-    }
-    if (width <= 0 || height <= 0 || width > maxPixelsPerSide || height > maxPixelsPerSide) {
-        result.error = std::string(kind) + " image is " + std::to_string(width) + "x" + std::to_string(height) +
-                       " pixels; at most " + std::to_string(maxPixelsPerSide) + " per side are accepted";
-        return result;
-    }
-
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
-    if (!pixels) {
-        result.error = "damaged " + std::string(kind) + " data (" + StbReason() + ")";
-        return result;
-    }
-    std::vector<std::uint8_t> rgba(pixels, pixels + PixelBytes(width, height));
-    stbi_image_free(pixels);
-    result.texture = std::make_shared<Texture2D>(width, height, std::move(rgba));
+    result.error = "not a PNG or JPEG image";
     return result;
 }
 

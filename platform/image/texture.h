@@ -1,6 +1,8 @@
 #pragma once
 // Pictures in memory: decoded PNG and JPEG files, the sprites cut from them,
-// and PNG encoding for screenshots.
+// and PNG encoding for screenshots. Decoding is libpng's and libjpeg-turbo's,
+// both made for pictures from anywhere (the maker's server sends them);
+// encoding is stb_image_write's.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -1,11 +1,8 @@
 // Pictures from the cross-promotion server, decoded by the image service
 // with the game's size cap: any bytes give an error or a picture within the
-// cap whose pixel buffer is exactly its size.
-//
-// The decoder is Debian's stb_image, normally linked from libstb.so; this
-// target compiles the same header's implementation into itself
-// (stb_image_instrumented.cpp) so that the fuzzer sees its branches and the
-// address sanitizer its memory accesses.
+// cap whose pixel buffer is exactly its size. (The decoders, libpng and
+// libjpeg-turbo, are Debian's shared libraries: the fuzzer sees the image
+// service's branches, and the address sanitizer every allocation and copy.)
 #include <cstdint>
 #include <span>
 #include <string>
