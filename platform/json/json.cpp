@@ -1,5 +1,7 @@
 #include "platform/json/json.h"
 
+#include <unordered_set>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "platform/json/findings.h"
 
 namespace platform {
 namespace {
@@ -39,15 +43,63 @@ bool FitsInt32(double value) {
 
 }  // namespace
 
-JsonDocument JsonDocument::Parse(std::string_view text) {
+JsonDocument JsonDocument::Parse(std::string_view text) { return Parse(text, nullptr); }
+
+JsonDocument JsonDocument::Parse(std::string_view text, Findings* findings) {
+    using Event = nlohmann::ordered_json::parse_event_t;
+    // The containers open at the parser's position, for the pointers of the
+    // names they repeat.
+    struct Open {
+        Open(bool isObject, std::string at) : object(isObject), pointer(std::move(at)) {}
+        bool object;
+        std::string pointer;
+        std::size_t next = 0;  // an array's next element
+        std::string key;       // an object's latest member name
+        std::unordered_set<std::string> keys;
+    };
+    std::vector<Open> open;
+    std::vector<Finding> repeats;
+    auto childPointer = [&]() -> std::string {
+        if (open.empty()) return {};
+        const Open& parent = open.back();
+        return parent.object ? PointerChild(parent.pointer, parent.key) : PointerChild(parent.pointer, parent.next);
+    };
+    auto elementDone = [&] {
+        if (!open.empty() && !open.back().object) ++open.back().next;
+    };
+    nlohmann::ordered_json::parser_callback_t watch = [&](int, Event event, nlohmann::ordered_json& parsed) {
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start: open.emplace_back(event == Event::object_start, childPointer()); break;
+            case Event::key: {
+                Open& object = open.back();
+                object.key = parsed.is_string() ? parsed.get_ref<const std::string&>() : std::string();
+                if (!object.keys.insert(object.key).second)
+                    repeats.push_back({PointerChild(object.pointer, object.key),
+                                       QuoteJson(object.key) + " appears more than once: the game reads only its "
+                                                               "last value"});
+                break;
+            }
+            case Event::object_end:
+            case Event::array_end:
+                open.pop_back();
+                elementDone();
+                break;
+            case Event::value: elementDone(); break;
+        }
+        return true;
+    };
     JsonDocument document;
     try {
         document.root_ = std::make_shared<const nlohmann::ordered_json>(
-            nlohmann::ordered_json::parse(text.begin(), text.end()));
+            findings ? nlohmann::ordered_json::parse(text.begin(), text.end(), watch)
+                     : nlohmann::ordered_json::parse(text.begin(), text.end()));
     } catch (const std::exception& e) {
         document.root_.reset();
         document.error_ = e.what();
+        return document;
     }
+    for (Finding& f : repeats) findings->Add(std::move(f.pointer), std::move(f.message));
     return document;
 }
 
