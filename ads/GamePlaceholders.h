@@ -12,7 +12,7 @@ struct PlaceholderAsk {
     /// Asked with ShowRewardedVideo (the Rewarded table); otherwise with
     /// ShowInterstitial (the Interstitial table).
     bool rewarded;
-    /// When, as a player would put it.
+    /// When, as a player would put it ("when the game is paused").
     const char* when;
 };
 
@@ -25,8 +25,8 @@ inline constexpr PlaceholderAsk kGamePlaceholders[] = {
     {PlaceholderName::SettingsBtn, false, "when the settings open"},
     {PlaceholderName::PauseBtn, false, "when the game is paused"},
     {PlaceholderName::LvlSelectionRewarded, true, "when a level is unlocked by video"},
-    {PlaceholderName::ItemSelectionRewarded, true, "for the video in vehicle selection"},
-    {PlaceholderName::RewardedLocation1, true, "for every video for cash"},
+    {PlaceholderName::ItemSelectionRewarded, true, "when the player watches the video in vehicle selection"},
+    {PlaceholderName::RewardedLocation1, true, "when the player watches a video for cash"},
 };
 
 /// The ask for `name`, or null when the game never asks for it.

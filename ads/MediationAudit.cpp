@@ -205,7 +205,8 @@ private:
     void RewardedList(const std::string& name, const char* when, const std::string& at, const Networks& list,
                       const MediationDocument::Networks& written) {
         if (list.empty()) {
-            findings_.Add(at, std::string("empty: the player gets \"") + kNoRewardedVideo + "\" every time, " + when);
+            findings_.Add(at, std::string("empty: ") + when + ", the player gets \"" + kNoRewardedVideo +
+                                  "\" instead of a video");
             return;
         }
         bool canShow = false;
@@ -228,8 +229,8 @@ private:
             return;
         }
         if (!canShow)
-            findings_.Add(at, std::string("no network in this list can play a rewarded video: the player gets \"") +
-                                  kNoRewardedVideo + "\" every time, " + when);
+            findings_.Add(at, std::string("no network in this list can play a rewarded video: ") + when +
+                                  ", the player gets \"" + kNoRewardedVideo + "\" instead of a video");
     }
 
     // Entries of placeholders the game asks for from the other table.

@@ -43,6 +43,10 @@ struct FileReport {
     std::vector<platform::Finding> findings;
 };
 
+/// The whole of `path` in `text`; empty on success, otherwise why not ("is
+/// a folder", "cannot be read: No such file or directory").
+std::string ReadFile(const std::filesystem::path& path, std::string& text);
+
 /// Reads and judges one file: its kind is `kind` when given, else detected.
 FileReport LintFile(const std::filesystem::path& file, std::optional<Kind> kind);
 

@@ -34,6 +34,17 @@ std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit) 
     return row[b.size()];
 }
 
+// "Location5" and "Location1", "Group6" and "Group1": names that differ
+// only in their digits are different names, not slips.
+bool DiffersOnlyInDigits(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]) && !(std::isdigit(static_cast<unsigned char>(a[i])) &&
+                                            std::isdigit(static_cast<unsigned char>(b[i]))))
+            return false;
+    return true;
+}
+
 template <class Names>
 std::string Closest(std::string_view name, const Names& known) {
     for (std::string_view k : known)
@@ -43,6 +54,7 @@ std::string Closest(std::string_view name, const Names& known) {
     std::string best;
     std::size_t bestDistance = 3;
     for (std::string_view k : known) {
+        if (DiffersOnlyInDigits(name, k)) continue;
         const std::size_t d = Distance(name, k, 2);
         if (d < bestDistance) {
             bestDistance = d;
