@@ -295,12 +295,17 @@ AdMediationServerController::ReadEnd AdMediationServerController::Read(const Med
     const Rules read(this, log, findings);
     using platform::Pointer;
 
-    if (!read.Flag(responseDic.allEnabled, Pointer({QXConstants::KEY_AllEnabled}))) {
+    const std::string allEnabledPointer = Pointer({QXConstants::KEY_AllEnabled});
+    if (!ReadFlag(responseDic.allEnabled)) {
         if (log) QXLogsManager::DebugLog(&m, "Ads are Disabled From Server Side");
-        read.Note(Pointer({QXConstants::KEY_AllEnabled}),
-                  Shown(responseDic.allEnabled) + ": ads are off for every player (the game reads no further)");
+        if (findings) {
+            const std::string note = FlagNote(responseDic.allEnabled);
+            read.Note(allEnabledPointer, (note.empty() ? Shown(responseDic.allEnabled) : note) +
+                                             ": ads are off for every player (the game reads no further)");
+        }
         return ReadEnd::AdsOff;
     }
+    read.Flag(responseDic.allEnabled, allEnabledPointer);
     m._AllEnabled = true;
     if (log) QXLogsManager::DebugLog(&m, "Ads are enabled From Server Side");
 
