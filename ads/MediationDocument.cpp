@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,9 +48,10 @@ public:
             if (rootDone_) return false;
             isObject = true;
             frames_.push_back({Role::Root});
+            if (findings_) frames_.back().notes = std::make_unique<Notes>();
             return true;
         }
-        const std::string pointer = ChildPointer();
+        std::string pointer = ChildPointer();
         const Slot slot = TakeSlot();
         Frame frame{Role::Skip};
         switch (slot.type) {
@@ -85,7 +87,7 @@ public:
             case SlotType::Element: AddElement(*slot.networks, std::string(), Type::Object); break;
             case SlotType::None: break;
         }
-        if (frame.role != Role::Skip) frame.pointer = pointer;
+        if (findings_ && frame.role != Role::Skip) frame.notes = std::make_unique<Notes>(Notes{std::move(pointer), {}});
         frames_.push_back(std::move(frame));
         return true;
     }
@@ -95,7 +97,7 @@ public:
         pending_ = {};
         if (findings_ && f.role != Role::Skip) {
             lastKey_ = name;
-            if (f.role != Role::Placeholders && !f.keys.insert(name).second) Repeated(f, name);
+            if (f.role != Role::Placeholders && !f.notes->keys.insert(name).second) Repeated(f, name);
         }
         switch (f.role) {
             case Role::Root:
@@ -146,7 +148,7 @@ public:
 
     bool start_array(std::size_t) override {
         if (frames_.empty()) return false;  // a list is no mediation document
-        const std::string pointer = ChildPointer();
+        std::string pointer = ChildPointer();
         const Slot slot = TakeSlot();
         Frame frame{Role::Skip};
         switch (slot.type) {
@@ -170,7 +172,7 @@ public:
             case SlotType::Element: AddElement(*slot.networks, std::string(), Type::List); break;
             case SlotType::None: break;
         }
-        if (frame.role != Role::Skip) frame.pointer = pointer;
+        if (findings_ && frame.role != Role::Skip) frame.notes = std::make_unique<Notes>(Notes{std::move(pointer), {}});
         frames_.push_back(std::move(frame));
         return true;
     }
@@ -185,15 +187,19 @@ public:
 private:
     enum class Role { Skip, Root, AdIds, AdType, Banner, Table, Placeholders, Entry, NetworkList };
     enum class SlotType { None, Value, AdIds, AdType, Banner, Table, Placeholders, Entry, Networks, Element };
+    // What a frame keeps for findings: where it is and the names it has had.
+    struct Notes {
+        std::string pointer;
+        std::unordered_set<std::string> keys;
+    };
     struct Frame {
         Frame(Role r, MediationDocument::Table* t = nullptr, std::size_t i = 0) : role(r), table(t), index(i) {}
         Role role;
         MediationDocument::Table* table = nullptr;
         std::size_t index = 0;
         MediationDocument::Networks* networks = nullptr;
-        // Kept only while findings are wanted.
-        std::string pointer;
-        std::unordered_set<std::string> keys;
+        // Only while findings are wanted, and not for skipped members.
+        std::unique_ptr<Notes> notes;
     };
     struct Slot {
         SlotType type = SlotType::None;
@@ -252,11 +258,11 @@ private:
         if (!findings_) return {};
         const Frame& parent = frames_.back();
         if (parent.role == Role::Skip) return {};
-        return platform::PointerChild(parent.pointer, lastKey_);
+        return platform::PointerChild(parent.notes->pointer, lastKey_);
     }
 
     void Repeated(const Frame& f, const std::string& name) {
-        findings_->Add(platform::PointerChild(f.pointer, name),
+        findings_->Add(platform::PointerChild(f.notes->pointer, name),
                        platform::QuoteJson(name) + " appears more than once: the game reads only its last value");
     }
 
@@ -286,7 +292,7 @@ private:
             case Role::Entry: known = platform::ClosestName(name, {QXConstants::KEY_Network}); break;
             default: return;
         }
-        findings_->Add(platform::PointerChild(f.pointer, name),
+        findings_->Add(platform::PointerChild(f.notes->pointer, name),
                        "unknown key: the game ignores it" +
                            (known.empty() ? std::string() : " (did you mean " + platform::QuoteJson(known) + "?)"));
     }
