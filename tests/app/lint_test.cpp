@@ -468,6 +468,20 @@ TEST(Lint, TheSampleMakersFolderIsClean) {
     }
 }
 
+TEST(Lint, TheGamesOwnDocumentsAndLevelsAreClean) {
+    const std::filesystem::path assets = std::filesystem::path(std::getenv("CITYBUS_SOURCE_DIR")) / "assets";
+    std::vector<std::pair<std::filesystem::path, Kind>> files = {{assets / "resources/AdsData.json", Kind::Mediation},
+                                                                 {assets / "resources/AnalyticsData.json", Kind::Analytics}};
+    for (const auto& entry : std::filesystem::directory_iterator(assets / "levels"))
+        if (entry.path().extension() == ".json") files.emplace_back(entry.path(), Kind::Level);
+    ASSERT_GE(files.size(), 22u) << "both built-in documents and the twenty levels";
+    for (const auto& [file, kind] : files) {
+        const app::lint::FileReport r = app::lint::LintFile(file, kind);
+        EXPECT_EQ(r.unreadable, "") << file;
+        EXPECT_TRUE(r.findings.empty()) << file << "\n" << Show(r.findings);
+    }
+}
+
 TEST(Lint, AMakersFolderMissingAPictureSaysWhichAndWhatThePlayerLoses) {
     citybus::test::TempDir dir;
     const std::filesystem::path root = dir.Path();
