@@ -202,7 +202,7 @@ TEST_F(WindowTest, GameKeysArriveDownHeldAndUp) {
         EXPECT_TRUE(Input::GetKeyUp(k.key));
         EXPECT_FALSE(Input::GetKey(k.key));
     }
-    EXPECT_EQ(platform::SdlInput::KeyFor(SDLK_F1), KeyCode::None);
+    EXPECT_EQ(platform::SdlInput::KeyFor(SDLK_CAPSLOCK), KeyCode::None);
 }
 
 TEST_F(WindowTest, LosingFocusReleasesHeldKeys) {
