@@ -1,5 +1,6 @@
 #include "gameplay/GamePlayManager.h"
 
+#include "frontend/LevelRecords.h"
 #include "frontend/PlayerPrefz.h"
 #include "gameplay/Level.h"
 #include "gameplay/PanelText.h"
@@ -149,6 +150,7 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
     platform::Debug::Log("Next Level Unlocked");
     const int reward = level * 50 + 200;
     frontend::PlayerPrefz::AddIntoTotalCash(reward);
+    frontend::LevelRecords::MarkCompleted(level);
     services::LogEvent(QXAnalyticsEvent::LevelComplete, level + 1);
 
     co_await platform::WaitForSeconds{waitSec};

@@ -7,6 +7,7 @@
 #include "analytics/QXAnalyticsManager.h"
 #include "frontend/FScript/SplashScreen.h"
 #include "frontend/GTSoundManager.h"
+#include "frontend/SoundLevels.h"
 #include "frontend/SynthClips.h"
 #include "frontend/targetFrameRate.h"
 #include "platform/audio/audio.h"
@@ -50,6 +51,7 @@ void BuildSoundManager() {
     auto* manager = go->AddComponent<frontend::GTSoundManager>();
     manager->_audioSource = GameObject::Create("Music", go->transform())->AddComponent<platform::AudioSource>();
     clips.AssignTo(*manager);
+    go->AddComponent<frontend::SoundLevels>();
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "gameplay/GuidanceMarker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gameplay/ArrowLookAt.h"
+#include "platform/core/game_object.h"
+#include "platform/render/render.h"
+
+namespace gameplay {
+namespace {
+
+constexpr float kAboveGoal = 56;   // canvas units between the goal and the marker on screen
+constexpr float kLabelGap = 48;    // from the arrow to the distance, toward the middle
+constexpr float kPi = 3.14159265f;
+
+}  // namespace
+
+GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 size) const {
+    const glm::vec2 lo(margins.x, margins.y), hi(size.x - margins.z, size.y - margins.w);
+    glm::vec2 p(viewport.x * size.x, viewport.y * size.y);
+    const bool inFront = viewport.z > 0;
+    if (inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y + kAboveGoal <= hi.y)
+        return {p + glm::vec2(0, kAboveGoal), 180, false};
+
+    // Off screen: from the middle of the safe area toward the goal (a goal
+    // behind the camera projects mirrored through the middle).
+    const glm::vec2 centre = (lo + hi) * 0.5f;
+    glm::vec2 d = p - centre;
+    if (!inFront) d = -d;
+    if (glm::length(d) < 1e-3f) d = {0, -1};
+    const glm::vec2 half = (hi - lo) * 0.5f;
+    const float t = std::min(std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e9f,
+                             std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e9f);
+    const glm::vec2 at = centre + d * t;
+    const float angle = std::atan2(d.y, d.x) * 180 / kPi - 90;
+    return {at, angle, true};
+}
+
+void GuidanceMarker::LateUpdate() {
+    platform::RectTransform* m = marker.Get();
+    if (!m) return;
+    ArrowLookAt* guide = ArrowLookAt::instance.Get();
+    platform::Transform* goal = guide && guide->gameObject()->activeInHierarchy() ? guide->PointedAt() : nullptr;
+    platform::Camera* camera = platform::Camera::main();
+    platform::Canvas* canvas = m->GetCanvas();
+    const bool show = goal && camera && canvas;
+    if (m->gameObject()->activeSelf() != show) m->gameObject()->SetActive(show);
+    if (!show) return;
+
+    const glm::vec2 size = canvas->CanvasSize();
+    const glm::vec3 world = goal->position();
+    const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size);
+    atEdge_ = at.atEdge;
+    m->anchorMin = m->anchorMax = {0, 0};
+    m->anchoredPosition = at.position;
+    if (platform::Image* a = arrow.Get()) a->transform()->SetLocalEulerAngles({0, 0, at.angle});
+    if (platform::RectTransform* rt = label.Get()) {
+        // The label sits on the side of the arrow facing the middle, so it
+        // stays on screen at every edge.
+        const float rad = at.angle * kPi / 180;
+        const glm::vec2 towardGoal(-std::sin(rad), std::cos(rad));
+        rt->anchoredPosition = -towardGoal * kLabelGap;
+    }
+    if (platform::Text* t = distance.Get()) {
+        if (platform::Transform* from = player.Get()) {
+            glm::vec3 d = world - from->position();
+            d.y = 0;
+            t->text = std::to_string(static_cast<int>(std::lround(glm::length(d)))) + " m";
+        } else {
+            t->text.clear();
+        }
+    }
+}
+
+}  // namespace gameplay
