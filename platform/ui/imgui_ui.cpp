@@ -534,22 +534,37 @@ void ImGuiUi::OnRender(Engine& engine) {
 
     FindCanvases();  // the frame's destroys and scene load came since
     const std::vector<Node> nodes = Layout();
+    // The focus frame goes over the last graphic of the focused button's
+    // subtree (its label), so nothing of the button covers it.
+    std::vector<size_t> focusAfter;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        auto tint = tints_.find(nodes[i].graphic);
+        if (tint == tints_.end() || !tint->second->isSelected()) continue;
+        const Transform* owner = tint->second->transform();
+        size_t last = i;
+        for (size_t j = i + 1; j < nodes.size(); ++j) {
+            bool inside = false;
+            for (const Transform* t = nodes[j].graphic->transform(); t && !inside; t = t->parent()) inside = t == owner;
+            if (!inside) break;
+            last = j;
+        }
+        focusAfter.push_back(last);
+    }
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (auto* image = dynamic_cast<Image*>(n.graphic)) DrawImage(n, *image);
         else if (auto* text = dynamic_cast<Text*>(n.graphic)) DrawText(n, *text);
-        // The focus frame goes over the button's last graphic (its label).
-        auto tint = tints_.find(n.graphic);
-        if (tint == tints_.end() || !tint->second->isSelected()) continue;
-        const Button* owner = tint->second;
-        bool last = true;
-        for (size_t j = i + 1; j < nodes.size() && last; ++j)
-            for (const Transform* t = nodes[j].graphic->transform(); t; t = t->parent())
-                if (t == owner->transform()) {
-                    last = false;
+        for (size_t f = 0; f < focusAfter.size(); ++f) {
+            if (focusAfter[f] != i) continue;
+            // The frame is the button's own rectangle: find its node.
+            for (size_t k = i + 1; k-- > 0;) {
+                auto tint = tints_.find(nodes[k].graphic);
+                if (tint != tints_.end() && tint->second->isSelected()) {
+                    DrawFocus(nodes[k]);
                     break;
                 }
-        if (last) DrawFocus(n);
+            }
+        }
     }
     GUI::BeginFrame();
     engine.RunOnGUI();
