@@ -57,6 +57,8 @@ Usage: citybus [options]
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --verbose                 show every log line on the terminal (warnings and errors only otherwise)
+  --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
 )";
 }
 
@@ -163,6 +165,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (!ToInt(v, n, 0, 1000)) return r.error = "--max-fps needs frames per second (0: unpaced), got '" + v + "'", r;
             o.maxFps = n;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--window-size") {
+            if (!value(v)) return r;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w, 320, 16384) || !ToInt(v.substr(x + 1), h, 180, 16384))
+                return r.error = "--window-size needs WIDTHxHEIGHT like 1920x1080, got '" + v + "'", r;
+            o.windowSize = std::make_pair(w, h);
         } else if (a == "--script") {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {

@@ -23,6 +23,11 @@ struct Options {
     /// Window frame cap: 0 = unpaced (no vsync), unset = the game's target.
     std::optional<int> maxFps;
     std::string configFile;
+    /// Info lines on the terminal too (warnings and errors only otherwise;
+    /// the log file always has everything).
+    bool verbose = false;
+    /// The window's size for this run, points; the remembered one otherwise.
+    std::optional<std::pair<int, int>> windowSize;
 };
 
 struct ParseResult {

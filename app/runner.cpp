@@ -1,4 +1,5 @@
 #include "app/runner.h"
+#include "app/window_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,10 +33,12 @@ bool DisplayPresent() {
 }
 
 struct Services {
-    std::shared_ptr<platform::ConsoleLogSink> console = std::make_shared<platform::ConsoleLogSink>();
+    std::shared_ptr<platform::ConsoleLogSink> console;
     std::shared_ptr<platform::FileLogSink> file;
 
-    bool Open(const platform::Settings& s) {
+    bool Open(const platform::Settings& s, bool verbose) {
+        // The terminal shows what a player should see; the file keeps all.
+        console = std::make_shared<platform::ConsoleLogSink>(verbose ? platform::LogLevel::Info : platform::LogLevel::Warning);
         std::error_code ec;
         std::filesystem::create_directories(s.dataDir, ec);
         if (ec) {
@@ -71,7 +74,7 @@ int Run(const Options& o) {
     platform::Application::Configure(settings);
 
     Services services;
-    if (!services.Open(settings)) return 1;
+    if (!services.Open(settings, o.verbose)) return 1;
 
     platform::Engine engine;
     platform::InputState input;
@@ -90,6 +93,12 @@ int Run(const Options& o) {
     if (!settings.headless || wantsPixels) {
         if (settings.headless) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::DesktopOptions d;
+        if (settings.headless && o.windowSize) {
+            d.width = o.windowSize->first;
+            d.height = o.windowSize->second;
+        } else if (!settings.headless) {
+            RestoreWindow(d, o.windowSize);
+        }
         d.audio = !settings.headless;
         d.vsync = !settings.headless && o.maxFps.value_or(-1) != 0;
         std::string error;
@@ -104,6 +113,7 @@ int Run(const Options& o) {
     platform::NullUiBackend nullUi;
     if (desktop) {
         desktop->Attach(engine);
+        if (!settings.headless) RememberWindow(desktop->windowService());
     } else {
         engine.AddSystem(&nullRender);
         engine.AddSystem(&nullUi);
@@ -131,6 +141,7 @@ int Run(const Options& o) {
             };
         const int code = scenes::RunAutoplay(engine, first, last, settings.headlessDt, std::cout, afterFrame);
         engine.NotifyApplicationQuit();
+        if (desktop && !settings.headless) ForgetWindow(desktop->windowService());
         if (desktop) desktop->Detach(engine);
         return code;
     }
@@ -174,6 +185,7 @@ int Run(const Options& o) {
         code = 1;
     }
     engine.NotifyApplicationQuit();
+    if (desktop && !settings.headless) ForgetWindow(desktop->windowService());
     if (desktop) desktop->Detach(engine);
     if (script.Failed()) code = 1;
     return code;
