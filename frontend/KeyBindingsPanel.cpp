@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/ManagerCalls.h"
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 
 namespace frontend {
@@ -41,7 +42,7 @@ void KeyBindingsPanel::Refresh() {
 void KeyBindingsPanel::Listen(GameSettings::Action action) {
     calls::PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
     listening_ = action;
-    armed_ = false;
+    listenFrame_ = platform::Time::frameCount();
     if (screen && screen->backButton) {
         back_ = screen->backButton;
         screen->backButton = nullptr;
@@ -112,12 +113,8 @@ void KeyBindingsPanel::Offer(KeyCode key) {
 
 void KeyBindingsPanel::Update() {
     if (!listening()) return;
-    // The key (Enter) or click that started listening must not be taken
-    // as the answer: wait for the next frame.
-    if (!armed_) {
-        armed_ = true;
-        return;
-    }
+    // The key (Enter) that started listening in this frame is not the answer.
+    if (platform::Time::frameCount() == listenFrame_) return;
     const KeyCode key = platform::Input::anyKeyDown();
     if (key != KeyCode::None) Offer(key);
 }

@@ -4,6 +4,7 @@
 // once, unless another action has it or the menus need it (the page then
 // says so and nothing changes). Backspace or the cancel button stop
 // waiting; RESET puts every key back.
+#include <cstdint>
 #include <vector>
 
 #include "frontend/GameSettings.h"
@@ -42,7 +43,7 @@ private:
     platform::Ref<platform::Button> back_;
 
     GameSettings::Action listening_ = GameSettings::Action::Count;
-    bool armed_ = false;  // the press that started listening is not the answer
+    int64_t listenFrame_ = -1;  // the press that started listening is not the answer
 };
 
 }  // namespace frontend

@@ -86,16 +86,32 @@ std::vector<Button*> NavigationScreen::FocusOrder() const {
 Button* UiNavigator::Neighbour(const NavigationScreen& screen, const Button& from, NavDirection direction) {
     static const glm::vec2 kDirs[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
     const glm::vec2 dir = kDirs[static_cast<int>(direction)];
-    const glm::vec2 origin = Centre(RectOf(from));
+    const glm::vec2 perp(dir.y, -dir.x);
+    const Rect a = RectOf(from);
+    const glm::vec2 origin = Centre(a);
+    // Extent of a rectangle along an axis: [min, max] of its corners' dot products.
+    auto span = [](const Rect& r, glm::vec2 axis) {
+        const float p0 = glm::dot(glm::vec2(r.x, r.y), axis), p1 = glm::dot(glm::vec2(r.x + r.width, r.y), axis);
+        const float p2 = glm::dot(glm::vec2(r.x, r.y + r.height), axis), p3 = glm::dot(glm::vec2(r.x + r.width, r.y + r.height), axis);
+        return glm::vec2(std::min({p0, p1, p2, p3}), std::max({p0, p1, p2, p3}));
+    };
+    const glm::vec2 fromAlong = span(a, dir), fromAcross = span(a, perp);
     Button* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
     for (Button* b : screen.FocusOrder()) {
         if (b == &from) continue;
-        const glm::vec2 d = Centre(RectOf(*b)) - origin;
-        const float along = glm::dot(d, dir);
-        if (along <= 1) continue;
-        const float across = std::abs(d.x * dir.y - d.y * dir.x);
-        const float score = along + 2 * across;
+        const Rect r = RectOf(*b);
+        if (glm::dot(Centre(r) - origin, dir) <= 1) continue;
+        // From the edge facing that way to the candidate's near edge, and
+        // how far it lies to the side of the button's own extent: a wide
+        // button reaches everything under it.
+        const glm::vec2 along = span(r, dir), across = span(r, perp);
+        const float gap = std::max(0.0f, along.x - fromAlong.y);
+        const float side = std::max({0.0f, across.x - fromAcross.y, fromAcross.x - across.y});
+        // Buttons in line (sharing some of the row or column) come first,
+        // nearest first; the rest by gap and offset.
+        const bool inLine = std::min(across.y, fromAcross.y) - std::max(across.x, fromAcross.x) > 1;
+        const float score = inLine ? gap : 1e6f + gap + 2 * side;
         if (score < bestScore) {
             bestScore = score;
             best = b;

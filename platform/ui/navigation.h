@@ -59,9 +59,11 @@ public:
     bool focusVisible() const { return visible_; }
     /// Moves the focus to `button` (of the active screen).
     void Select(Button* button);
-    /// The nearest focusable button from `from` in `direction` on `screen`:
-    /// the one whose centre lies in that direction with the least distance
-    /// along it plus twice the distance across; null when there is none.
+    /// The nearest focusable button from `from` in `direction` on `screen`,
+    /// among those whose centre lies that way: the nearest one in line with
+    /// it (sharing part of its row or column: a wide button is in line with
+    /// everything under it), else the one with the least gap plus twice its
+    /// offset to the side; null when there is none.
     static Button* Neighbour(const NavigationScreen& screen, const Button& from, NavDirection direction);
 
     /// Seconds a direction is held before it repeats, and between repeats.
