@@ -24,15 +24,18 @@ GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 si
     if (inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y + kAboveGoal <= hi.y)
         return {p + glm::vec2(0, kAboveGoal), 180, false};
 
-    // Off screen: from the middle of the safe area toward the goal (a goal
-    // behind the camera projects mirrored through the middle).
-    const glm::vec2 centre = (lo + hi) * 0.5f;
-    glm::vec2 d = p - centre;
+    // Off screen: on the line from the middle of the screen toward the goal
+    // (a goal behind the camera projects mirrored through the middle), where
+    // it meets the edge of the safe area.
+    const glm::vec2 centre = glm::clamp(size * 0.5f, lo, hi);
+    glm::vec2 d = p - size * 0.5f;
     if (!inFront) d = -d;
     if (glm::length(d) < 1e-3f) d = {0, -1};
-    const glm::vec2 half = (hi - lo) * 0.5f;
-    const float t = std::min(std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : 1e9f,
-                             std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : 1e9f);
+    float t = 1e9f;
+    if (d.x > 1e-6f) t = std::min(t, (hi.x - centre.x) / d.x);
+    if (d.x < -1e-6f) t = std::min(t, (lo.x - centre.x) / d.x);
+    if (d.y > 1e-6f) t = std::min(t, (hi.y - centre.y) / d.y);
+    if (d.y < -1e-6f) t = std::min(t, (lo.y - centre.y) / d.y);
     const glm::vec2 at = centre + d * t;
     const float angle = std::atan2(d.y, d.x) * 180 / kPi - 90;
     return {at, angle, true};
