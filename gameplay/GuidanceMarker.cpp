@@ -12,7 +12,7 @@ namespace gameplay {
 namespace {
 
 constexpr float kAboveGoal = 56;   // canvas units between the goal and the marker on screen
-constexpr float kLabelGap = 48;    // from the arrow to the distance, toward the middle
+constexpr float kArrowRadius = 36;  // canvas units the arrow takes round the marker's centre
 constexpr float kPi = 3.14159265f;
 
 }  // namespace
@@ -61,10 +61,13 @@ void GuidanceMarker::LateUpdate() {
     if (platform::Image* a = arrow.Get()) a->transform()->SetLocalEulerAngles({0, 0, at.angle});
     if (platform::RectTransform* rt = label.Get()) {
         // The label sits on the side of the arrow facing the middle, so it
-        // stays on screen at every edge.
+        // stays on screen at every edge, just clear of the arrow.
         const float rad = at.angle * kPi / 180;
-        const glm::vec2 towardGoal(-std::sin(rad), std::cos(rad));
-        rt->anchoredPosition = -towardGoal * kLabelGap;
+        const glm::vec2 away(std::sin(rad), -std::cos(rad));
+        const glm::vec2 reach = rt->sizeDelta * 0.5f + glm::vec2(kArrowRadius);
+        const float t = std::min(std::abs(away.x) > 1e-3f ? reach.x / std::abs(away.x) : 1e9f,
+                                 std::abs(away.y) > 1e-3f ? reach.y / std::abs(away.y) : 1e9f);
+        rt->anchoredPosition = away * t;
     }
     if (platform::Text* t = distance.Get()) {
         if (platform::Transform* from = player.Get()) {

@@ -5,7 +5,8 @@
 // screen or behind the camera the marker waits at the screen's edge, on
 // the line from the middle toward the goal, and its arrow points there.
 // It never leaves the screen: `margins` (canvas units, left, bottom, right,
-// top) keep it clear of the edges. Shown while the guidance arrow is.
+// top) keep it inside the open view, clear of the HUD's corners and
+// columns. Shown while the guidance arrow is.
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -26,7 +27,7 @@ public:
     platform::Ref<platform::RectTransform> label;
     /// Where the distance is measured from: the player.
     platform::Ref<platform::Transform> player;
-    glm::vec4 margins{70, 70, 70, 100};
+    glm::vec4 margins{330, 200, 250, 140};
 
     /// Where the marker stands and the arrow's angle (degrees,
     /// counter-clockwise, 0 = up) for a goal at viewport point `viewport`

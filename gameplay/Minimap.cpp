@@ -6,6 +6,7 @@
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/Level.h"
 #include "platform/core/game_object.h"
+#include "platform/vehicles/vehicle.h"
 
 namespace gameplay {
 namespace {
@@ -71,6 +72,8 @@ glm::vec2 Minimap::MapPoint(const glm::vec3& world) const {
 void Minimap::LateUpdate() {
     if (!map) return;
     platform::Transform* self = player.Get();
+    if (platform::vehicles::VehicleEntry* e = entry.Get())
+        if (platform::vehicles::Vehicle* v = e->vehicle()) self = v->transform();
     Put(playerDot.Get(), self != nullptr, self ? MapPoint(self->position()) : glm::vec2(0));
     if (self && playerDot) {
         const glm::vec3 f = self->forward();

@@ -13,6 +13,7 @@
 #include "platform/image/texture.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicles/road_network.h"
+#include "platform/vehicles/vehicle_entry.h"
 
 namespace gameplay {
 
@@ -26,7 +27,10 @@ public:
     platform::Ref<platform::RectTransform> playerDot;
     platform::Ref<platform::RectTransform> goalDot;
     platform::Ref<platform::RectTransform> bayDot;
+    /// The player on foot; while seated the map shows the vehicle instead
+    /// (the rider sits however the seat has it).
     platform::Ref<platform::Transform> player;
+    platform::Ref<platform::vehicles::VehicleEntry> entry;
 
     /// The streets of `network` (its lane links) in grey on a
     /// transparent `size` x `size` picture of the area worldMin..worldMax.

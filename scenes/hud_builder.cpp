@@ -47,7 +47,7 @@ void BuildKillCounter(GameObject* play) {
 }
 
 void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& network, glm::vec2 worldMin, glm::vec2 worldMax,
-                  platform::Transform* player) {
+                  platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
     platform::Image* frame = ui::MakeImage(play, "Minimap", Placement::At(ui::kTopRight, {-16, -100}, {200, 200}),
                                            {0.08f, 0.11f, 0.1f, 0.85f});
     platform::Image* streets = ui::MakeImage(frame->gameObject(), "Streets", Placement::Stretch(4), Color::White());
@@ -57,6 +57,7 @@ void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& netwo
     map->worldMin = worldMin;
     map->worldMax = worldMax;
     map->player = player;
+    map->entry = entry;
     auto dot = [&](const char* name, std::shared_ptr<platform::Sprite> sprite, float size) {
         platform::Image* d = ui::MakeImage(streets->gameObject(), name, Placement::At({0, 0}, {0, 0}, {size, size}), Color::White());
         d->sprite = std::move(sprite);
@@ -71,6 +72,8 @@ void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& netwo
 
 void BuildMarker(GameObject* play, platform::Transform* player) {
     GameObject* group = ui::MakeGroup(play, "GuidanceMarker", Placement::At({0, 0}, {640, 360}, {80, 80}), false);
+    // Drawn first after the countdown (which stays child 0): under every display.
+    group->transform()->SetSiblingIndex(1);
     auto* marker = play->AddComponent<gameplay::GuidanceMarker>();
     marker->marker = group->GetComponent<platform::RectTransform>();
     platform::Image* arrow = ui::MakeImage(group, "Arrow", Placement::Stretch(8), Color::White());
@@ -87,10 +90,11 @@ void BuildMarker(GameObject* play, platform::Transform* player) {
 
 void BuildDisplays(GameObject* play, const platform::vehicles::RoadNetwork& network, glm::vec2 worldMin, glm::vec2 worldMax,
                    platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
+    // The marker first: it passes under the displays, which stay readable.
+    BuildMarker(play, player);
     BuildSpeedometer(play, entry);
     BuildKillCounter(play);
-    BuildMinimap(play, network, worldMin, worldMax, player);
-    BuildMarker(play, player);
+    BuildMinimap(play, network, worldMin, worldMax, player, entry);
 }
 
 void BuildClosingScreen(GameObject* root, GameObject* complete, gameplay::UIManager* ui) {
