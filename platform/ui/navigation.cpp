@@ -163,13 +163,14 @@ void UiNavigator::Show(bool visible) {
     if (Button* b = selected_.Get()) b->SetSelected(visible);
 }
 
-bool UiNavigator::Pressed(int slot, bool held) {
+bool UiNavigator::Pressed(int slot, bool held, bool wentDown) {
     float& t = held_[slot];
-    if (!held) {
+    if (!held && !wentDown) {
         t = -1;
         return false;
     }
-    if (t < 0) {
+    // A new press, even one that came between two frames after a release.
+    if (t < 0 || wentDown) {
         t = 0;
         nextRepeat_[slot] = repeatDelay;
         return true;
@@ -212,8 +213,15 @@ void UiNavigator::Update() {
         Input::GetKey(KeyCode::RightArrow) || Input::GetGamepadButton(G::DPadRight) || stickX > kStick,
         Input::GetKey(KeyCode::Tab),
     };
+    const bool down[5] = {
+        Input::GetKeyDown(KeyCode::UpArrow) || Input::GetGamepadButtonDown(G::DPadUp),
+        Input::GetKeyDown(KeyCode::DownArrow) || Input::GetGamepadButtonDown(G::DPadDown),
+        Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetGamepadButtonDown(G::DPadLeft),
+        Input::GetKeyDown(KeyCode::RightArrow) || Input::GetGamepadButtonDown(G::DPadRight),
+        Input::GetKeyDown(KeyCode::Tab),
+    };
     bool pressed[5];
-    for (int i = 0; i < 5; ++i) pressed[i] = Pressed(i, held[i]);
+    for (int i = 0; i < 5; ++i) pressed[i] = Pressed(i, held[i], down[i]);
     const bool submit = Input::GetKeyDown(KeyCode::Return) || Input::GetGamepadButtonDown(G::A);
     const bool back = Input::GetKeyDown(KeyCode::Backspace) || Input::GetGamepadButtonDown(G::B);
     const bool any = submit || std::any_of(std::begin(pressed), std::end(pressed), [](bool p) { return p; });

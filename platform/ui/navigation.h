@@ -76,7 +76,7 @@ public:
 
 private:
     void Show(bool visible);
-    bool Pressed(int slot, bool held);
+    bool Pressed(int slot, bool held, bool wentDown);
 
     Ref<NavigationScreen> screen_;
     Ref<Button> selected_;

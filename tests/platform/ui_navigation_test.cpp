@@ -209,6 +209,19 @@ TEST_F(Navigation, AHeldDirectionRepeatsWhileTheGameIsPaused) {
     });
     Time::SetTimeScale(0);
     Tap(KeyCode::RightArrow);  // shows the focus on B0
+    // Two quick presses, the release and the second press between the same
+    // two frames: two steps.
+    input.SetKey(KeyCode::RightArrow, true);
+    Frames(1);
+    input.SetKey(KeyCode::RightArrow, false);
+    input.SetKey(KeyCode::RightArrow, true);
+    Frames(1);
+    input.SetKey(KeyCode::RightArrow, false);
+    Frames(1);
+    EXPECT_EQ(Focus(), "B2");
+    Tap(KeyCode::LeftArrow);
+    Tap(KeyCode::LeftArrow);
+    ASSERT_EQ(Focus(), "B0");
     input.SetKey(KeyCode::RightArrow, true);
     Frames(1);
     EXPECT_EQ(Focus(), "B1");
