@@ -59,6 +59,10 @@ Usage: citybus [options]
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
   --verbose                 show every log line on the terminal (warnings and errors only otherwise)
   --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
+  --analytics-collector URL where the analytics events are sent (none by default: they stay in
+                            <data-dir>/analytics.sqlite3)
+  --analytics-dump          print the analytics events waiting in the data folder as JSON lines
+                            and exit
 )";
 }
 
@@ -81,6 +85,7 @@ std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     str("logFile", s.logFile);
     num("requestTimeoutMs", s.requestTimeoutMs);
     num("connectTimeoutMs", s.connectTimeoutMs);
+    str("analyticsCollector", s.analyticsCollector);
     return {};
 }
 
@@ -178,6 +183,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--analytics-collector") {
+            if (!value(o.settings.analyticsCollector)) return r;
+        } else if (a == "--analytics-dump") {
+            o.analyticsDump = true;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;
