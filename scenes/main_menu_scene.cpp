@@ -7,7 +7,7 @@
 //   MainMenu/MainPanel/HelpPanel/Box/CloseButton
 //   MainMenu/ExitPanel/Box/{YesButton,NoButton}
 //   MainMenu/VehicalSelection/ReceiptPanel/Box/OkButton
-//   MainMenu/SettingPanel/... and MainMenu/SettingPanel/KeyBindings/... (see options_builder.h)
+//   MainMenu/SettingPanel/Box/... and MainMenu/SettingPanel/Box/KeyBindings/... (see options_builder.h)
 // Every panel is a navigation screen: the keyboard and a gamepad move a
 // focus over its buttons, Backspace and B go back one screen.
 #include <cctype>

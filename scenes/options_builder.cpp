@@ -107,7 +107,9 @@ void BuildKeyBindings(GameObject* page, frontend::OptionsPanel* options) {
 }  // namespace
 
 void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
-    GameObject* page = ui::MakePanel(canvas, "SettingPanel", Placement::Stretch(), kBackground, false);
+    GameObject* panel = ui::MakePanel(canvas, "SettingPanel", Placement::Stretch(), kBackground, false);
+    // The page's content in its box, where the settings popup had its own.
+    GameObject* page = ui::MakeGroup(panel, "Box", Placement::Stretch());
     ui::MakeText(page, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -30}, {1000, 70}), 48, Text::Align::MiddleCenter,
                  palette::kTitle);
     auto* o = page->AddComponent<frontend::OptionsPanel>();
@@ -168,11 +170,11 @@ void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
     platform::Button* back = ui::MakeButton(page, "CloseButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
                                             "SettingExitController.closeSettings()",
                                             Call<&frontend::SettingExitController::closeSettings>(s), palette::kCancel);
-    auto* screen = page->AddComponent<platform::NavigationScreen>();
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
     screen->firstSelected = music;
     screen->backButton = back;
     BuildKeyBindings(page, o);
-    s->settingPanel = page;
+    s->settingPanel = panel;
 }
 
 }  // namespace scenes::options

@@ -129,13 +129,14 @@ TEST_F(MenuKeys, EveryScreenStartsItsFocusWalksInReadingOrderAndGoesBackOneScree
          {"Box/OkButton"}, "VehicalSelection"},
         {"LevelSelection", [&] { Click(m + "MainPanel/PlayButton"); }, levels, "MainPanel"},
         {"SettingPanel", [&] { Click(m + "MainPanel/SettingsButton"); },
-         {"MusicButton", "SoundButton", "ControlsRow/Value", "MasterRow/Down", "MasterRow/Up", "CameraRow/Down",
-          "CameraRow/Up", "MusicRow/Down", "MusicRow/Up", "SteeringRow/Value", "EffectsRow/Down", "EffectsRow/Up",
-          "KeysButton", "WindowRow/Value", "PrivacyButton", "SizeRow/Down", "SizeRow/Up", "CloseButton"},
+         {"Box/MusicButton", "Box/SoundButton", "Box/ControlsRow/Value", "Box/MasterRow/Down", "Box/MasterRow/Up",
+          "Box/CameraRow/Down", "Box/CameraRow/Up", "Box/MusicRow/Down", "Box/MusicRow/Up", "Box/SteeringRow/Value",
+          "Box/EffectsRow/Down", "Box/EffectsRow/Up", "Box/KeysButton", "Box/WindowRow/Value", "Box/PrivacyButton",
+          "Box/SizeRow/Down", "Box/SizeRow/Up", "Box/CloseButton"},
          "MainPanel"},
         {"KeyBindings", [&] {
              Click(m + "MainPanel/SettingsButton");
-             Click(m + "SettingPanel/KeysButton");
+             Click(m + "SettingPanel/Box/KeysButton");
          },
          {"ACCELERATERow/Key", "GETINOUTRow/Key", "REVERSERow/Key", "PUNCHRow/Key", "STEERLEFTRow/Key",
           "CATCHTHROWRow/Key", "STEERRIGHTRow/Key", "HOLDRow/Key", "HANDBRAKERow/Key", "JUMPRow/Key", "SHIFTRow/Key",
