@@ -552,7 +552,8 @@ Hud BuildHud(GameControl* control) {
     GameObject* rewardBox = ui::MakePanel(complete, "RewardBox", Placement::At(ui::kCenter, {0, 0}, {800, 440}), kBoxColor);
     ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64, Text::Align::MiddleCenter,
                  {1, 0.85f, 0.2f, 1});
-    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48);
+    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
+                 Text::Align::MiddleCenter, palette::kTitle);
     platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
                                             "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
                                             palette::kConfirm);
