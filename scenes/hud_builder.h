@@ -1,5 +1,5 @@
 #pragma once
-// The HUD's displays beyond the Parts' panels: the speedometer, the kill
+// The HUD's displays beyond its panels: the speedometer, the kill
 // counter, the minimap, the guidance marker, and the closing screen after
 // the last level. Paths scripts use:
 //   HUD/GamePlayPanel/{Speedometer,KillCounter,Minimap,GuidanceMarker}
