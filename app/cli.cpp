@@ -61,6 +61,7 @@ Usage: citybus [options]
                             <data-dir>/analytics.sqlite3)
   --analytics-dump          print the analytics events waiting in the data folder as JSON lines
                             and exit
+  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
 )";
 }
 
@@ -176,6 +177,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.settings.analyticsCollector)) return r;
         } else if (a == "--analytics-dump") {
             o.analyticsDump = true;
+        } else if (a == "--ad-sandbox") {
+            if (!value(o.adSandbox)) return r;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

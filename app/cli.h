@@ -25,6 +25,8 @@ struct Options {
     std::string configFile;
     /// Print the analytics outbox as JSON lines and exit.
     bool analyticsDump = false;
+    /// --ad-sandbox: the ad sandbox's rules (empty: the built-in default).
+    std::string adSandbox;
 };
 
 struct ParseResult {

@@ -86,11 +86,17 @@ int LoopbackServer::Hits(const std::string& path) const {
     return it == hits_.end() ? 0 : it->second;
 }
 
+std::vector<std::string> LoopbackServer::RequestLog() const {
+    std::lock_guard lock(mutex_);
+    return requestLog_;
+}
+
 void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
     HttpHandler handler;
     {
         std::lock_guard lock(mutex_);
         ++hits_[req.path];
+        requestLog_.push_back(req.target.empty() ? req.path : req.target);
         const auto it = handlers_.find(req.path);
         if (it != handlers_.end()) handler = it->second;
     }
