@@ -9,6 +9,7 @@
 
 #include "ads/CrossPromoClientController.h"
 #include "ads/CrossPromotionServerController.h"
+#include "analytics/QXAnalyticsManager.h"
 #include "platform/app/application.h"
 #include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
@@ -46,6 +47,7 @@ protected:
         platform::Application::Configure(s);
         engine.BuildScene("Boot", [&](platform::Scene&) {
             GameObject* root = GameObject::Create("QXAllPlugins");
+            analyticsManager = root->AddComponent<analytics::QXAnalyticsManager>();
             icons = root->AddComponent<CrossPromoClientController>();
             GameObject* canvas = GameObject::Create("Canvas", root->transform());
             canvas->AddComponent<platform::Canvas>();
@@ -69,6 +71,8 @@ protected:
             icons->_hideButton = hide;
         });
         Frames(1);
+        // Each event the manager sends is echoed to the log.
+        analyticsManager->_DebugMode = true;
     }
     void TearDown() override { platform::Application::Configure(saved_); }
 
@@ -82,6 +86,7 @@ protected:
     std::string Shown() const { return picture->sprite ? picture->sprite->name : ""; }
     glm::vec2 Position() const { return rect->anchoredPosition; }
 
+    analytics::QXAnalyticsManager* analyticsManager = nullptr;
     CrossPromoClientController* icons = nullptr;
     GameObject* panel = nullptr;
     platform::RectTransform* rect = nullptr;
@@ -211,7 +216,7 @@ TEST_F(IconsTest, TheHideButtonHidesItForTheRestOfTheRun) {
     EXPECT_TRUE(Visible());
 }
 
-TEST_F(IconsTest, ATapOpensTheStorePageOfTheIconOnShow) {
+TEST_F(IconsTest, ATapSendsItsEventAndOpensTheStorePageOfTheIconOnShow) {
     Deliver({App("com.a.b"), App("net.maker.game")});
     icons->ShowIcons(ScreeName::MainMenu);
     const auto before = platform::Application::openedUrls().size();
@@ -222,6 +227,19 @@ TEST_F(IconsTest, ATapOpensTheStorePageOfTheIconOnShow) {
     ASSERT_EQ(opened.size(), before + 2);
     EXPECT_EQ(opened[before], std::string(kStore) + "com.a.b");
     EXPECT_EQ(opened[before + 1], std::string(kStore) + "net.maker.game");
+    EXPECT_EQ(log->Count("QXAnalytics EVENT: cp_icon_clk_com.a.b"), 1);
+    EXPECT_EQ(log->Count("QXAnalytics EVENT: cp_icon_clk_net.maker.game"), 1) << "no \"com.\": the package id";
+}
+
+TEST_F(IconsTest, WithoutAnAnalyticsManagerATapStillOpensTheStorePage) {
+    platform::Object::Destroy(analyticsManager);
+    Frames(1);
+    ASSERT_EQ(analytics::QXAnalyticsManager::Instance(), nullptr);
+    Deliver({App("com.a.b")});
+    const auto before = platform::Application::openedUrls().size();
+    ASSERT_TRUE(button->Click());
+    EXPECT_EQ(platform::Application::openedUrls().size(), before + 1);
+    EXPECT_EQ(log->Count("cp_icon_clk_"), 0);
 }
 
 TEST_F(IconsTest, ALaterCopyDestroysItself) {

@@ -8,6 +8,7 @@
 
 #include "ads/CrossPromoInterstitial.h"
 #include "ads/CrossPromotionServerController.h"
+#include "analytics/QXAnalyticsManager.h"
 #include "platform/app/application.h"
 #include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
@@ -56,6 +57,7 @@ protected:
         engine.BuildScene("Boot", [&](platform::Scene&) {
             GameObject* root = GameObject::Create("QXAllPlugins");
             events = root->AddComponent<AdEvents>();
+            analyticsManager = root->AddComponent<analytics::QXAnalyticsManager>();
             ad = root->AddComponent<CrossPromoInterstitial>();
             GameObject* canvas = GameObject::Create("Canvas", root->transform());
             canvas->AddComponent<platform::Canvas>();
@@ -68,6 +70,8 @@ protected:
             ad->_installButton = install;
         });
         Frames(1);
+        // Each event the manager sends is echoed to the log.
+        analyticsManager->_DebugMode = true;
     }
     void TearDown() override { platform::Application::Configure(saved_); }
 
@@ -77,6 +81,7 @@ protected:
     std::string Shown() const { return image->sprite ? image->sprite->name : ""; }
 
     AdEvents* events = nullptr;
+    analytics::QXAnalyticsManager* analyticsManager = nullptr;
     CrossPromoInterstitial* ad = nullptr;
     GameObject* panel = nullptr;
     platform::Image* image = nullptr;
@@ -164,7 +169,7 @@ TEST_F(InterstitialTest, RotationRunsWhileHiddenAndStopsWithGameTime) {
     EXPECT_EQ(Shown(), "com.a.three");
 }
 
-TEST_F(InterstitialTest, InstallOpensTheStorePageOfTheAppOnShowAndKeepsThePanelOpen) {
+TEST_F(InterstitialTest, InstallSendsItsEventOpensTheStorePageOfTheAppOnShowAndKeepsThePanelOpen) {
     Deliver({App("com.a.b"), App("org.other.game")});
     ad->showInterstitial();
     const auto before = platform::Application::openedUrls().size();
@@ -176,6 +181,8 @@ TEST_F(InterstitialTest, InstallOpensTheStorePageOfTheAppOnShowAndKeepsThePanelO
     EXPECT_EQ(opened[before], std::string(kStore) + "com.a.b");
     EXPECT_EQ(opened[before + 1], std::string(kStore) + "org.other.game");
     EXPECT_TRUE(panel->activeSelf());
+    EXPECT_EQ(log->Count("QXAnalytics EVENT: cp_inter_clk_com.a.b"), 1);
+    EXPECT_EQ(log->Count("QXAnalytics EVENT: cp_inter_clk_org.other.game"), 1);
 }
 
 TEST_F(InterstitialTest, ALaterCopyDestroysItselfAndTheFirstStaysRegistered) {

@@ -47,6 +47,9 @@ public:
     /// Requests received for `path` so far, answered or not.
     int Hits(const std::string& path) const;
 
+    /// Every GET received so far, in arrival order, as its request target:
+    /// the path with the query exactly as the client sent them.
+    std::vector<std::string> RequestLog() const;
     // POST, kept apart from GET: a path may have a handler for each, and
     // Hits counts GETs only.
 
@@ -59,9 +62,6 @@ public:
     void HangPost(const std::string& path, std::chrono::milliseconds bound = std::chrono::seconds(10));
     /// POST requests received for `path` so far, answered or not.
     int PostHits(const std::string& path) const;
-    /// Every GET received so far, in arrival order, as its request target:
-    /// the path with the query exactly as the client sent them.
-    std::vector<std::string> RequestLog() const;
 
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -75,11 +75,11 @@ private:
     bool stopped_ = false;
     std::map<std::string, HttpHandler, std::less<>> handlers_;
     std::map<std::string, int, std::less<>> hits_;
+    std::vector<std::string> requestLog_;
 
     void DispatchPost(const httplib::Request& req, httplib::Response& res);
     std::map<std::string, HttpHandler, std::less<>> postHandlers_;
     std::map<std::string, int, std::less<>> postHits_;
-    std::vector<std::string> requestLog_;
 };
 
 /// A loopback TCP port with no listener: bound to find a free number, then
