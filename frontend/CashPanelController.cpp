@@ -4,6 +4,7 @@
 #include "frontend/cashBundlesManager.h"
 #include "platform/core/debug.h"
 #include "platform/core/transform.h"
+#include "platform/input/input.h"
 
 namespace frontend {
 namespace {
@@ -61,6 +62,12 @@ void CashPanelController::closeConfirmation() {
     if (!manager || !manager->canvasGameobject) return;
     platform::Transform* page = manager->canvasGameobject->transform()->GetChild(0);
     if (page && !page->gameObject()->activeSelf()) manager->hideCashBundle();
+}
+
+void CashPanelController::Update() {
+    if (!platform::Input::GetKeyDown(platform::KeyCode::Escape)) return;
+    if (panelConfirmation && panelConfirmation->activeSelf()) closeConfirmation();
+    else cashBundlesManager::hideCashBundleS();
 }
 
 }  // namespace frontend

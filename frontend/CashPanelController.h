@@ -35,6 +35,9 @@ public:
     /// confirmation that opened without the offers closes the overlay too.
     void closeConfirmation();
 
+    /// The device back key closes the confirmation, else the panel.
+    void Update() override;
+
 private:
     void ShowConfirmation();
 };

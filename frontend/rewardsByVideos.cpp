@@ -51,7 +51,8 @@ void rewardsByVideos::refreshOffers() {
     SetText(1, WatchText(offer1));
     // Offer 2 pays when its counter reaches 0 after a video: at least one
     // more video is always needed.
-    SetText(2, WatchText(std::max<std::int32_t>(1, PlayerPrefs::GetInt(CounterKey(2), 0))));
+    const std::int32_t offer2 = std::max<std::int32_t>(1, PlayerPrefs::GetInt(CounterKey(2), 0));
+    SetText(2, offer2 == 1 ? "WATCH 1 VIDEO" : WatchText(offer2));
 }
 
 void rewardsByVideos::functionVideo(std::int32_t i) {

@@ -32,6 +32,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/vehicles/vehicles.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -530,6 +531,7 @@ Hud BuildHud(GameControl* control) {
     GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kBottomLeft, {10, 10}, {140, 36}), kBoxColor, false);
     ui::MakeText(fps, "FPSText", "FPS", Placement::Stretch(), 20);
     uim->FPSPanel = fps;
+    cash::AddHudCashDisplays(*uim);
     return hud;
 }
 

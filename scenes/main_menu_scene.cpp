@@ -26,6 +26,7 @@
 #include "frontend/scriptToClose.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/menu_builder.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
@@ -513,6 +514,7 @@ void BuildMainMenu() {
     BuildExit(p);
     BuildPrompts(p);
     WireMainMenuSwitches(p);
+    cash::AddMenuCashDisplays(p.mainPanel, p.vehiclePanel, p.shared->levelselection->gameObject());
     BuildStage();
 }
 

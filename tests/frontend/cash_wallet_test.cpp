@@ -293,7 +293,7 @@ TEST_F(CashWallet, TheFirstOpeningStoresTheOffersStartingPoint) {
     EXPECT_EQ(panel->arrayIntVids, (std::vector<std::int32_t>{1, 3, 0}));
     EXPECT_EQ(OfferLabel(0), "CLAIM");
     EXPECT_EQ(OfferLabel(1), "WATCH 3 VIDEOS");
-    EXPECT_EQ(OfferLabel(2), "WATCH 1 VIDEOS") << "offer 2's counter starts absent";
+    EXPECT_EQ(OfferLabel(2), "WATCH 1 VIDEO") << "offer 2's counter starts absent";
 
     PlayerPrefs::SetInt("ppVids1", 2);  // one video watched
     cashBundlesManager::hideCashBundleS();
