@@ -23,10 +23,10 @@ struct Options {
     /// Window frame cap: 0 = unpaced (no vsync), unset = the game's target.
     std::optional<int> maxFps;
     std::string configFile;
-    /// Print the analytics outbox as JSON lines and exit.
-    bool analyticsDump = false;
     /// --ad-sandbox: the ad sandbox's rules (empty: the built-in default).
     std::string adSandbox;
+    /// Print the analytics outbox as JSON lines and exit.
+    bool analyticsDump = false;
 };
 
 struct ParseResult {

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/adclients/ad_sandbox.h"
+#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
 #include "platform/app/desktop.h"
 #include "platform/app/script_runner.h"

@@ -7,7 +7,8 @@
 // raised in a later frame on the main thread (never inside the call that
 // caused them). An ad object that goes away while it loads hears nothing
 // more; one that is on screen reports its show to the end, as the network
-// keeps it until then. Destroy() ends all reports.
+// keeps it until then, so its subscribers must outlive it. Destroy() ends
+// all reports.
 //
 // A banner view displays itself as soon as it has loaded, unless Hide() was
 // called; Show() and Hide() may be called before it has loaded. An

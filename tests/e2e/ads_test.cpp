@@ -155,4 +155,17 @@ TEST_F(AdsEndToEnd, TheGaragesVideoPaysOnlyWhenAVideoPlayed) {
     EXPECT_EQ(lines.back(), "Unity Ads: OnUnityAdsDidFinish() rewardedVideoFinished");
 }
 
+TEST_F(AdsEndToEnd, TheMainMenuOffersRateUsAndMoreGames) {
+    const RunResult r = Run(kFillsNothing, std::string(kBoot) +
+                                               "click MainMenu/MainPanel/RateUsButton\n"
+                                               "click MainMenu/RateUsPanel/Box/YesButton\n"
+                                               "click MainMenu/MainPanel/MoreGamesButton\n"
+                                               "frames 1\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Pref(runs, "CRATEUS"), 1);
+    EXPECT_NE(r.err.find("OpenURL: market://details?id=com.citybus.game"), std::string::npos);
+    EXPECT_FALSE(HasLine(r.out, "MainMenu/RateUsPanel"));
+    EXPECT_TRUE(HasLine(r.out, "MainMenu/MoreGamesPanel/Box/YesButton"));
+}
+
 }  // namespace

@@ -1,16 +1,20 @@
 // The rate-us and more-games prompts, the native rate-us link and the native
 // alert.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "analytics/QXAnalyticsManager.h"
 #include "frontend/Constants.h"
 #include "frontend/QXNativeAlert.h"
 #include "frontend/QXNativeAlertAndroid.h"
 #include "frontend/QXNativePopup_Example.h"
 #include "frontend/QXNativeRateUs.h"
 #include "frontend/RUMGController.h"
+#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/ui/ui.h"
@@ -27,6 +31,10 @@ protected:
     void SetUp() override {
         saved_ = Application::settings();
         UsePackage("com.citybus.game");
+        platform::AnalyticsClients::Open({dir.Path() / "analytics", {}, {}});
+        engine.BuildScene("Boot", [](platform::Scene&) {
+            platform::GameObject::Create("QXAllPlugins")->AddComponent<analytics::QXAnalyticsManager>();
+        });
         engine.BuildScene("MainMenu", [&](platform::Scene&) {
             sound = AddManager("SoundManager");
             auto* go = platform::GameObject::Create("MainMenu");
@@ -37,7 +45,20 @@ protected:
         Frames(1);
         sound.effects->Stop();
     }
-    void TearDown() override { Application::Configure(saved_); }
+    void TearDown() override {
+        platform::AnalyticsClients::Close();
+        Application::Configure(saved_);
+    }
+
+    /// Flurry's event names since the last call.
+    std::vector<std::string> Events() {
+        std::vector<std::string> out;
+        const auto all = platform::AnalyticsClients::Outbox().All();
+        for (size_t i = seen_; i < all.size(); ++i)
+            if (all[i].service == "flurry") out.push_back(all[i].event);
+        seen_ = all.size();
+        return out;
+    }
 
     static void UsePackage(const std::string& id) {
         platform::Settings s;
@@ -57,6 +78,7 @@ protected:
 
 private:
     platform::Settings saved_;
+    size_t seen_ = 0;
 };
 
 TEST_F(Prompts, RateUsYesStoresTheFlagThenOpensThisBuildsStorePage) {
@@ -113,6 +135,25 @@ TEST_F(Prompts, MoreGamesOpensTheDeveloperPageAndMoreAppsDoesSoAtOnce) {
     EXPECT_EQ(OpenedSince(opened).size(), 2u);
     EXPECT_FALSE(prompts->moreGamesPannel->activeSelf()) << "no panel";
     EXPECT_FALSE(Clicked()) << "no sound";
+}
+
+TEST_F(Prompts, EachPromptControlSendsItsEventAndMoreAppsNone) {
+    ASSERT_TRUE(platform::AnalyticsClients::Flurry().IsStarted());
+    Events();
+    const std::pair<std::function<void()>, std::vector<std::string>> steps[] = {
+        {[&] { prompts->openRateUsPannel(); }, {"rateus-in-game"}},
+        {[&] { prompts->rateUsNo(); }, {"rateus-no"}},
+        {[&] { prompts->rateUsYes(); }, {"rateus-yes"}},
+        {[&] { prompts->openMoreGamesPannel(); }, {}},
+        {[&] { prompts->moreGamesYes(); }, {"moregames-btn-click"}},
+        {[&] { prompts->moreGamesNo(); }, {}},
+        {[&] { prompts->moreApps(); }, {}},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].first();
+        EXPECT_EQ(Events(), steps[i].second);
+    }
 }
 
 TEST_F(Prompts, TheNativeRateUsOpensTheStorePageDirectly) {
