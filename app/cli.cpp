@@ -59,6 +59,7 @@ Usage: citybus [options]
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
   --verbose                 show every log line on the terminal (warnings and errors only otherwise)
   --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
+  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
   --analytics-collector URL where the analytics events are sent (none by default: they stay in
                             <data-dir>/analytics.sqlite3)
   --analytics-dump          print the analytics events waiting in the data folder as JSON lines
@@ -183,6 +184,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--ad-sandbox") {
+            if (!value(o.adSandbox)) return r;
         } else if (a == "--analytics-collector") {
             if (!value(o.settings.analyticsCollector)) return r;
         } else if (a == "--analytics-dump") {

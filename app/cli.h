@@ -28,6 +28,8 @@ struct Options {
     bool verbose = false;
     /// The window's size for this run, points; the remembered one otherwise.
     std::optional<std::pair<int, int>> windowSize;
+    /// --ad-sandbox: the ad sandbox's rules (empty: the built-in default).
+    std::string adSandbox;
     /// Print the analytics outbox as JSON lines and exit.
     bool analyticsDump = false;
 };

@@ -37,6 +37,7 @@
 #include "platform/ui/navigation.h"
 #include "scenes/hud_builder.h"
 #include "scenes/palette.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -585,6 +586,7 @@ Hud BuildHud(GameControl* control) {
     GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kTopLeft, {16, -300}, {140, 30}), kBoxColor, false);
     ui::MakeText(fps, "FPSText", "FPS", Placement::Stretch(), 20);
     uim->FPSPanel = fps;
+    cash::AddHudCashDisplays(*uim);
     return hud;
 }
 

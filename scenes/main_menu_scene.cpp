@@ -10,6 +10,8 @@
 //   MainMenu/SettingPanel/Box/... and MainMenu/SettingPanel/Box/KeyBindings/... (see options_builder.h)
 // Every panel is a navigation screen: the keyboard and a gamepad move a
 // focus over its buttons, Backspace and B go back one screen.
+//   MainMenu/MainPanel/{RateUsButton,MoreGamesButton}
+//   MainMenu/{RateUsPanel,MoreGamesPanel}/Box/{YesButton,NoButton}
 #include <cctype>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuController.h"
 #include "frontend/PlayerPrefz.h"
+#include "frontend/RUMGController.h"
 #include "frontend/SettingExitController.h"
 #include "frontend/SharedContent.h"
 #include "frontend/TrackSelectionController.h"
@@ -30,6 +33,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 #include "platform/ui/navigation.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/menu_builder.h"
 #include "scenes/options_builder.h"
 #include "scenes/palette.h"
@@ -501,6 +505,37 @@ void BuildExit(Panels& p) {
     p.shared->exit = exit;
 }
 
+// ---- Rate us and more games -------------------------------------------------------
+
+void BuildPrompts(Panels& p) {
+    auto* prompts = p.canvas->AddComponent<frontend::RUMGController>();
+    ui::MakeButton(p.mainPanel, "RateUsButton", "RATE US", Placement::At(ui::kBottomLeft, {30, 30}, {200, 64}),
+                   "RUMGController.openRateUsPannel()", Call<&frontend::RUMGController::openRateUsPannel>(prompts), kGold);
+    ui::MakeButton(p.mainPanel, "MoreGamesButton", "MORE GAMES", Placement::At(ui::kBottomLeft, {250, 30}, {240, 64}),
+                   "RUMGController.openMoreGamesPannel()", Call<&frontend::RUMGController::openMoreGamesPannel>(prompts));
+
+    GameObject* box = nullptr;
+    GameObject* rate = MakePopup(p.canvas, "RateUsPanel", {640, 320}, &box);
+    ui::MakeText(box, "Question", "ENJOYING CITY BUS?", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40,
+                 Text::Align::MiddleCenter, kGold);
+    ui::MakeText(box, "Message", "Rate us in the store. It takes a few seconds!", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
+    ui::MakeButton(box, "YesButton", "RATE NOW", Placement::At(ui::kBottom, {-140, 30}, {240, 70}),
+                   "RUMGController.rateUsYes()", Call<&frontend::RUMGController::rateUsYes>(prompts), kGreen);
+    ui::MakeButton(box, "NoButton", "LATER", Placement::At(ui::kBottom, {140, 30}, {240, 70}),
+                   "RUMGController.rateUsNo()", Call<&frontend::RUMGController::rateUsNo>(prompts), kRed);
+    prompts->rateUsPannel = rate;
+
+    GameObject* more = MakePopup(p.canvas, "MoreGamesPanel", {640, 320}, &box);
+    ui::MakeText(box, "Question", "MORE GAMES", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40, Text::Align::MiddleCenter,
+                 kGold);
+    ui::MakeText(box, "Message", "See our other games in the store?", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
+    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {240, 70}),
+                   "RUMGController.moreGamesYes()", Call<&frontend::RUMGController::moreGamesYes>(prompts), kGreen);
+    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {240, 70}),
+                   "RUMGController.moreGamesNo()", Call<&frontend::RUMGController::moreGamesNo>(prompts), kRed);
+    prompts->moreGamesPannel = more;
+}
+
 // ---- World ------------------------------------------------------------------------
 
 void BuildStage() {
@@ -538,7 +573,9 @@ void BuildMainMenu() {
     BuildLoading(p);
     BuildSettings(p);
     BuildExit(p);
+    BuildPrompts(p);
     WireMainMenuSwitches(p);
+    cash::AddMenuCashDisplays(p.mainPanel, p.vehiclePanel, p.shared->levelselection->gameObject());
     BuildStage();
 }
 

@@ -11,6 +11,7 @@
 #include "frontend/targetFrameRate.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/crosspromo_ui.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
@@ -61,6 +62,7 @@ void RegisterSplashScene(platform::Engine& engine) {
         BuildSplash();
         BuildMakerRoot();
         BuildSoundManager();
+        cash::BuildCashBundles();  // the cash panel, kept for the whole run too
     });
 }
 
