@@ -5,6 +5,7 @@
 #include "frontend/CashPanelController.h"
 #include "frontend/cashBundlesManager.h"
 #include "frontend/rewardsByVideos.h"
+#include "platform/ui/navigation.h"
 #include "scenes/cash_art.h"
 
 namespace scenes::cash {
@@ -135,9 +136,14 @@ void BuildConfirmation(GameObject* overlay, frontend::CashPanelController* contr
     Text* text = ui::MakeText(box->gameObject(), "Text", "", Placement::At(ui::kCenter, {55, 22}, {350, 80}), 48,
                               Text::Align::MiddleLeft, kGold);
     text->bold = true;
-    MakeRoundButton(box->gameObject(), "OkButton", "OK", Placement::At(ui::kBottom, {0, 28}, {220, 66}),
-                    "CashPanelController.closeConfirmation()", Call<&frontend::CashPanelController::closeConfirmation>(controller),
-                    kConfirm, 30);
+    platform::Button* ok =
+        MakeRoundButton(box->gameObject(), "OkButton", "OK", Placement::At(ui::kBottom, {0, 28}, {220, 66}),
+                        "CashPanelController.closeConfirmation()",
+                        Call<&frontend::CashPanelController::closeConfirmation>(controller), kConfirm, 30);
+    // A screen of the menus' keyboard and gamepad navigation.
+    auto* screen = popup->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = ok;
+    screen->backButton = ok;
     controller->panelConfirmation = popup;
     controller->confirmCash = text;
 }
@@ -150,10 +156,11 @@ void AddMenuCashDisplays(GameObject* mainPanel, GameObject* vehiclePanel, GameOb
 }
 
 void AddHudCashDisplays(gameplay::UIManager& hud) {
-    // In play the balance only, under the pause and camera buttons: the
-    // cash panel opens from the pause panel, with the game stopped.
+    // In play the balance only, left of the camera and pause buttons (the
+    // minimap is under them): the cash panel opens from the pause panel,
+    // with the game stopped.
     if (hud.GamePlayPanel)
-        MakeCashDisplay(hud.GamePlayPanel.Get(), Placement::At(ui::kTopRight, {-16, -100}, {200, 56}), "CashDisplay", false);
+        MakeCashDisplay(hud.GamePlayPanel.Get(), Placement::At(ui::kTopRight, {-190, -16}, {200, 56}), "CashDisplay", false);
     for (GameObject* panel : {hud.PausePanel.Get(), hud.LevelCompletePanel.Get()})
         if (panel) MakeCashDisplay(panel, Placement::At(ui::kTopRight, {-30, -30}, {250, 60}));
 }
@@ -209,9 +216,13 @@ void BuildCashBundles() {
     MakeCashDisplay(box, Placement::At(ui::kTopRight, {-24, -22}, {230, 58}), "Wallet", false);
 
     BuildOffers(box, rewards);
-    MakeRoundButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {-200, 26}, {240, 68}),
-                    "cashBundlesManager.hideCashBundle()", Call<&frontend::cashBundlesManager::hideCashBundle>(manager),
-                    kCancel, 28);
+    platform::Button* close =
+        MakeRoundButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {-200, 26}, {240, 68}),
+                        "cashBundlesManager.hideCashBundle()", Call<&frontend::cashBundlesManager::hideCashBundle>(manager),
+                        kCancel, 28);
+    // A screen of the menus' keyboard and gamepad navigation; back closes it.
+    auto* screen = page->AddComponent<platform::NavigationScreen>();
+    screen->backButton = close;
     MakeRoundButton(box, "VideoButton", "+100 FOR A VIDEO", Placement::At(ui::kBottom, {170, 26}, {320, 68}),
                     "CashPanelController.watchVideo()", Call<&frontend::CashPanelController::watchVideo>(controller), kVideo,
                     28, true);

@@ -34,8 +34,8 @@ frontend::cashPlusButton* MakeCashDisplay(platform::GameObject* parent, const ui
 void AddMenuCashDisplays(platform::GameObject* mainPanel, platform::GameObject* vehiclePanel,
                          platform::GameObject* levelPanel);
 
-/// The displays of the gameplay HUD: in play the balance alone, under the
-/// pause and camera buttons; with a plus on the pause and level-complete
+/// The displays of the gameplay HUD: in play the balance alone, left of the
+/// camera and pause buttons; with a plus on the pause and level-complete
 /// panels.
 void AddHudCashDisplays(gameplay::UIManager& hud);
 

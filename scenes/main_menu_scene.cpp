@@ -316,8 +316,6 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     auto* receipt = panel->AddComponent<frontend::PurchaseReceipt>();
     receipt->garage = garage;
     for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
-    receipt->balance = ui::MakeText(panel, "Cash", "", Placement::At(ui::kTopRight, {-30, -40}, {300, 50}), 32,
-                                    Text::Align::MiddleRight, kGold);
 
     GameObject* box = nullptr;
     GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 360}, &box);
@@ -519,20 +517,22 @@ void BuildPrompts(Panels& p) {
     ui::MakeText(box, "Question", "ENJOYING CITY BUS?", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40,
                  Text::Align::MiddleCenter, kGold);
     ui::MakeText(box, "Message", "Rate us in the store. It takes a few seconds!", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
-    ui::MakeButton(box, "YesButton", "RATE NOW", Placement::At(ui::kBottom, {-140, 30}, {240, 70}),
-                   "RUMGController.rateUsYes()", Call<&frontend::RUMGController::rateUsYes>(prompts), kGreen);
-    ui::MakeButton(box, "NoButton", "LATER", Placement::At(ui::kBottom, {140, 30}, {240, 70}),
-                   "RUMGController.rateUsNo()", Call<&frontend::RUMGController::rateUsNo>(prompts), kRed);
+    platform::Button* rateNow = ui::MakeButton(box, "YesButton", "RATE NOW", ConfirmAt(), "RUMGController.rateUsYes()",
+                                               Call<&frontend::RUMGController::rateUsYes>(prompts), palette::kConfirm);
+    platform::Button* later = ui::MakeButton(box, "NoButton", "LATER", CancelAt(), "RUMGController.rateUsNo()",
+                                             Call<&frontend::RUMGController::rateUsNo>(prompts), palette::kCancel);
+    Screen(rate, rateNow, later);
     prompts->rateUsPannel = rate;
 
     GameObject* more = MakePopup(p.canvas, "MoreGamesPanel", {640, 320}, &box);
     ui::MakeText(box, "Question", "MORE GAMES", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40, Text::Align::MiddleCenter,
                  kGold);
     ui::MakeText(box, "Message", "See our other games in the store?", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
-    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {240, 70}),
-                   "RUMGController.moreGamesYes()", Call<&frontend::RUMGController::moreGamesYes>(prompts), kGreen);
-    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {240, 70}),
-                   "RUMGController.moreGamesNo()", Call<&frontend::RUMGController::moreGamesNo>(prompts), kRed);
+    platform::Button* see = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "RUMGController.moreGamesYes()",
+                                           Call<&frontend::RUMGController::moreGamesYes>(prompts), palette::kConfirm);
+    platform::Button* notNow = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "RUMGController.moreGamesNo()",
+                                              Call<&frontend::RUMGController::moreGamesNo>(prompts), palette::kCancel);
+    Screen(more, see, notNow);
     prompts->moreGamesPannel = more;
 }
 

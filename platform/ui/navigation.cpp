@@ -111,6 +111,10 @@ Button* UiNavigator::Neighbour(const NavigationScreen& screen, const Button& fro
         // Buttons in line (sharing some of the row or column) come first,
         // nearest first; the rest by gap and offset.
         const bool inLine = std::min(across.y, fromAcross.y) - std::max(across.x, fromAcross.x) > 1;
+        // Sideways a move keeps to its row: one out of line must lie more
+        // ahead than aside. Up and down may step to a row's nearest button.
+        const bool horizontal = direction == NavDirection::Left || direction == NavDirection::Right;
+        if (!inLine && horizontal && side > gap) continue;
         const float score = inLine ? gap : 1e6f + gap + 2 * side;
         if (score < bestScore) {
             bestScore = score;

@@ -63,7 +63,8 @@ public:
     /// among those whose centre lies that way: the nearest one in line with
     /// it (sharing part of its row or column: a wide button is in line with
     /// everything under it), else the one with the least gap plus twice its
-    /// offset to the side; null when there is none.
+    /// offset to the side (left and right only to one more ahead than
+    /// aside, so a row's end stays its end); null when there is none.
     static Button* Neighbour(const NavigationScreen& screen, const Button& from, NavDirection direction);
 
     /// Seconds a direction is held before it repeats, and between repeats.

@@ -104,6 +104,8 @@ TEST_F(Navigation, ReadingOrderAndDirectionsFollowTheLayout) {
         {p.next, NavDirection::Up, "Wide"},   {p.back, NavDirection::Up, "Wide"},
         {p.back, NavDirection::Right, "Next"}, {p.a, NavDirection::Up, nullptr},
         {p.next, NavDirection::Right, nullptr}, {p.back, NavDirection::Down, nullptr},
+        {p.b, NavDirection::Right, nullptr},  // NEXT lies far more below than to the right
+        {p.wide, NavDirection::Right, nullptr},
     };
     for (const Move& m : moves) {
         Button* got = UiNavigator::Neighbour(*p.screen, *m.from, m.dir);

@@ -15,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/ui/navigation.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +38,8 @@ protected:
         engine.AddSystem(&input);
         scenes::RegisterMainMenuScene(engine);
         engine.RegisterScene("Gameplay", [](platform::Scene&) {});
+        // The cash panel lives for the whole run, as the splash leaves it.
+        engine.BuildScene("Boot", [](platform::Scene&) { scenes::cash::BuildCashBundles(); });
     }
     ~MenuKeys() override {
         engine.RemoveSystem(&input);
@@ -105,15 +108,25 @@ TEST_F(MenuKeys, EveryScreenStartsItsFocusWalksInReadingOrderAndGoesBackOneScree
         for (int k = 1; k <= 20; ++k) o.push_back("leftPanel/LevelsGrid/Level" + std::string(k < 10 ? "0" : "") + std::to_string(k));
         o.push_back("BackButton");
         o.push_back("leftPanel/MoreButton");
+        o.push_back("CashDisplay/PlusButton");  // top right, first in reading order
         return o;
     }();
     const Case cases[] = {
-        {"MainPanel", [] {}, {"PlayButton", "GarageButton", "ModesButton", "HelpButton", "SettingsButton", "ExitButton"}, "MainPanel"},
+        {"MainPanel", [] {},
+         {"PlayButton", "GarageButton", "ModesButton", "HelpButton", "SettingsButton", "RateUsButton", "MoreGamesButton",
+          "ExitButton", "CashDisplay/PlusButton"},
+         "MainPanel"},
+        {"RateUsPanel", [&] { Click(m + "MainPanel/RateUsButton"); }, {"Box/YesButton", "Box/NoButton"}, "MainPanel"},
+        {"MoreGamesPanel", [&] { Click(m + "MainPanel/MoreGamesButton"); }, {"Box/YesButton", "Box/NoButton"}, "MainPanel"},
+        {"MainPage", [&] { Click(m + "MainPanel/CashDisplay/PlusButton"); },
+         {"Box/Offers/Offer0/Button", "Box/Offers/Offer1/Button", "Box/Offers/Offer2/Button", "Box/CloseButton",
+          "Box/VideoButton"},
+         "MainPanel"},
         {"HelpPanel", [&] { Click(m + "MainPanel/HelpButton"); }, {"Box/CloseButton"}, "MainPanel"},
         {"GameModes", [&] { Click(m + "MainPanel/ModesButton"); },
          {"FreeModeButton", "ChallengeModeButton", "BackButton", "NextButton"}, "MainPanel"},
         {"VehicalSelection", [&] { Click(m + "MainPanel/GarageButton"); },
-         {"PlayButton", "BackButton", "NextButton", "MenuButton"}, "MainPanel"},
+         {"PlayButton", "CashDisplay/PlusButton", "BackButton", "NextButton", "MenuButton"}, "MainPanel"},
         {"UnlockPanel", [&] {
              Click(m + "MainPanel/GarageButton");
              Click(m + "VehicalSelection/NextButton");
