@@ -117,7 +117,8 @@ TEST(DesktopScreens, TheLevelListScrollsToTheLastLevelAndBackToTheFirst) {
     const std::string data = DataDir(dir, "data", [] { platform::PlayerPrefs::SetInt("CUNLOCKEDLEVELS", 19); });
     const std::string last = (ArtefactDir() / "level_list_last.png").string();
     const std::string first = (ArtefactDir() / "level_list_first.png").string();
-    std::string text = "wait 1.5\nclick MainMenu/MainPanel/PlayButton\nwait 0.5\nscreenshot " + last + "\n";
+    // Play shows the test interstitial first (2 s).
+    std::string text = "wait 1.5\nclick MainMenu/MainPanel/PlayButton\nwait 3\nscreenshot " + last + "\n";
     for (int i = 0; i < 20; ++i) text += "key Left tap\n";
     text += "frames 2\nscreenshot " + first + "\ntree\n";
     const std::string script = dir.File("list.txt").string();
