@@ -365,9 +365,11 @@ void TrafficManager::Update() {
         livePedestrians = std::max(0, livePedestrians - 1);
         return true;
     });
+    // The remainder is kept, so that rounds come every spawnInterval
+    // seconds of game time whatever the frame rate.
     timer_ += Time::deltaTime();
     if (timer_ < spawnInterval) return;
-    timer_ = 0;
+    timer_ = std::min(timer_ - spawnInterval, spawnInterval);
     SpawnRound();
     if (autoDespawn) Despawn();
 }
