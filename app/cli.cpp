@@ -77,6 +77,10 @@ Usage: citybus [options]
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --analytics-collector URL where the analytics events are sent (none by default: they stay in
+                            <data-dir>/analytics.sqlite3)
+  --analytics-dump          print the analytics events waiting in the data folder as JSON lines
+                            and exit
 )";
 }
 
@@ -99,6 +103,7 @@ std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     str("logFile", s.logFile);
     num("requestTimeoutMs", s.requestTimeoutMs);
     num("connectTimeoutMs", s.connectTimeoutMs);
+    str("analyticsCollector", s.analyticsCollector);
     return {};
 }
 
@@ -194,6 +199,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--analytics-collector") {
+            if (!value(o.settings.analyticsCollector)) return r;
+        } else if (a == "--analytics-dump") {
+            o.analyticsDump = true;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
 #include "platform/app/desktop.h"
 #include "platform/app/script_runner.h"
@@ -54,9 +55,15 @@ struct Services {
         net.connectTimeoutMs = s.connectTimeoutMs;
         net.totalTimeoutMs = s.requestTimeoutMs;
         platform::WebRequest::SetDefaults(net);
+        platform::AnalyticsClientsOptions analytics;
+        analytics.dataDir = s.dataDir;
+        analytics.uploader.collectorUrl = s.analyticsCollector;
+        analytics.uploader.request.connectTimeoutMs = s.connectTimeoutMs;
+        platform::AnalyticsClients::Open(analytics);
         return true;
     }
     ~Services() {
+        platform::AnalyticsClients::Close();  // its uploader uses the network
         platform::WebRequest::Shutdown();
         platform::PlayerPrefs::Close();
         platform::Debug::ClearSinks();
@@ -66,6 +73,12 @@ struct Services {
 }  // namespace
 
 int Run(const Options& o) {
+    if (o.analyticsDump) {
+        std::string error;
+        if (platform::AnalyticsOutbox::Dump(o.settings.dataDir, std::cout, error)) return 0;
+        std::fprintf(stderr, "citybus: %s\n", error.c_str());
+        return 1;
+    }
     platform::Settings settings = o.settings;
     settings.headless = o.headlessFlag || !DisplayPresent();
     platform::Application::Configure(settings);

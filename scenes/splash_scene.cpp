@@ -1,7 +1,6 @@
 // The first scene of every run: the splash, and the objects that live for
 // the whole process — the maker's root (ads, analytics, cross-promotion) and
 // the sound manager — which move to the persistent scene as they start.
-#include "ads/CrossPromoClientController.h"
 #include "ads/QXAdsManager.h"
 #include "analytics/QXAllPluginsDonotDestroy.h"
 #include "analytics/QXAnalyticsManager.h"
@@ -11,6 +10,7 @@
 #include "frontend/targetFrameRate.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "scenes/crosspromo_ui.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 
@@ -39,7 +39,7 @@ void BuildMakerRoot() {
     root->AddComponent<analytics::QXAllPluginsDonotDestroy>();
     root->AddComponent<ads::QXAdsManager>();
     root->AddComponent<analytics::QXAnalyticsManager>();
-    root->AddComponent<ads::CrossPromoClientController>();
+    BuildCrossPromotion(root);
 }
 
 // Effects play on the manager's own source, music on its child's.

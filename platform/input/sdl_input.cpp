@@ -144,6 +144,13 @@ void SdlInput::HandleAxis(int axis, int16_t value) {
     }
 }
 
+void SdlInput::UpdatePause(Engine* engine) {
+    const bool paused = unfocused_ || minimised_;
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (engine) engine->NotifyApplicationPause(paused);
+}
+
 void SdlInput::HandleEvent(const SDL_Event& e, Engine* engine) {
     InputState* s = target();
     switch (e.type) {
@@ -242,18 +249,22 @@ void SdlInput::HandleEvent(const SDL_Event& e, Engine* engine) {
                     // arrive; let go of everything now.
                     ReleaseAll();
                     if (engine) engine->NotifyApplicationFocus(false);
+                    unfocused_ = true;
+                    UpdatePause(engine);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     if (engine) engine->NotifyApplicationFocus(true);
+                    unfocused_ = false;
+                    UpdatePause(engine);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    if (!minimised_ && engine) engine->NotifyApplicationPause(true);
                     minimised_ = true;
+                    UpdatePause(engine);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                    if (minimised_ && engine) engine->NotifyApplicationPause(false);
                     minimised_ = false;
+                    UpdatePause(engine);
                     break;
                 default: break;
             }

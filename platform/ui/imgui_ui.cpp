@@ -443,7 +443,16 @@ void ImGuiUi::DrawText(const Node& n, Text& text) {
     const float H = n.canvas->screenSize.y;
     const float left = n.rect.x * s, top = H - (n.rect.y + n.rect.height) * s;
     const float width = n.rect.width * s, height = n.rect.height * s;
-    const float px = std::max(1.0f, static_cast<float>(text.fontSize) * s);
+    // Text grows and shrinks with the scale of its widget and the widgets
+    // above it (a panel shrunk to nothing takes its labels along).
+    float scale = 1;
+    for (Transform* t = text.transform(); t && !t->gameObject()->GetComponent<Canvas>(); t = t->parent()) {
+        if (!t->gameObject()->GetComponent<RectTransform>()) break;
+        const glm::vec3 ls = t->localScale();
+        scale *= std::min(std::abs(ls.x), std::abs(ls.y));
+    }
+    if (scale < 1e-3f) return;
+    const float px = std::max(1.0f, static_cast<float>(text.fontSize) * s * scale);
     ImFont* font = FontFor(px, text.bold);
     const auto lines = WrapLines(font, px, text.text, width);
     const float lineHeight = px * 1.15f;

@@ -1,6 +1,8 @@
 // SDL events through SdlInput into InputState and through the ImGui UI into
 // buttons, pushed onto SDL's real event queue.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/platform/window_fixture.h"
 
@@ -216,6 +218,58 @@ TEST_F(WindowTest, LosingFocusReleasesHeldKeys) {
     Push(e);
     Frames(1);
     EXPECT_FALSE(Input::GetKey(KeyCode::W));
+}
+
+// The application's pause and resume notifications follow the window: paused
+// while it has lost the focus or is minimised, whichever came first, and
+// resumed once it has both back.
+struct PauseLog : platform::Behaviour {
+    std::vector<std::string> seen;
+    void OnApplicationPause(bool paused) override { seen.push_back(paused ? "pause" : "resume"); }
+};
+
+TEST_F(WindowTest, FocusAndMinimisingPauseAndResumeTheApplicationOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Uint8> events;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"focus lost and regained", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, {"pause", "resume"}},
+        {"minimised and restored",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+         {"pause", "resume"}},
+        {"restored but still without focus", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
+                                              SDL_WINDOWEVENT_FOCUS_LOST}, {"pause", "resume", "pause"}},
+        {"repeated focus loss", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST}, {"pause"}},
+        {"focus gained while running", {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_SHOWN}, {}},
+    };
+    PauseLog* log = nullptr;
+    engine.BuildScene("Pause", [&](platform::Scene&) {
+        log = platform::GameObject::Create("Log")->AddComponent<PauseLog>();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->seen.clear();
+        for (Uint8 event : c.events) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            e.window.windowID = SDL_GetWindowID(desktop->window().handle());
+            Push(e);
+        }
+        Frames(1);
+        EXPECT_EQ(log->seen, c.expected);
+        // Back to focused and shown for the next case.
+        for (Uint8 event : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            e.window.windowID = SDL_GetWindowID(desktop->window().handle());
+            Push(e);
+        }
+        Frames(1);
+    }
 }
 
 TEST_F(WindowTest, F11TogglesFullscreen) {
