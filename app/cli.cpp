@@ -77,6 +77,7 @@ Usage: citybus [options]
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
   --analytics-collector URL where the analytics events are sent (none by default: they stay in
                             <data-dir>/analytics.sqlite3)
   --analytics-dump          print the analytics events waiting in the data folder as JSON lines
@@ -199,6 +200,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--ad-sandbox") {
+            if (!value(o.adSandbox)) return r;
         } else if (a == "--analytics-collector") {
             if (!value(o.settings.analyticsCollector)) return r;
         } else if (a == "--analytics-dump") {

@@ -25,6 +25,8 @@ struct Options {
     /// Window frame cap: 0 = unpaced (no vsync), unset = the game's target.
     std::optional<int> maxFps;
     std::string configFile;
+    /// --ad-sandbox: the ad sandbox's rules (empty: the built-in default).
+    std::string adSandbox;
     /// Print the analytics outbox as JSON lines and exit.
     bool analyticsDump = false;
 };

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/adclients/ad_sandbox.h"
 #include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
 #include "platform/app/desktop.h"
@@ -85,6 +86,7 @@ int Run(const Options& o) {
 
     Services services;
     if (!services.Open(settings)) return 1;
+    if (!o.adSandbox.empty()) platform::adclients::AdSandbox::ConfigureFromFile(o.adSandbox);
 
     platform::Engine engine;
     platform::InputState input;

@@ -6,6 +6,8 @@
 //   MainMenu/LevelSelection/leftPanel/LevelsGrid/Level01 .. Level19
 //   MainMenu/MainPanel/HelpPanel/Box/CloseButton
 //   MainMenu/ExitPanel/Box/{YesButton,NoButton}
+//   MainMenu/MainPanel/{RateUsButton,MoreGamesButton}
+//   MainMenu/{RateUsPanel,MoreGamesPanel}/Box/{YesButton,NoButton}
 #include <cctype>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuController.h"
 #include "frontend/PlayerPrefz.h"
+#include "frontend/RUMGController.h"
 #include "frontend/SettingExitController.h"
 #include "frontend/SharedContent.h"
 #include "frontend/TrackSelectionController.h"
@@ -441,6 +444,37 @@ void BuildExit(Panels& p) {
     p.shared->exit = exit;
 }
 
+// ---- Rate us and more games -------------------------------------------------------
+
+void BuildPrompts(Panels& p) {
+    auto* prompts = p.canvas->AddComponent<frontend::RUMGController>();
+    ui::MakeButton(p.mainPanel, "RateUsButton", "RATE US", Placement::At(ui::kBottomLeft, {30, 30}, {200, 64}),
+                   "RUMGController.openRateUsPannel()", Call<&frontend::RUMGController::openRateUsPannel>(prompts), kGold);
+    ui::MakeButton(p.mainPanel, "MoreGamesButton", "MORE GAMES", Placement::At(ui::kBottomLeft, {250, 30}, {240, 64}),
+                   "RUMGController.openMoreGamesPannel()", Call<&frontend::RUMGController::openMoreGamesPannel>(prompts));
+
+    GameObject* box = nullptr;
+    GameObject* rate = MakePopup(p.canvas, "RateUsPanel", {640, 320}, &box);
+    ui::MakeText(box, "Question", "ENJOYING CITY BUS?", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40,
+                 Text::Align::MiddleCenter, kGold);
+    ui::MakeText(box, "Message", "Rate us in the store. It takes a few seconds!", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
+    ui::MakeButton(box, "YesButton", "RATE NOW", Placement::At(ui::kBottom, {-140, 30}, {240, 70}),
+                   "RUMGController.rateUsYes()", Call<&frontend::RUMGController::rateUsYes>(prompts), kGreen);
+    ui::MakeButton(box, "NoButton", "LATER", Placement::At(ui::kBottom, {140, 30}, {240, 70}),
+                   "RUMGController.rateUsNo()", Call<&frontend::RUMGController::rateUsNo>(prompts), kRed);
+    prompts->rateUsPannel = rate;
+
+    GameObject* more = MakePopup(p.canvas, "MoreGamesPanel", {640, 320}, &box);
+    ui::MakeText(box, "Question", "MORE GAMES", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40, Text::Align::MiddleCenter,
+                 kGold);
+    ui::MakeText(box, "Message", "See our other games in the store?", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
+    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {240, 70}),
+                   "RUMGController.moreGamesYes()", Call<&frontend::RUMGController::moreGamesYes>(prompts), kGreen);
+    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {240, 70}),
+                   "RUMGController.moreGamesNo()", Call<&frontend::RUMGController::moreGamesNo>(prompts), kRed);
+    prompts->moreGamesPannel = more;
+}
+
 // ---- World ------------------------------------------------------------------------
 
 void BuildStage() {
@@ -477,6 +511,7 @@ void BuildMainMenu() {
     BuildLoading(p);
     BuildSettings(p);
     BuildExit(p);
+    BuildPrompts(p);
     WireMainMenuSwitches(p);
     BuildStage();
 }
