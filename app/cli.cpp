@@ -23,6 +23,24 @@ bool ToDouble(const std::string& s, double& out) {
     return !s.empty() && end && *end == '\0' && out > 0 && out < 1e9;
 }
 
+// "4,2,16,7": levels 0 to 19 in the order given; repeats are played again.
+std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
+    std::vector<int> out;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        int n = 0;
+        if (item.find_first_not_of("0123456789") != std::string::npos || !ToInt(item, n, 0, 19)) {
+            error = "--levels needs a range like 0-19 or a list like 4,2,16 of levels from 0 to 19, got '" + text + "'";
+            return {};
+        }
+        out.push_back(n);
+        if (comma == std::string::npos) return out;
+        from = comma + 1;
+    }
+}
+
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -53,6 +71,8 @@ Usage: citybus [options]
   --log-file FILE           log file (default <data-dir>/citybus.log)
   --level N                 start straight in the gameplay scene at level N (0-19)
   --levels A-B              with --autoplay: play levels A to B in turn and print a table
+  --levels A,B,...          with --autoplay: play the listed levels in that order, going
+                            through the menus between them, and print a table
   --script FILE             drive the run from a script (see README)
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
@@ -136,6 +156,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.settings.headlessDt = s;
         } else if (a == "--data-dir") {
             if (!value(o.settings.dataDir)) return r;
+            if (o.settings.dataDir.empty()) return r.error = "--data-dir needs a folder, got ''", r;
         } else if (a == "--config") {
             if (!value(v)) return r;
         } else if (a == "--package-id") {
@@ -160,6 +181,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.level = n;
         } else if (a == "--levels") {
             if (!value(v)) return r;
+            if (v.find('-') == std::string::npos) {
+                std::string error;
+                o.levelList = ParseLevelList(v, error);
+                if (!error.empty()) return r.error = error, r;
+                continue;
+            }
             const auto dash = v.find('-');
             int lo = 0, hi = 0;
             if (dash == std::string::npos || !ToInt(v.substr(0, dash), lo, 0, 19) ||
@@ -194,6 +221,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;
         }
+    }
+    if (o.levels || !o.levelList.empty()) {
+        if (!o.autoplay) return r.error = "--levels needs --autoplay", r;
+        if (o.level) return r.error = "--levels and --level cannot be used together", r;
+        if (!o.script.empty()) return r.error = "--levels and --script cannot be used together", r;
     }
     if (o.settings.dataDir.empty()) o.settings.dataDir = DefaultDataDir();
     if (o.settings.logFile.empty()) o.settings.logFile = o.settings.dataDir + "/citybus.log";

@@ -17,6 +17,8 @@ struct Options {
     std::optional<double> seconds;
     std::optional<int> level;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
+    /// --levels A,B,...: levels in the order given, played through the menus.
+    std::vector<int> levelList;
     std::string script;
     std::string screenshot;  // write one PNG after the run
     bool autoplay = false;

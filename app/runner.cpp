@@ -144,9 +144,9 @@ int Run(const Options& o) {
 
     // The driver bot playing levels to their end: one summary line, or a
     // table for a range; the exit code says whether every level completed.
-    if (o.autoplay && (o.level || o.levels) && o.script.empty()) {
-        const int first = o.levels ? o.levels->first : *o.level;
-        const int last = o.levels ? o.levels->second : *o.level;
+    if (o.autoplay && (o.level || o.levels || !o.levelList.empty()) && o.script.empty()) {
+        const int first = o.levels ? o.levels->first : o.level.value_or(0);
+        const int last = o.levels ? o.levels->second : o.level.value_or(0);
         scenes::BootFirstScene(engine);
         std::function<bool()> afterFrame;
         if (desktop && !settings.headless)
@@ -154,7 +154,10 @@ int Run(const Options& o) {
                 desktop->PaceFrame(platform::Application::targetFrameRate());
                 return !platform::Application::quitRequested();
             };
-        const int code = scenes::RunAutoplay(engine, first, last, settings.headlessDt, std::cout, afterFrame);
+        const int code = o.levelList.empty()
+                             ? scenes::RunAutoplay(engine, first, last, settings.headlessDt, std::cout, afterFrame)
+                             : scenes::RunAutoplayThroughMenus(engine, o.levelList, settings.headlessDt, std::cout,
+                                                               afterFrame);
         engine.NotifyApplicationQuit();
         if (desktop && !settings.headless) ForgetWindow(desktop->windowService());
         if (desktop) desktop->Detach(engine);

@@ -72,7 +72,9 @@ void GamePlayManager::FixedUpdate() {
             OnLevelFailed();
         }
     } else if (SessionManager::GameStart) {
-        if (mUImanager) mUImanager->OffAllPanels();
+        // Parking the last leg or the last kill after the tasks have already
+        // ended the level: the panel on screen stays as it is.
+        if (!levelEnded_ && mUImanager) mUImanager->OffAllPanels();
         OnLevelComplete();
         SessionManager::GameStart = false;
     }
