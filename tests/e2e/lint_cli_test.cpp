@@ -1,6 +1,7 @@
 // `citybus lint` through the built binary: the sample maker's folder is
 // clean (the maker's CI runs exactly this), a broken document names its
 // pointer and what the game does, --json is JSON for CI, and the exit codes.
+// It runs as a player would type it, without --verbose.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,14 +15,14 @@
 
 namespace {
 
-using citybus::test::RunGame;
+using citybus::test::RunGameQuiet;
 using citybus::test::TempDir;
 using citybus::test::WriteFile;
 
 std::string Sample() { return std::string(std::getenv("CITYBUS_SOURCE_DIR")) + "/examples/maker"; }
 
 TEST(LintCli, TheSampleMakersFolderIsClean) {
-    const auto run = RunGame({"lint", Sample()}, 60);
+    const auto run = RunGameQuiet({"lint", Sample()}, 60);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "3 files checked: no problems\n");
 }
@@ -53,12 +54,12 @@ TEST(LintCli, FindingsExitCodesAndJson) {
         {{"lint", "--verbose", broken}, 2, "unknown option '--verbose'"},
     };
     for (const Case& c : cases) {
-        const auto run = RunGame(c.args, 60);
+        const auto run = RunGameQuiet(c.args, 60);
         EXPECT_EQ(run.exitCode, c.exit) << c.fragment << "\n" << run.out << run.err;
         EXPECT_NE((run.out + run.err).find(c.fragment), std::string::npos) << run.out << run.err;
     }
 
-    const auto json = RunGame({"lint", "--json", broken, notes}, 60);
+    const auto json = RunGameQuiet({"lint", "--json", broken, notes}, 60);
     EXPECT_EQ(json.exitCode, 2);
     const platform::JsonDocument doc = platform::JsonDocument::Parse(json.out);
     ASSERT_TRUE(doc.IsValid()) << json.out;
