@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/app/checked_input.h"
+#include "platform/json/findings.h"
+#include "platform/json/json.h"
 
 namespace app {
 namespace {
@@ -123,6 +126,24 @@ std::string SetFromJson(const SettingDef& d, const std::string& name, const nloh
     return SetNumber(d, name, v.get<std::int64_t>(), shown, s);
 }
 
+// "4,2,16,7": levels 0 to 19 in the order given; repeats are played again.
+std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
+    std::vector<int> out;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        int n = 0;
+        if (item.find_first_not_of("0123456789") != std::string::npos || !ToInt(item, n, 0, 19)) {
+            error = "--levels needs a range like 0-19 or a list like 4,2,16 of levels from 0 to 19, got '" + text + "'";
+            return {};
+        }
+        out.push_back(n);
+        if (comma == std::string::npos) return out;
+        from = comma + 1;
+    }
+}
+
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -158,10 +179,14 @@ Usage: citybus [options]
   --log-file FILE           log file (default <data-dir>/citybus.log)
   --level N                 start straight in the gameplay scene at level N (0-19)
   --levels A-B              with --autoplay: play levels A to B in turn and print a table
+  --levels A,B,...          with --autoplay: play the listed levels in that order, going
+                            through the menus between them, and print a table
   --script FILE             drive the run from a script (see README)
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --verbose                 show every log line on the terminal (warnings and errors only otherwise)
+  --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
   --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
   --analytics-collector URL where the analytics events are sent (none by default: they stay in
                             <data-dir>/analytics.sqlite3)
@@ -173,22 +198,49 @@ Usage: citybus [options]
 std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     std::string text;
     if (std::string why = platform::ReadTextFile(path, text); !why.empty()) return "settings file " + path + " " + why;
-    return ParseSettingsText(text, "settings file " + path, s);
+    return ReadSettingsText(text, "settings file " + path, s, nullptr);
 }
 
-std::string ParseSettingsText(std::string_view text, const std::string& source, platform::Settings& s) {
+std::string ReadSettingsText(std::string_view text, const std::string& name, platform::Settings& s,
+                             platform::Findings* findings) {
+    if (findings) platform::JsonDocument::Parse(text, findings);  // for the keys it repeats
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return source + " is not a JSON object";
+    if (doc.is_discarded() || !doc.is_object()) {
+        if (findings) findings->Add("", "not a JSON object: the game does not start (exit code 2)");
+        return name + " is not a JSON object";
+    }
+    // The game stops at the first fault; findings name every one.
+    std::string first;
     for (const auto& [key, value] : doc.items()) {
+        std::string error;
         const SettingDef* d = FileSetting(key);
         if (!d) {
             std::string known;
-            for (const SettingDef& k : kSettings) known += (known.empty() ? "" : ", ") + std::string(k.key);
-            return source + ": unknown key '" + key + "' (known: " + known + ")";
+            std::vector<std::string> keys;
+            for (const SettingDef& k : kSettings) {
+                known += (known.empty() ? "" : ", ") + std::string(k.key);
+                keys.push_back(k.key);
+            }
+            error = name + ": unknown key '" + key + "' (known: " + known + ")";
+            if (findings) {
+                const std::string near = platform::ClosestName(key, keys);
+                findings->Add(platform::PointerChild("", key),
+                              "unknown key: the game does not start (exit code 2)" +
+                                  (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
+            }
+        } else {
+            Settings scratch = s;
+            error = SetFromJson(*d, name + ": " + key, value, scratch);
+            if (error.empty()) s = scratch;
+            else if (findings)
+                findings->Add(platform::PointerChild("", key),
+                              error.substr(name.size() + 2 + key.size() + 1) + ": the game does not start (exit code 2)");
         }
-        if (std::string error = SetFromJson(*d, source + ": " + key, value, s); !error.empty()) return error;
+        if (error.empty()) continue;
+        if (!findings) return error;
+        if (first.empty()) first = error;
     }
-    return {};
+    return first;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -253,6 +305,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.level = n;
         } else if (a == "--levels") {
             if (!value(v)) return r;
+            if (v.find('-') == std::string::npos) {
+                std::string error;
+                o.levelList = ParseLevelList(v, error);
+                if (!error.empty()) return r.error = error, r;
+                continue;
+            }
             const auto dash = v.find('-');
             int lo = 0, hi = 0;
             if (dash == std::string::npos || !ToInt(v.substr(0, dash), lo, 0, 19) ||
@@ -264,6 +322,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (!ToInt(v, n, 0, 1000)) return r.error = "--max-fps needs frames per second (0: unpaced), got '" + v + "'", r;
             o.maxFps = n;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--window-size") {
+            if (!value(v)) return r;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w, 320, 16384) || !ToInt(v.substr(x + 1), h, 180, 16384))
+                return r.error = "--window-size needs WIDTHxHEIGHT like 1920x1080, got '" + v + "'", r;
+            o.windowSize = std::make_pair(w, h);
         } else if (a == "--script") {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
@@ -287,6 +354,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                       o.settings.headlessDt, static_cast<long long>(platform::kMaxRunFrames));
         r.error = text;
         return r;
+    }
+    if (o.levels || !o.levelList.empty()) {
+        if (!o.autoplay) return r.error = "--levels needs --autoplay", r;
+        if (o.level) return r.error = "--levels and --level cannot be used together", r;
+        if (!o.script.empty()) return r.error = "--levels and --script cannot be used together", r;
     }
     if (o.settings.dataDir.empty()) o.settings.dataDir = DefaultDataDir();
     if (o.settings.logFile.empty()) o.settings.logFile = o.settings.dataDir + "/citybus.log";

@@ -97,6 +97,7 @@ std::string OneLine(std::string_view message) {
 
 void ConsoleLogSink::Write(LogLevel level, std::chrono::system_clock::time_point,
                            std::string_view message) {
+    if (static_cast<int>(level) < static_cast<int>(minimum_)) return;
     const std::string line = OneLine(message);
     std::fprintf(stderr, "%c %.*s\n", LogLevelLetter(level), static_cast<int>(line.size()), line.data());
 }

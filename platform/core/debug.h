@@ -34,11 +34,17 @@ public:
 /// keeps the message as it was.
 std::string OneLine(std::string_view message);
 
-/// Console sink: standard error, "<I|W|E> message" (one line, OneLine).
+/// Console sink: standard error, "<I|W|E> message" (one line, OneLine), for
+/// lines at or above `minimum` (a player's terminal wants warnings and errors
+/// only).
 class ConsoleLogSink final : public LogSink {
 public:
+    explicit ConsoleLogSink(LogLevel minimum = LogLevel::Info) : minimum_(minimum) {}
     void Write(LogLevel level, std::chrono::system_clock::time_point when,
                std::string_view message) override;
+
+private:
+    LogLevel minimum_;
 };
 
 /// File sink: one line per message,

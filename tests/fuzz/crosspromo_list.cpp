@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::JsonDocument doc = platform::JsonDocument::Parse(citybus::fuzz::AsText(data + 1, size - 1));
     if (!doc.IsValid()) return 0;  // the routine ends there, without a line
 
-    for (const std::string& id : controller.UsablePackages(doc)) {
+    for (const std::string& id : ads::CrossPromotionServerController::UsablePackages(
+             doc.Root()[controller.group], controller.group, controller.packagesURL, &controller, nullptr)) {
         Require(ads::IsPackageIdentifier(id), "only well-formed identifiers are used", id);
         for (char c : id)
             Require((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.',

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     citybus::fuzz::Log();
     const platform::Settings defaults;
     platform::Settings s;
-    const std::string error = app::ParseSettingsText(citybus::fuzz::AsText(data, size), "settings file fuzz.json", s);
+    const std::string error = app::ReadSettingsText(citybus::fuzz::AsText(data, size), "settings file fuzz.json", s, nullptr);
     if (!error.empty()) {
         Require(error.starts_with("settings file fuzz.json"), "an error names the file", error);
         return 0;
