@@ -98,6 +98,8 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--script", "{file}"}, "frames 2.9\n", ":1: frames needs a whole number"},
         {{"--script", "{file}"}, "wait 0x10\n", ":1: wait needs seconds"},
         {{"--script", "{file}"}, "wait -1\n", ":1: wait needs seconds"},
+        {{"--script", "{file}"}, "wait 200000\n", ":1: wait needs seconds, a decimal number from 0 to 166666"},
+        {{"--dt", "1/1000", "--script", "{file}"}, "wait 10001\n", ":1: wait needs seconds, a decimal number from 0 to 10000"},
         {{"--script", "{file}"}, "hold HUD/Pedal\n", ":1: 'hold' takes 2 argument(s)"},
         {{"--script", "{file}"}, "key Nope tap\n", ":1: unknown key 'Nope'"},
         {{"--script", "{file}"}, "autoplay maybe\n", ":1: autoplay takes on or off"},
