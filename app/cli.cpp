@@ -42,7 +42,7 @@ std::optional<double> ToStep(const std::string& s) {
 // The settings a file and the command line share, each checked by one rule
 // whichever of them gives the value.
 struct SettingDef {
-    enum class Kind { Text, NonEmptyText, Milliseconds };
+    enum class Kind { Text, NonEmptyText, Folder, Milliseconds };
     const char* key;   // in the settings file
     const char* flag;  // on the command line; null when only the file sets it
     Kind kind;
@@ -57,7 +57,7 @@ const SettingDef kSettings[] = {
     {"adsServer", "--ads-server", SettingDef::Kind::Text, &Settings::adsServer},
     {"analyticsServer", "--analytics-server", SettingDef::Kind::Text, &Settings::analyticsServer},
     {"crossPromoServer", "--crosspromo-server", SettingDef::Kind::Text, &Settings::crossPromoServer},
-    {"dataDir", "--data-dir", SettingDef::Kind::NonEmptyText, &Settings::dataDir},
+    {"dataDir", "--data-dir", SettingDef::Kind::Folder, &Settings::dataDir},
     {"logFile", "--log-file", SettingDef::Kind::NonEmptyText, &Settings::logFile},
     {"requestTimeoutMs", "--request-timeout-ms", SettingDef::Kind::Milliseconds, nullptr, &Settings::requestTimeoutMs},
     {"connectTimeoutMs", nullptr, SettingDef::Kind::Milliseconds, nullptr, &Settings::connectTimeoutMs},
@@ -82,6 +82,7 @@ std::string Refusal(const SettingDef& d, const std::string& name, const std::str
     switch (d.kind) {
         case SettingDef::Kind::Text: needs = "a text"; break;
         case SettingDef::Kind::NonEmptyText: needs = "a text that is not empty"; break;
+        case SettingDef::Kind::Folder: needs = "a folder, a text that is not empty"; break;
         case SettingDef::Kind::Milliseconds:
             needs = "milliseconds, a whole number from 1 to " + std::to_string(kMaxMilliseconds);
             break;
@@ -98,7 +99,7 @@ std::string SetNumber(const SettingDef& d, const std::string& name, std::int64_t
 
 std::string SetText(const SettingDef& d, const std::string& name, const std::string& text, const std::string& shown,
                     Settings& s) {
-    if (d.kind == SettingDef::Kind::NonEmptyText && text.empty()) return Refusal(d, name, shown);
+    if (d.kind != SettingDef::Kind::Text && text.empty()) return Refusal(d, name, shown);
     s.*d.text = text;
     return {};
 }
@@ -121,6 +122,24 @@ std::string SetFromJson(const SettingDef& d, const std::string& name, const nloh
         v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return Refusal(d, name, shown);
     return SetNumber(d, name, v.get<std::int64_t>(), shown, s);
+}
+
+// "4,2,16,7": levels 0 to 19 in the order given; repeats are played again.
+std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
+    std::vector<int> out;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        int n = 0;
+        if (item.find_first_not_of("0123456789") != std::string::npos || !ToInt(item, n, 0, 19)) {
+            error = "--levels needs a range like 0-19 or a list like 4,2,16 of levels from 0 to 19, got '" + text + "'";
+            return {};
+        }
+        out.push_back(n);
+        if (comma == std::string::npos) return out;
+        from = comma + 1;
+    }
 }
 
 }  // namespace
@@ -158,10 +177,14 @@ Usage: citybus [options]
   --log-file FILE           log file (default <data-dir>/citybus.log)
   --level N                 start straight in the gameplay scene at level N (0-19)
   --levels A-B              with --autoplay: play levels A to B in turn and print a table
+  --levels A,B,...          with --autoplay: play the listed levels in that order, going
+                            through the menus between them, and print a table
   --script FILE             drive the run from a script (see README)
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --verbose                 show every log line on the terminal (warnings and errors only otherwise)
+  --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
   --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
   --analytics-collector URL where the analytics events are sent (none by default: they stay in
                             <data-dir>/analytics.sqlite3)
@@ -250,6 +273,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.level = n;
         } else if (a == "--levels") {
             if (!value(v)) return r;
+            if (v.find('-') == std::string::npos) {
+                std::string error;
+                o.levelList = ParseLevelList(v, error);
+                if (!error.empty()) return r.error = error, r;
+                continue;
+            }
             const auto dash = v.find('-');
             int lo = 0, hi = 0;
             if (dash == std::string::npos || !ToInt(v.substr(0, dash), lo, 0, 19) ||
@@ -261,6 +290,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (!ToInt(v, n, 0, 1000)) return r.error = "--max-fps needs frames per second (0: unpaced), got '" + v + "'", r;
             o.maxFps = n;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--window-size") {
+            if (!value(v)) return r;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w, 320, 16384) || !ToInt(v.substr(x + 1), h, 180, 16384))
+                return r.error = "--window-size needs WIDTHxHEIGHT like 1920x1080, got '" + v + "'", r;
+            o.windowSize = std::make_pair(w, h);
         } else if (a == "--script") {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
@@ -284,6 +322,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                       o.settings.headlessDt, static_cast<long long>(platform::kMaxRunFrames));
         r.error = text;
         return r;
+    }
+    if (o.levels || !o.levelList.empty()) {
+        if (!o.autoplay) return r.error = "--levels needs --autoplay", r;
+        if (o.level) return r.error = "--levels and --level cannot be used together", r;
+        if (!o.script.empty()) return r.error = "--levels and --script cannot be used together", r;
     }
     if (o.settings.dataDir.empty()) o.settings.dataDir = DefaultDataDir();
     if (o.settings.logFile.empty()) o.settings.logFile = o.settings.dataDir + "/citybus.log";

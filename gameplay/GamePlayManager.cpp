@@ -1,5 +1,6 @@
 #include "gameplay/GamePlayManager.h"
 
+#include "frontend/LevelRecords.h"
 #include "frontend/PlayerPrefz.h"
 #include "gameplay/Level.h"
 #include "gameplay/PanelText.h"
@@ -72,7 +73,9 @@ void GamePlayManager::FixedUpdate() {
             OnLevelFailed();
         }
     } else if (SessionManager::GameStart) {
-        if (mUImanager) mUImanager->OffAllPanels();
+        // Parking the last leg or the last kill after the tasks have already
+        // ended the level: the panel on screen stays as it is.
+        if (!levelEnded_ && mUImanager) mUImanager->OffAllPanels();
         OnLevelComplete();
         SessionManager::GameStart = false;
     }
@@ -147,12 +150,14 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
     }
     const int level = SessionManager::CurrentLevel;
     const int reward = level * 50 + 200;
-    // Unlock and reward are saved together or not at all: a failure between
-    // them would keep the unlock without its cash, and no replay pays it back.
+    // Unlock, reward and completion are saved together or not at all: a
+    // failure between them would keep the unlock without its cash, and no
+    // replay pays it back.
     platform::PlayerPrefs::Update([level, reward] {
         if (level == frontend::PlayerPrefz::GetTotalUnlockedLevels()) frontend::PlayerPrefz::SetUnlockNextLevel();
         platform::Debug::Log("Next Level Unlocked");
         frontend::PlayerPrefz::AddIntoTotalCash(reward);
+        frontend::LevelRecords::MarkCompleted(level);
     });
     services::LogEvent(QXAnalyticsEvent::LevelComplete, level + 1);
 

@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/json/json.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
 
 namespace platform::adclients {
@@ -439,6 +440,11 @@ void AdSandbox::BuildView() {
         if (self) self->CloseShow();
     });
     Label(close, "Label", "X", {0.5f, 0.5f}, {0, 0}, {84, 84}, 48, {0.1f, 0.1f, 0.12f, 1})->bold = true;
+    // A screen of the menus' keyboard navigation: the keys reach the close
+    // control, not the menu under the ad.
+    auto* screen = overlay->AddComponent<NavigationScreen>();
+    screen->firstSelected = button;
+    screen->backButton = button;
     overlay_ = overlay;
 }
 

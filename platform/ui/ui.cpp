@@ -74,6 +74,39 @@ void Button::AddPointerUp(std::string name, std::function<void()> call) {
     onUp_.push_back({std::move(name), std::move(call)});
 }
 
+float CanvasGroup::AlphaOf(const GameObject& go) {
+    float a = 1;
+    for (const Transform* t = go.transform(); t; t = t->parent())
+        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->IsEnabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
+    return a;
+}
+
+bool CanvasGroup::RaycastsReach(const GameObject& go) {
+    for (const Transform* t = go.transform(); t; t = t->parent())
+        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->IsEnabled() && !g->blocksRaycasts) return false;
+    return true;
+}
+
+bool CanvasGroup::InteractableAt(const GameObject& go) {
+    for (const Transform* t = go.transform(); t; t = t->parent())
+        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->IsEnabled() && !g->interactable) return false;
+    return true;
+}
+
+bool Button::IsClickable() const {
+    return interactable && isActiveAndEnabled() && CanvasGroup::InteractableAt(*gameObject());
+}
+
+namespace {
+int g_cancelGeneration = 0;
+}  // namespace
+
+void UiPointer::CancelClicks() { ++g_cancelGeneration; }
+int UiPointer::cancelGeneration() { return g_cancelGeneration; }
+
 bool Button::Click() {
     if (!IsClickable()) return false;
     // A listener may deactivate or rebind the button; run a copy.

@@ -27,6 +27,32 @@ TEST(Cli, HelpVersionAndUnknownFlags) {
     }
 }
 
+TEST(Cli, LevelsOnlyWithAutoplayAndNeverBesideLevelOrAScriptAndNoEmptyDataDir) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--levels", "0-3"}, "--levels needs --autoplay"},
+        {{"--levels", "4,2"}, "--levels needs --autoplay"},
+        {{"--autoplay", "--levels", "0-3", "--level", "2"}, "--levels and --level cannot be used together"},
+        {{"--level", "2", "--autoplay", "--levels", "4,2"}, "--levels and --level cannot be used together"},
+        {{"--autoplay", "--levels", "4,2", "--script", "run.txt"}, "--levels and --script cannot be used together"},
+        {{"--autoplay", "--levels", "4,,2"}, "--levels needs a range like 0-19 or a list"},
+        {{"--autoplay", "--levels", "4,20"}, "--levels needs a range like 0-19 or a list"},
+        {{"--autoplay", "--levels", "4, 2"}, "--levels needs a range like 0-19 or a list"},
+        {{"--autoplay", "--levels", "2,"}, "--levels needs a range like 0-19 or a list"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "'" + a + "' ";
+        auto r = RunGame(c.args);
+        EXPECT_EQ(r.exitCode, 2) << shown;
+        EXPECT_NE(r.err.find(std::string("citybus: ") + c.message), std::string::npos) << shown << r.err;
+    }
+}
+
 TEST(Cli, ScriptErrorsMakeTheRunExitOne) {
     TempDir dir;
     const std::string ok = dir.File("ok.txt").string(), bad = dir.File("bad.txt").string();
@@ -81,7 +107,7 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--level", "0x1"}, "", "--level needs"},
         {{"--request-timeout-ms", "0"}, "", "--request-timeout-ms needs milliseconds"},
         {{"--request-timeout-ms", "9223372036854775807"}, "", "--request-timeout-ms needs milliseconds"},
-        {{"--data-dir", ""}, "", "--data-dir needs a text that is not empty"},
+        {{"--data-dir", ""}, "", "--data-dir needs a folder, a text that is not empty"},
         // The settings file by the same rules, naming the key.
         {{"--config", "{file}"}, R"({"requestTimeoutMs": 0})", ": requestTimeoutMs needs milliseconds"},
         {{"--config", "{file}"}, R"({"requestTimeoutMs": -5})", ": requestTimeoutMs needs milliseconds"},
@@ -89,7 +115,7 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--config", "{file}"}, R"({"requestTimeoutMs": "3000"})", ": requestTimeoutMs needs"},
         {{"--config", "{file}"}, R"({"connectTimeoutMs": 2.5})", ": connectTimeoutMs needs"},
         {{"--config", "{file}"}, R"({"adsServer": 5})", ": adsServer needs a text"},
-        {{"--config", "{file}"}, R"({"dataDir": ""})", ": dataDir needs a text that is not empty"},
+        {{"--config", "{file}"}, R"({"dataDir": ""})", ": dataDir needs a folder, a text that is not empty"},
         {{"--config", "{file}"}, R"({"requestTimeoutMS": 10})", "unknown key 'requestTimeoutMS'"},
         {{"--config", "{file}"}, "[1, 2]", "is not a JSON object"},
         // Script lines: decimal numbers, whole where a count is asked, in range.

@@ -59,8 +59,34 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"NotInteractable", [](WindowTest& t) { t.button->interactable = false; }, {0, 0}, {0, 0}, 0, 0, 0},
         ClickCase{"CoveredByAPanel", [](WindowTest& t) { Cover(t, true); }, {0, 0}, {0, 0}, 0, 0, 0},
         ClickCase{"CoveredByAPanelThatIsNoTarget", [](WindowTest& t) { Cover(t, false); }, {0, 0}, {0, 0}, 1, 1, 1},
-        ClickCase{"ButtonDisabled", [](WindowTest& t) { t.button->SetEnabled(false); }, {0, 0}, {0, 0}, 0, 0, 0}),
+        ClickCase{"ButtonDisabled", [](WindowTest& t) { t.button->SetEnabled(false); }, {0, 0}, {0, 0}, 0, 0, 0},
+        ClickCase{"HiddenByACanvasGroupThePointerPassesThrough",
+                  [](WindowTest& t) {
+                      auto* g = t.buttonGo->AddComponent<platform::CanvasGroup>();
+                      g->alpha = 0;
+                      g->blocksRaycasts = false;
+                  },
+                  {0, 0}, {0, 0}, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, APressThatBecameADragLetsGoWithoutClicking) {
+    BuildScene();
+    Frames(1);
+    const glm::vec2 centre = CentreOf(buttonGo);
+    PushMouseButton(centre, true);
+    Frames(1);
+    platform::UiPointer::CancelClicks();  // a scrolling strip took the pointer
+    PushMouseButton(centre, false);
+    Frames(1);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1) << "a held control must let go";
+    EXPECT_EQ(clicks, 0);
+    PushMouseButton(centre, true);
+    Frames(1);
+    PushMouseButton(centre, false);
+    Frames(1);
+    EXPECT_EQ(clicks, 1) << "the next press clicks again";
+}
 
 TEST_F(WindowTest, ClicksRunBeforeUpdateOfTheFrameThatPolledThem) {
     struct Watcher : platform::Behaviour {
@@ -204,7 +230,7 @@ TEST_F(WindowTest, GameKeysArriveDownHeldAndUp) {
         EXPECT_TRUE(Input::GetKeyUp(k.key));
         EXPECT_FALSE(Input::GetKey(k.key));
     }
-    EXPECT_EQ(platform::SdlInput::KeyFor(SDLK_F1), KeyCode::None);
+    EXPECT_EQ(platform::SdlInput::KeyFor(SDLK_CAPSLOCK), KeyCode::None);
 }
 
 TEST_F(WindowTest, LosingFocusReleasesHeldKeys) {
