@@ -45,7 +45,7 @@ std::optional<double> ToStep(const std::string& s) {
 // The settings a file and the command line share, each checked by one rule
 // whichever of them gives the value.
 struct SettingDef {
-    enum class Kind { Text, NonEmptyText, Milliseconds };
+    enum class Kind { Text, NonEmptyText, Folder, Milliseconds };
     const char* key;   // in the settings file
     const char* flag;  // on the command line; null when only the file sets it
     Kind kind;
@@ -60,7 +60,7 @@ const SettingDef kSettings[] = {
     {"adsServer", "--ads-server", SettingDef::Kind::Text, &Settings::adsServer},
     {"analyticsServer", "--analytics-server", SettingDef::Kind::Text, &Settings::analyticsServer},
     {"crossPromoServer", "--crosspromo-server", SettingDef::Kind::Text, &Settings::crossPromoServer},
-    {"dataDir", "--data-dir", SettingDef::Kind::NonEmptyText, &Settings::dataDir},
+    {"dataDir", "--data-dir", SettingDef::Kind::Folder, &Settings::dataDir},
     {"logFile", "--log-file", SettingDef::Kind::NonEmptyText, &Settings::logFile},
     {"requestTimeoutMs", "--request-timeout-ms", SettingDef::Kind::Milliseconds, nullptr, &Settings::requestTimeoutMs},
     {"connectTimeoutMs", nullptr, SettingDef::Kind::Milliseconds, nullptr, &Settings::connectTimeoutMs},
@@ -85,6 +85,7 @@ std::string Refusal(const SettingDef& d, const std::string& name, const std::str
     switch (d.kind) {
         case SettingDef::Kind::Text: needs = "a text"; break;
         case SettingDef::Kind::NonEmptyText: needs = "a text that is not empty"; break;
+        case SettingDef::Kind::Folder: needs = "a folder, a text that is not empty"; break;
         case SettingDef::Kind::Milliseconds:
             needs = "milliseconds, a whole number from 1 to " + std::to_string(kMaxMilliseconds);
             break;
@@ -101,7 +102,7 @@ std::string SetNumber(const SettingDef& d, const std::string& name, std::int64_t
 
 std::string SetText(const SettingDef& d, const std::string& name, const std::string& text, const std::string& shown,
                     Settings& s) {
-    if (d.kind == SettingDef::Kind::NonEmptyText && text.empty()) return Refusal(d, name, shown);
+    if (d.kind != SettingDef::Kind::Text && text.empty()) return Refusal(d, name, shown);
     s.*d.text = text;
     return {};
 }

@@ -101,6 +101,7 @@ int Run(const Options& o) {
     script.out = &std::cout;
     // A script that cannot be read or has a malformed line is refused before
     // the run, like a malformed flag.
+    script.frameStep = settings.headlessDt;
     if (!o.script.empty() && !script.Load(o.script)) return 2;
     const bool wantsPixels = !o.screenshot.empty() || script.UsesCommand("screenshot");
 

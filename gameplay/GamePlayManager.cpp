@@ -150,9 +150,9 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
     }
     const int level = SessionManager::CurrentLevel;
     const int reward = level * 50 + 200;
-    // Unlock, reward and the completed mark are saved together or not at
-    // all: a failure between them would keep the unlock without its cash, and
-    // no replay pays it back.
+    // Unlock, reward and completion are saved together or not at all: a
+    // failure between them would keep the unlock without its cash, and no
+    // replay pays it back.
     platform::PlayerPrefs::Update([level, reward] {
         if (level == frontend::PlayerPrefz::GetTotalUnlockedLevels()) frontend::PlayerPrefz::SetUnlockNextLevel();
         platform::Debug::Log("Next Level Unlocked");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -25,16 +26,19 @@ std::vector<std::string> Split(const std::string& line) {
     return words;
 }
 
-// Longest single wait: at the finest frame step it is kMaxRunFrames frames.
-constexpr double kMaxWaitSeconds = 10000;
-
 // Why a known command's arguments are wrong, or empty when they are fine.
 // Checked when the script is read, so a mistyped line stops the run before
-// it starts instead of being skipped or misread halfway.
-std::string CheckArguments(const ScriptRunner::Command& c) {
+// it starts instead of being skipped or misread halfway. A wait may last at
+// most kMaxRunFrames frames of `frameStep`.
+std::string CheckArguments(const ScriptRunner::Command& c, double frameStep) {
     const auto& a = c.args;
-    if ((c.verb == "wait" || c.verb == "sleep") && !ParseDecimal(a[0], 0, kMaxWaitSeconds))
-        return c.verb + " needs seconds, a decimal number from 0 to 10000, got '" + a[0] + "'";
+    const double maxWait = static_cast<double>(kMaxRunFrames) * frameStep;
+    if ((c.verb == "wait" || c.verb == "sleep") && !ParseDecimal(a[0], 0, maxWait)) {
+        char most[32];
+        std::snprintf(most, sizeof most, "%.0f", std::floor(maxWait));
+        return c.verb + " needs seconds, a decimal number from 0 to " + std::string(most) + " (" +
+               std::to_string(kMaxRunFrames) + " frames), got '" + a[0] + "'";
+    }
     if (c.verb == "frames" && !ParseWholeNumber(a[0], 0, kMaxRunFrames))
         return "frames needs a whole number from 0 to " + std::to_string(kMaxRunFrames) + ", got '" + a[0] + "'";
     if (c.verb == "hold" && a[1] != "down" && a[1] != "up") return "hold takes down or up, got '" + a[1] + "'";
@@ -111,7 +115,7 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
             continue;
         }
         if (!fits) continue;
-        if (const std::string why = CheckArguments(c); !why.empty()) {
+        if (const std::string why = CheckArguments(c, frameStep); !why.empty()) {
             Debug::LogError(source_ + ":" + std::to_string(number) + ": " + why);
             ok = false;
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // Drives a run from a text script, one command a line ('#' starts a
 // comment):
-//   wait SECONDS            game frames for that much frame time (decimal, at most 10000)
+//   wait SECONDS            game frames for that much frame time (decimal, at most
+//                           kMaxRunFrames frames of frameStep)
 //   sleep SECONDS           the same frames, each paced to take at least its frame step
 //                           of real time: a headless run's frames are otherwise
 //                           unpaced, and outside things (a server's answers, a
@@ -54,6 +55,8 @@ public:
     bool Failed() const { return failures_ > 0; }
     int failures() const { return failures_; }
 
+    /// The frame step waits are counted in; set before Load or Parse.
+    double frameStep = 1.0 / 60.0;
     std::function<bool(bool on)> onAutoplay;
     std::function<bool(const std::string& path)> onScreenshot;
     std::ostream* out = nullptr;

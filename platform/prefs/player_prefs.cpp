@@ -448,32 +448,49 @@ std::int32_t PrefsStore::GetInt(std::string_view key, std::int32_t defaultValue)
 }
 
 std::int32_t PrefsStore::GetIntInRange(std::string_view key, std::int32_t defaultValue, std::int32_t lo,
-                                       std::int32_t hi) {
-    // Changes made this session come first (they were range-checked when the
-    // game made them); then the row in the file.
+                                       std::int32_t hi, Outside outside) {
+    // Changes made this session come first, then the row in the file; both
+    // pass the same range check, so a setting is valid whichever gave it.
+    std::optional<std::int32_t> found;
+    bool fromFile = false;
     bool sessionHides = false;
     if (open_) {
-        if (auto it = open_->keys.find(key); it != open_->keys.end()) return it->second.value_or(defaultValue);
+        if (auto it = open_->keys.find(key); it != open_->keys.end()) {
+            if (!it->second) return defaultValue;
+            found = *it->second;
+        }
         sessionHides = open_->wiped;
     } else {
         Refresh();
     }
-    if (auto it = session_.keys.find(key); it != session_.keys.end()) return it->second.value_or(defaultValue);
-    if (sessionHides || session_.wiped) return defaultValue;
-    const auto row = saved_.find(key);
-    if (row == saved_.end()) return defaultValue;
-    const Row& r = row->second;
-    if (r.kind == Row::Kind::NotInteger) {
-        WarnOnce(key, "holds " + r.found + ", which is not a whole number; it reads as " +
-                          std::to_string(defaultValue) + " until a new value is stored");
-        return defaultValue;
+    if (!found) {
+        if (auto it = session_.keys.find(key); it != session_.keys.end()) {
+            if (!it->second) return defaultValue;
+            found = *it->second;
+        }
     }
-    const std::int32_t value = std::clamp(r.value, lo, hi);
-    if (value != r.value || r.kind == Row::Kind::Saturated) {
-        const std::string found = r.kind == Row::Kind::Saturated ? r.found : std::to_string(r.value);
-        const std::string range = value != r.value ? "outside " + std::to_string(lo) + " to " + std::to_string(hi)
-                                                   : std::string("beyond the 32-bit range");
-        WarnOnce(key, "holds " + found + ", " + range + "; it reads as " + std::to_string(value));
+    const Row* r = nullptr;
+    if (!found) {
+        if (sessionHides || session_.wiped) return defaultValue;
+        const auto row = saved_.find(key);
+        if (row == saved_.end()) return defaultValue;
+        r = &row->second;
+        if (r->kind == Row::Kind::NotInteger) {
+            WarnOnce(key, "holds " + r->found + ", which is not a whole number; it reads as " +
+                              std::to_string(defaultValue) + " until a new value is stored");
+            return defaultValue;
+        }
+        found = r->value;
+        fromFile = true;
+    }
+    const bool inRange = *found >= lo && *found <= hi;
+    const std::int32_t value = inRange ? *found : outside == Outside::Clamp ? std::clamp(*found, lo, hi) : defaultValue;
+    const bool saturated = fromFile && r->kind == Row::Kind::Saturated;
+    if (!inRange || saturated) {
+        const std::string shown = saturated ? r->found : std::to_string(*found);
+        const std::string range = !inRange ? "outside " + std::to_string(lo) + " to " + std::to_string(hi)
+                                           : std::string("beyond the 32-bit range");
+        WarnOnce(key, "holds " + shown + ", " + range + "; it reads as " + std::to_string(value));
     }
     return value;
 }
@@ -646,8 +663,8 @@ std::int32_t PlayerPrefs::GetInt(std::string_view key, std::int32_t defaultValue
 }
 
 std::int32_t PlayerPrefs::GetIntInRange(std::string_view key, std::int32_t defaultValue, std::int32_t lo,
-                                        std::int32_t hi) {
-    return WithStore([&](PrefsStore& s) { return s.GetIntInRange(key, defaultValue, lo, hi); });
+                                        std::int32_t hi, Outside outside) {
+    return WithStore([&](PrefsStore& s) { return s.GetIntInRange(key, defaultValue, lo, hi, outside); });
 }
 
 void PlayerPrefs::SetInt(std::string_view key, std::int32_t value) {

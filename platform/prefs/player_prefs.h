@@ -31,6 +31,12 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+/// What a value outside its valid range reads as.
+enum class Outside {
+    Clamp,    // the nearest valid value (counters)
+    Default,  // the caller's default (settings whose values are choices)
+};
+
 /// One key-value store. Not thread-safe: give it a single owner, or go
 /// through the PlayerPrefs facade, which serialises calls.
 class PrefsStore {
@@ -67,9 +73,11 @@ public:
     /// process's commits, plus changes this session could not save), or
     /// `defaultValue` when the key has none.
     std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
-    /// As GetInt, clamped to [lo, hi]; a value outside logs one warning naming
-    /// the key (counters whose stored value must stay meaningful).
-    std::int32_t GetIntInRange(std::string_view key, std::int32_t defaultValue, std::int32_t lo, std::int32_t hi);
+    /// As GetInt, limited to [lo, hi]: a value outside (from the file or this
+    /// session) reads clamped or as `defaultValue`, with one warning naming
+    /// the key. Counters and settings whose value must stay meaningful.
+    std::int32_t GetIntInRange(std::string_view key, std::int32_t defaultValue, std::int32_t lo, std::int32_t hi,
+                               Outside outside = Outside::Clamp);
     bool HasKey(std::string_view key);
     /// Stores the value; committed to the database before returning. A write
     /// the database refuses is logged and the value is kept for this session.
@@ -179,7 +187,7 @@ public:
 
     static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
     static std::int32_t GetIntInRange(std::string_view key, std::int32_t defaultValue, std::int32_t lo,
-                                      std::int32_t hi);
+                                      std::int32_t hi, Outside outside = Outside::Clamp);
     static void SetInt(std::string_view key, std::int32_t value);
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);

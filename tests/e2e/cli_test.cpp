@@ -42,7 +42,7 @@ TEST(Cli, LevelsOnlyWithAutoplayAndNeverBesideLevelOrAScriptAndNoEmptyDataDir) {
         {{"--autoplay", "--levels", "4,20"}, "--levels needs a range like 0-19 or a list"},
         {{"--autoplay", "--levels", "4, 2"}, "--levels needs a range like 0-19 or a list"},
         {{"--autoplay", "--levels", "2,"}, "--levels needs a range like 0-19 or a list"},
-        {{"--data-dir", ""}, "--data-dir needs a text that is not empty"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -107,7 +107,7 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--level", "0x1"}, "", "--level needs"},
         {{"--request-timeout-ms", "0"}, "", "--request-timeout-ms needs milliseconds"},
         {{"--request-timeout-ms", "9223372036854775807"}, "", "--request-timeout-ms needs milliseconds"},
-        {{"--data-dir", ""}, "", "--data-dir needs a text that is not empty"},
+        {{"--data-dir", ""}, "", "--data-dir needs a folder, a text that is not empty"},
         // The settings file by the same rules, naming the key.
         {{"--config", "{file}"}, R"({"requestTimeoutMs": 0})", ": requestTimeoutMs needs milliseconds"},
         {{"--config", "{file}"}, R"({"requestTimeoutMs": -5})", ": requestTimeoutMs needs milliseconds"},
@@ -115,7 +115,7 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--config", "{file}"}, R"({"requestTimeoutMs": "3000"})", ": requestTimeoutMs needs"},
         {{"--config", "{file}"}, R"({"connectTimeoutMs": 2.5})", ": connectTimeoutMs needs"},
         {{"--config", "{file}"}, R"({"adsServer": 5})", ": adsServer needs a text"},
-        {{"--config", "{file}"}, R"({"dataDir": ""})", ": dataDir needs a text that is not empty"},
+        {{"--config", "{file}"}, R"({"dataDir": ""})", ": dataDir needs a folder, a text that is not empty"},
         {{"--config", "{file}"}, R"({"requestTimeoutMS": 10})", "unknown key 'requestTimeoutMS'"},
         {{"--config", "{file}"}, "[1, 2]", "is not a JSON object"},
         // Script lines: decimal numbers, whole where a count is asked, in range.
@@ -124,7 +124,9 @@ TEST(Cli, MistakenFlagsSettingsAndScriptLinesAreRefusedNamingWhatIsWrong) {
         {{"--script", "{file}"}, "frames 2.9\n", ":1: frames needs a whole number"},
         {{"--script", "{file}"}, "wait 0x10\n", ":1: wait needs seconds"},
         {{"--script", "{file}"}, "wait -1\n", ":1: wait needs seconds"},
-        {{"--script", "{file}"}, "sleep 10001\n", ":1: sleep needs seconds"},
+        {{"--script", "{file}"}, "wait 200000\n", ":1: wait needs seconds, a decimal number from 0 to 166666"},
+        {{"--dt", "1/1000", "--script", "{file}"}, "wait 10001\n", ":1: wait needs seconds, a decimal number from 0 to 10000"},
+        {{"--script", "{file}"}, "sleep 200000\n", ":1: sleep needs seconds, a decimal number from 0 to 166666"},
         {{"--script", "{file}"}, "hold HUD/Pedal\n", ":1: 'hold' takes 2 argument(s)"},
         {{"--script", "{file}"}, "key Nope tap\n", ":1: unknown key 'Nope'"},
         {{"--script", "{file}"}, "autoplay maybe\n", ":1: autoplay takes on or off"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/Constants.h"
+#include "frontend/GameSettings.h"
 #include "platform/core/debug.h"
 #include "platform/prefs/player_prefs.h"
 #include "tests/support/temp_dir.h"
@@ -245,6 +246,55 @@ TEST_F(PlayerPrefzTest, ProgressGoesOnFromAnOutOfRangeValue) {
         c.change();
         EXPECT_EQ(StoredText(file, c.key), c.after);
     }
+}
+
+// The settings pass the same check as progress, from the file or from this
+// session: a value out of its range reads as the setting's default, with one
+// warning naming the key.
+TEST_F(PlayerPrefzTest, SettingsOutOfRangeReadAsTheirDefaultWithOneWarningNamingTheKey) {
+    using frontend::GameSettings;
+    struct Case {
+        const char* key;
+        const char* stored;  // SQL literal
+        std::function<int()> read;
+        int reads;
+    };
+    const std::vector<Case> cases = {
+        {"VOLMASTER", "-5", GameSettings::MasterVolume, 100},
+        {"VOLEFFECTS", "3000000000", GameSettings::EffectsVolume, 100},
+        {"ONSCREENCONTROLS", "7", [] { return static_cast<int>(GameSettings::onScreenControls()); }, 0},
+        {"CAMVIEW", "99", GameSettings::CameraView, 0},
+        {"PADINVERTSTEER", "2", [] { return GameSettings::InvertPadSteering() ? 1 : 0; }, 0},
+        {"KEYPUNCH", "100000", [] { return static_cast<int>(GameSettings::Binding(GameSettings::Action::Punch)); },
+         static_cast<int>(platform::KeyCode::F)},
+    };
+    const std::filesystem::path file = dir.File(platform::PrefsStore::kFileName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        PlayerPrefs::Close();
+        ExecSql(file, "DELETE FROM prefs");
+        ExecSql(file, std::string("INSERT INTO prefs VALUES('") + c.key + "', " + c.stored + ")");
+        log->Clear();
+        PlayerPrefs::Open(dir.Path());
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(c.read(), c.reads);
+        EXPECT_EQ(log->CountLevel(platform::LogLevel::Warning), 1);
+        EXPECT_EQ(log->Count(std::string("'") + c.key + "'"), 1);
+    }
+
+    // A store that saves nothing keeps the session's values under the same rule.
+    PlayerPrefs::Close();
+    log->Clear();
+    PlayerPrefs::SetInt("CAMVIEW", -3);
+    EXPECT_EQ(GameSettings::CameraView(), 0);
+    EXPECT_EQ(log->Count("'CAMVIEW'"), 1);
+
+    // Window sides are clamped to what a window can be.
+    PlayerPrefs::Open(dir.Path());
+    ExecSql(file, "INSERT OR REPLACE INTO prefs VALUES('WINDOWW', 99999), ('WINDOWH', 100)");
+    ASSERT_TRUE(GameSettings::Window());
+    EXPECT_EQ(GameSettings::Window()->width, 16384);
+    EXPECT_EQ(GameSettings::Window()->height, platform::WindowService::kMinHeight);
+    EXPECT_EQ(log->Count("'WINDOWW'"), 1);
 }
 
 }  // namespace

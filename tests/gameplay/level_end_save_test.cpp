@@ -1,5 +1,5 @@
-// What a level's end saves when the store fails under it: the unlock and the
-// reward together, or neither.
+// What a level's end saves when the store fails under it: the unlock, the
+// reward and the completion mark together, or none of them.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -33,6 +33,7 @@ TEST_F(LevelEndSave, AWriteFailingAtTheLevelsEndSavesNeitherTheUnlockNorTheRewar
     auto saved = platform::PrefsStore::Open(dir.Path());
     EXPECT_FALSE(saved->HasKey("CUNLOCKEDLEVELS")) << "the unlock was saved without its reward";
     EXPECT_FALSE(saved->HasKey("CTOTALCASH"));
+    EXPECT_FALSE(saved->HasKey("CLEVELDONE0"));
     saved.reset();
     EXPECT_EQ(log->Count("could not save"), 1);
     EXPECT_EQ(log->Count("'CUNLOCKEDLEVELS', 'CTOTALCASH'") + log->Count("'CTOTALCASH', 'CUNLOCKEDLEVELS'"), 1);

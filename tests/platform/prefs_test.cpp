@@ -266,7 +266,7 @@ TEST_F(PrefsStoreTest, AStoreThatCannotBeWrittenIsPlayedWithItsSavedProgress) {
         {"its -shm is a directory", [](const fs::path& folder) { fs::create_directory(folder / "prefs.sqlite3-shm"); },
          false},
         {"a read-only folder",
-         [](const fs::path& folder) { fs::permissions(folder, fs::perms::owner_all ^ fs::perms::owner_write |
+         [](const fs::path& folder) { fs::permissions(folder, (fs::perms::owner_all ^ fs::perms::owner_write) |
                                                                   fs::perms::group_read | fs::perms::group_exec |
                                                                   fs::perms::others_read | fs::perms::others_exec); },
          true},
