@@ -165,7 +165,18 @@ std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::Open(const std::filesystem::pa
     return outbox;
 }
 
-AnalyticsOutbox::~AnalyticsOutbox() { CloseDatabase(); }
+AnalyticsOutbox::~AnalyticsOutbox() {
+    // A last try for the events the database refused during the run.
+    if (db_ && !pending_.empty()) {
+        std::vector<std::int64_t> ids;
+        std::int64_t dropped = 0;
+        if (const int rc = StorePending(ids, dropped); rc != SQLITE_OK)
+            Debug::LogError("Analytics outbox: " + std::to_string(pending_.size()) +
+                            " events could not be stored before the end of the run (" + sqlite3_errstr(rc) +
+                            ") and are lost");
+    }
+    CloseDatabase();
+}
 
 void AnalyticsOutbox::CloseDatabase() {
     for (sqlite3_stmt** s : {&insert_, &oldest_, &delete_, &dropOldest_}) {
@@ -228,48 +239,60 @@ AnalyticsOutbox::OpenOutcome AnalyticsOutbox::OpenDatabase(const std::string& lo
 bool AnalyticsOutbox::Append(OutboxEvent& event) {
     std::lock_guard lock(mutex_);
     if (!db_) return false;
-    auto refuse = [&] {
-        if (!warnedWrite_) {
-            warnedWrite_ = true;
-            Debug::LogError("Analytics outbox: could not store the event '" + event.event + "' (" +
-                            sqlite3_errmsg(db_) + "); events the outbox refuses are lost");
-        }
-        return false;
-    };
-    const bool full = count_ >= options_.maxRows;
-    std::optional<Transaction> transaction;
+    // The events the database refused before go first, in one transaction
+    // with this one: all of them are stored, in order, or none is.
+    pending_.push_back(event);
+    if (static_cast<std::int64_t>(pending_.size()) > options_.maxRows) pending_.erase(pending_.begin());
+    std::vector<std::int64_t> ids;
     std::int64_t dropped = 0;
-    if (full) {
-        transaction.emplace(db_);
-        if (!transaction->ok()) return refuse();
-        sqlite3_bind_int64(dropOldest_, 1, count_ - options_.maxRows + 1);
-        const int rc = sqlite3_step(dropOldest_);
-        sqlite3_reset(dropOldest_);
-        if (rc != SQLITE_DONE) return refuse();
-        dropped = sqlite3_changes64(db_);
+    const int rc = StorePending(ids, dropped);
+    if (rc != SQLITE_OK) {
+        if (warnedKinds_.insert(rc & 0xff).second)
+            Debug::LogError("Analytics outbox: could not store the event '" + event.event + "' (" +
+                            sqlite3_errstr(rc) + "); it is kept in memory and stored with the next event the " +
+                            "outbox can take, as is any later one refused for this reason");
+        return false;
     }
-    sqlite3_bind_text(insert_, 1, event.service.data(), static_cast<int>(event.service.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert_, 2, event.session.data(), static_cast<int>(event.session.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(insert_, 3, event.seq);
-    sqlite3_bind_text(insert_, 4, event.time.data(), static_cast<int>(event.time.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert_, 5, event.event.data(), static_cast<int>(event.event.size()), SQLITE_STATIC);
-    if (event.number)
-        sqlite3_bind_int64(insert_, 6, *event.number);
-    else
-        sqlite3_bind_null(insert_, 6);
-    const int rc = sqlite3_step(insert_);
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    if (rc != SQLITE_DONE) return refuse();
-    event.id = sqlite3_last_insert_rowid(db_);
-    if (transaction && !transaction->Commit()) return refuse();
-    count_ += 1 - dropped;
+    event.id = ids.back();
+    pending_.clear();
+    count_ += static_cast<std::int64_t>(ids.size()) - dropped;
     if (dropped > 0 && !warnedFull_) {
         warnedFull_ = true;
         Debug::LogWarning("Analytics outbox: " + std::to_string(options_.maxRows) +
                           " events are waiting, its limit; the oldest are dropped to make room for new ones");
     }
     return true;
+}
+
+int AnalyticsOutbox::StorePending(std::vector<std::int64_t>& ids, std::int64_t& dropped) {
+    Transaction transaction(db_);
+    if (!transaction.ok()) return sqlite3_errcode(db_);
+    const auto n = static_cast<std::int64_t>(pending_.size());
+    if (count_ + n > options_.maxRows) {
+        sqlite3_bind_int64(dropOldest_, 1, count_ + n - options_.maxRows);
+        const int rc = sqlite3_step(dropOldest_);
+        sqlite3_reset(dropOldest_);
+        if (rc != SQLITE_DONE) return rc;
+        dropped = sqlite3_changes64(db_);
+    }
+    for (const OutboxEvent& e : pending_) {
+        sqlite3_bind_text(insert_, 1, e.service.data(), static_cast<int>(e.service.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 2, e.session.data(), static_cast<int>(e.session.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert_, 3, e.seq);
+        sqlite3_bind_text(insert_, 4, e.time.data(), static_cast<int>(e.time.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 5, e.event.data(), static_cast<int>(e.event.size()), SQLITE_STATIC);
+        if (e.number)
+            sqlite3_bind_int64(insert_, 6, *e.number);
+        else
+            sqlite3_bind_null(insert_, 6);
+        const int rc = sqlite3_step(insert_);
+        sqlite3_reset(insert_);
+        sqlite3_clear_bindings(insert_);
+        if (rc != SQLITE_DONE) return rc;
+        ids.push_back(sqlite3_last_insert_rowid(db_));
+    }
+    if (!transaction.Commit()) return sqlite3_errcode(db_);
+    return SQLITE_OK;
 }
 
 std::vector<OutboxEvent> AnalyticsOutbox::Select(sqlite3_stmt* statement, std::int64_t limit) const {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,11 @@ public:
     AnalyticsOutbox& operator=(const AnalyticsOutbox&) = delete;
 
     /// Stores `event` (its id is set) and returns once it is committed. At
-    /// the row limit the oldest rows go in the same transaction. False, with
-    /// an error line (once per outbox), when the database refuses the write.
+    /// the row limit the oldest rows go in the same transaction. False when
+    /// the database refuses the write (another process holds its lock past
+    /// the busy timeout, the disk is full): the event is then kept in memory
+    /// and stored, in order, with the next event the database takes, or when
+    /// the outbox closes; one error line for each reason of refusal.
     bool Append(OutboxEvent& event);
     /// Up to `limit` events, oldest first.
     std::vector<OutboxEvent> Oldest(std::size_t limit) const;
@@ -104,6 +108,9 @@ private:
     OpenOutcome OpenDatabase(const std::string& location, std::string& error);
     void CloseDatabase();
     std::vector<OutboxEvent> Select(sqlite3_stmt* statement, std::int64_t limit) const;
+    // Writes pending_ in one transaction (making room past the row limit):
+    // SQLITE_OK with their ids, or the code of the refusal, nothing written.
+    int StorePending(std::vector<std::int64_t>& ids, std::int64_t& dropped);
 
     OutboxOptions options_;
     std::filesystem::path path_;
@@ -115,7 +122,10 @@ private:
     sqlite3_stmt* dropOldest_ = nullptr;
     std::int64_t count_ = 0;
     bool warnedFull_ = false;
-    bool warnedWrite_ = false;
+    // Events the database refused (locked past the busy timeout, a full
+    // disk), oldest first, and the reasons already logged.
+    std::vector<OutboxEvent> pending_;
+    std::set<int> warnedKinds_;
 };
 
 }  // namespace platform

@@ -562,13 +562,14 @@ bool PrefsStore::Update(const std::function<void()>& change) {
     }
     open_.emplace(Changes{});  // not emplace(): clang cannot see Changes's default constructor there
     std::string error;
+    int code = SQLITE_OK;  // why the change could not be saved
     bool began = false;
     if (mode_ == Mode::ReadWrite) {
         // The write lock first, then the values: nobody can commit between
         // what this change reads and what it writes.
         began = Exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
         if (began) Refresh();
-        else error = sqlite3_errmsg(db_);
+        else error = sqlite3_errmsg(db_), code = sqlite3_errcode(db_);
     }
     change();
     const Changes changes = std::move(*open_);
@@ -592,19 +593,25 @@ bool PrefsStore::Update(const std::function<void()>& change) {
             return true;
         }
         error = sqlite3_errmsg(db_);
+        code = sqlite3_errcode(db_);
+    } else if (began) {
+        code = sqlite3_errcode(db_);
     }
     if (began && !sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
     KeepForSession(changes);
     ++unsavedCount_;
-    // Read-only and memory-only stores said so once when they opened.
-    if (mode_ == Mode::ReadWrite) {
+    // Read-only and memory-only stores said so once when they opened; a
+    // store that stops taking writes (locked by another instance past the
+    // busy timeout, a full disk) says so once per reason, not once a frame.
+    if (mode_ == Mode::ReadWrite && failedKinds_.insert(code & 0xff).second) {
         std::string what = changes.wiped ? "the removal of every key" : "";
         for (const auto& [key, value] : changes.keys) {
             (void)value;
             what += (what.empty() ? "" : ", ") + Quoted(key);
         }
         Debug::LogError("PlayerPrefs: could not save " + what + " in " + path_.string() + " (" + error +
-                        "); the change is kept for this session only");
+                        "); the change is kept for this session only, as is any later one that fails for "
+                        "this reason");
     }
     return false;
 }

@@ -80,7 +80,7 @@ public:
                                Outside outside = Outside::Clamp);
     bool HasKey(std::string_view key);
     /// Stores the value; committed to the database before returning. A write
-    /// the database refuses is logged and the value is kept for this session.
+    /// the database refuses is kept for this session and logged as Update says.
     void SetInt(std::string_view key, std::int32_t value);
     /// Removes the key; committed before returning.
     void DeleteKey(std::string_view key);
@@ -91,7 +91,8 @@ public:
     /// this store see the stored values under the write lock (and its own
     /// changes), and all the changes it makes are committed together or not
     /// at all. When they cannot be saved they are kept for this session and
-    /// the failure is logged once. Calls made inside `change` must come from
+    /// the failure is logged, once for each reason (locked, disk full, ...)
+    /// a change could not be saved. Calls made inside `change` must come from
     /// the same thread; an Update inside `change` joins this one. Returns true
     /// when the changes reached the file (or there were none).
     bool Update(const std::function<void()>& change);
@@ -168,6 +169,7 @@ private:
     std::optional<Changes> open_;  // the changes of the Update in progress
     int unsavedCount_ = 0;
     std::unordered_set<std::string> warned_;
+    std::unordered_set<int> failedKinds_;  // SQLite's primary codes of the writes that failed
 };
 
 /// The process-wide store the game uses. `Open` it once at start with the data
