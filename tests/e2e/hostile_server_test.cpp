@@ -429,12 +429,17 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        static const char* kReplaced[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "XDG_", "TMPDIR=", "PATH="};
+        static const char* kReplaced[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "XDG_", "TMPDIR=", "PATH=",
+                                          "ASAN_OPTIONS="};
         if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return v.starts_with(p); }))
             env.push_back(v);
     }
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    // The leak check at exit needs ptrace, which strace holds: under the
+    // sanitizers it would stop the game at its end instead of reporting.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
     env.push_back("HOME=" + (root / "home").string());
     env.push_back("XDG_DATA_HOME=" + (root / "home/.local/share").string());
     env.push_back("XDG_CONFIG_HOME=" + (root / "home/.config").string());
