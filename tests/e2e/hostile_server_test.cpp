@@ -430,16 +430,18 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         static const char* kReplaced[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "XDG_", "TMPDIR=", "PATH=",
-                                          "ASAN_OPTIONS="};
+                                          "ASAN_OPTIONS=", "UBSAN_OPTIONS="};
         if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return v.starts_with(p); }))
             env.push_back(v);
     }
     const char* path = std::getenv("PATH");
     env.push_back("PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-    // The leak check at exit needs ptrace, which strace holds: under the
-    // sanitizers it would stop the game at its end instead of reporting.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
+    // Under the sanitizers: no leak check at exit, which needs the ptrace
+    // strace holds (the game would hang at its end), and reports on the
+    // row's standard error (a report file elsewhere would be a write
+    // outside the data folder), where the row looks for them.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1");
     env.push_back("HOME=" + (root / "home").string());
     env.push_back("XDG_DATA_HOME=" + (root / "home/.local/share").string());
     env.push_back("XDG_CONFIG_HOME=" + (root / "home/.config").string());
@@ -505,6 +507,19 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
 bool Inside(const fs::path& p, const fs::path& folder) {
     const fs::path rel = p.lexically_normal().lexically_relative(folder.lexically_normal());
     return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
+}
+
+// "2026-01-02T03:04:05.678Z I message": a time, a level, then anything (a
+// regular expression's ".*" recurses once per byte of a megabyte line).
+bool WellFormedLogLine(const std::string& line) {
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ ";
+    if (line.size() < kShape.size() + 2) return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return false;
+    }
+    const char level = line[kShape.size()];
+    return (level == 'I' || level == 'W' || level == 'E') && line[kShape.size() + 1] == ' ';
 }
 
 // What the trace shows the game doing beyond reading: every program started
@@ -582,7 +597,6 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
     for (auto& t : workers) t.join();
 
     const long menuLimitMs = kRequestLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE;
-    static const std::regex wellFormed(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z [IWE] .*)");
     std::cout << "server      | fault                             | main menu | outcome\n";
     for (const RowResult& r : rows) {
         const Outcome& o = r.outcome;
@@ -602,10 +616,12 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         }
         std::istringstream lines(o.log);
         for (std::string line; std::getline(lines, line);)
-            if (!std::regex_match(line, wellFormed)) problems.push_back("malformed log line: " + line.substr(0, 120));
+            if (!WellFormedLogLine(line)) problems.push_back("malformed log line: " + line.substr(0, 120));
         if (o.log.find("OpenURL") != std::string::npos) problems.push_back("opened an address");
         if (fs::exists(o.spawnedMarker)) problems.push_back("started " + ReadFile(o.spawnedMarker));
         if (o.log.find("root:x:0:0") != std::string::npos) problems.push_back("/etc/passwd reached the log");
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
+            if (o.err.find(report) != std::string::npos) problems.push_back(std::string("sanitizer: ") + report);
         for (const std::string& f : TraceFaults(o)) problems.push_back(f);
         for (const std::string& req : UnexpectedRequests(o.requests)) problems.push_back("asked for: " + req);
 
