@@ -171,6 +171,20 @@ std::vector<std::string> AnalyticsNotJson() {
     return {"QXLogsManager: GameObject: AllJsonData: ", "QXLogsManager: GameObject: Error in json response format"};
 }
 const std::vector<std::string> kNoFallback = {"jsonString: "};
+// "A" or, written "A || B", either text: a download's own time limit and the
+// transfer's (the same length) race, and which ends it first is the
+// machine's business.
+bool HasLineWithOneOf(const std::string& log, const std::string& texts) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t bar = texts.find(" || ", from);
+        if (log.find(texts.substr(from, bar == std::string::npos ? std::string::npos : bar - from)) != std::string::npos)
+            return true;
+        if (bar == std::string::npos) return false;
+        from = bar + 4;
+    }
+}
+
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -209,8 +223,11 @@ std::vector<Hostility> Hostilities() {
          {{}, {}, {"1", "Group1"}}},
         {"silent",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("hang": true)")); },
-         {With({std::string(kAdsController) + "Request timeout after"}, kAdsFallback),
-          With({std::string(kAnalyticsController) + "Request timeout after"}, kAnalyticsFallback),
+         {With({std::string(kAdsController) + "Request timeout after || " + kAdsController + "Operation timed out after"},
+               kAdsFallback),
+          With({std::string(kAnalyticsController) + "Request timeout after || " + kAnalyticsController +
+                "Operation timed out after"},
+               kAnalyticsFallback),
           {"Operation timed out after"}},
          {{}, {}, kNothingPromoted}},
         {"404",
@@ -279,8 +296,11 @@ std::vector<Hostility> Hostilities() {
          {{}, {}, kNothingPromoted}},
         {"slow drip, 1 byte/s",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("dripBytesPerSecond": 1)")); },
-         {With({std::string(kAdsController) + "Request timeout after"}, kAdsFallback),
-          With({std::string(kAnalyticsController) + "Request timeout after"}, kAnalyticsFallback),
+         {With({std::string(kAdsController) + "Request timeout after || " + kAdsController + "Operation timed out after"},
+               kAdsFallback),
+          With({std::string(kAnalyticsController) + "Request timeout after || " + kAnalyticsController +
+                "Operation timed out after"},
+               kAnalyticsFallback),
           {"Operation timed out after"}},
          {{}, {}, kNothingPromoted}},
         {"redirect to file:///etc/passwd",
@@ -607,7 +627,7 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         if (o.menuMs < 0) problems.push_back("no main menu");
         else if (o.menuMs > menuLimitMs) problems.push_back("main menu after " + std::to_string(o.menuMs) + " ms");
         for (const std::string& want : r.hostility->lines[r.server])
-            if (o.log.find(want) == std::string::npos) problems.push_back("no line with: " + want);
+            if (!HasLineWithOneOf(o.log, want)) problems.push_back("no line with: " + want);
         for (const std::string& never : r.hostility->absent[r.server]) {
             // "1" and "Group1" are whole lines (the switch and group texts).
             const bool wholeLine = never == "1" || never == "Group1";
