@@ -9,7 +9,6 @@
 #include <iostream>
 #include <thread>
 
-#include "app/leak_reports.h"
 #include "platform/adclients/ad_sandbox.h"
 #include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
@@ -122,7 +121,6 @@ int Run(const Options& o) {
         d.vsync = !settings.headless && o.maxFps.value_or(-1) != 0;
         std::string error;
         desktop = platform::DesktopBackends::Create(d, &error);
-        if (desktop) KeepLibrariesLoadedForLeakReports();
         if (!desktop) {
             platform::Debug::LogWarning("No window (" + error + "); running headless");
             settings.headless = true;

@@ -15,6 +15,10 @@ struct TestEnvironment {
 #if defined(__SANITIZE_ADDRESS__)
         // The game binaries the tests start read their leak options here.
         setenv("LSAN_OPTIONS", "suppressions=" CITYBUS_TEST_LSAN_SUPPRESSIONS, 0);
+        // This toolchain's sanitizer runtime misreads the thread-local block
+        // of a library the GL driver loads, and the leak check at exit then
+        // crashes ("Tracer caught signal 11"); its blocks are not followed.
+        setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0", 0);
 #endif
     }
 };
