@@ -6,6 +6,7 @@
 #include "gameplay/AIVehicleHit.h"
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/BusSelection.h"
+#include "gameplay/CameraViewMemory.h"
 #include "gameplay/CommonOnScreenControl.h"
 #include "gameplay/DestroyGameObject.h"
 #include "gameplay/DisableCOl.h"
@@ -32,6 +33,8 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/vehicles/vehicles.h"
+#include "platform/vehicles/vehicle_models.h"
+#include "frontend/PlayerPrefz.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -273,9 +276,14 @@ World BuildWorld(const LevelDef* current) {
 
     GameObject* camera = GameObject::Create("Main Camera");
     camera->tag = "MainCamera";
-    camera->AddComponent<platform::Camera>();
+    auto* view = camera->AddComponent<platform::Camera>();
+    // The far end of the city fades into the haze; beyond the fog nothing is drawn.
+    view->fog = true;
+    view->fogColor = view->backgroundColor;
+    view->farClipPlane = 650;
     w.camera = camera->AddComponent<veh::VehicleCamera>();
     w.camera->target = player->transform();
+    camera->AddComponent<gameplay::CameraViewMemory>()->camera = w.camera;
     camera->transform()->SetPosition(start.position - forward * 12.0f + glm::vec3(0, 5, 0));
     camera->transform()->LookAt(start.position + forward * 10.0f);
 
@@ -540,23 +548,49 @@ std::string TwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 constexpr Color kLegPaint[3] = {{0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1}, {0.55f, 0.25f, 0.65f, 1}};
 
 // The shop's models of the bus on a bus leg; the selected one is shown in
-// place of the package's own body.
+// place of the package's own body, around the simulated wheels.
 void AddBusModels(GameObject* vehicle) {
     const std::vector<GarageVehicle>& catalog = VehicleCatalog();
-    if (catalog.empty()) return;
+    auto* v = vehicle->GetComponent<veh::Vehicle>();
+    if (catalog.empty() || !v) return;
     GameObject* models = GameObject::Create("Models", vehicle->transform());
     auto* selection = models->AddComponent<gameplay::BusSelection>();
+    std::vector<float> axles;
+    for (const veh::WheelDesc& w : v->desc.wheels)
+        if (std::find(axles.begin(), axles.end(), w.position.z) == axles.end()) axles.push_back(w.position.z);
+    const float frontAxle = axles.empty() ? 0 : *std::max_element(axles.begin(), axles.end());
+    std::vector<std::vector<float>> extraAxles;
     for (const GarageVehicle& entry : catalog) {
-        GameObject* model = GameObject::CreateInactive(entry.name, models->transform());
-        model->transform()->SetLocalPosition({0, 0.5f + entry.size.y * 0.5f, 0});
-        auto* renderer = model->AddComponent<platform::MeshRenderer>();
-        renderer->mesh = platform::Mesh::Box(entry.size);
-        renderer->sharedMaterial = platform::Material::Create(entry.name, entry.color);
+        veh::ModelDesc desc;
+        desc.style = veh::BusStyleNamed(entry.name);
+        desc.size = entry.size;
+        desc.paint = entry.color;
+        desc.front = frontAxle + 2.3f;
+        desc.axles = axles;
+        desc.wheelRadius = v->desc.wheelRadius;
+        const veh::VehicleModel model = veh::MakeVehicleModel(desc);
+        GameObject* built = veh::BuildVehicleModel(model, models->transform(), entry.name);
+        built->SetActive(false);
+        extraAxles.push_back(model.extraAxles);
     }
+    const int chosenIndex = frontend::PlayerPrefz::GetSelectedVehicle();
     if (GameObject* chosen = selection->ChangeVehicle()) {
         chosen->SetActive(true);
         for (int part : {0, 1})
-            if (platform::MeshRenderer* r = RendererOf(*vehicle, part)) r->enabled = false;
+            if (vehicle->transform()->childCount() > part) vehicle->transform()->GetChild(part)->gameObject()->SetActive(false);
+        // A long model's trailing axle: wheels of its own that turn with the rest.
+        if (chosenIndex >= 0 && static_cast<size_t>(chosenIndex) < extraAxles.size() && !v->desc.wheels.empty()) {
+            Transform* wheels = vehicle->transform()->Find("Wheels");
+            const veh::WheelDesc& last = v->desc.wheels.back();
+            const veh::WheelLook look = veh::MakeWheelLook(v->desc.wheelRadius, 0.3f);
+            const float halfWidth = catalog[static_cast<size_t>(chosenIndex)].size.x * 0.5f;
+            int index = static_cast<int>(v->desc.wheels.size());
+            for (float z : extraAxles[static_cast<size_t>(chosenIndex)])
+                for (float side : {-1.0f, 1.0f}) {
+                    const glm::vec3 at(side * std::abs(last.position.x), last.position.y - v->desc.suspensionRestLength, z);
+                    if (wheels) v->wheelVisuals.emplace_back(veh::BuildWheel(look, wheels, index++, at, 0.3f, halfWidth)->transform());
+                }
+        }
     }
 }
 

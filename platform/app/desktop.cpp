@@ -48,7 +48,7 @@ std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& o
     w.vsync = options.vsync;
     d->window_ = SdlWindow::Create(w, error);
     if (!d->window_) return nullptr;
-    d->renderer_ = GlRenderer::Create(*d->window_, error);
+    d->renderer_ = GlRenderer::Create(*d->window_, error, options.render);
     if (!d->renderer_) return nullptr;
     d->ui_ = ImGuiUi::Create(*d->window_, *d->renderer_, error);
     if (!d->ui_) return nullptr;

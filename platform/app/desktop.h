@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/input/sdl_input.h"
+#include "platform/render/gl_renderer.h"
 
 namespace platform {
 
@@ -39,6 +40,8 @@ struct DesktopOptions {
     /// Opens the sound device; without one, sources still keep time.
     bool audio = true;
     SdlInputOptions input;
+    /// Shadows and multisampling of the 3D view.
+    RenderSettings render;
 };
 
 class DesktopBackends {

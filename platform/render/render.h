@@ -28,6 +28,9 @@ public:
     bool transparent = false;
     /// Unlit: colour only, no shading (sky, glowing zones).
     bool unlit = false;
+    /// Both sides of every face are drawn (opaque faces are otherwise seen
+    /// from outside only; transparent ones always from both sides).
+    bool doubleSided = false;
 
     static std::shared_ptr<Material> Create(std::string name, Color color) {
         auto m = std::make_shared<Material>();
@@ -38,7 +41,9 @@ public:
     }
 };
 
-/// Triangle mesh in local metres; counter-clockwise faces seen from outside.
+/// Triangle mesh in local metres. A face is seen from the side its corners
+/// run clockwise around (in this left-handed world: counter-clockwise as a
+/// right-handed reader sees it from outside); the renderer culls the other.
 class Mesh {
 public:
     std::string name;
@@ -69,6 +74,7 @@ public:
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> sharedMaterial;
     bool enabled = true;
+    /// Drawn into the sun's shadow map (flat ground pieces need not be).
     bool castShadows = true;
 
     /// True when the last rendered frame saw it (inside the main camera's
@@ -95,6 +101,12 @@ public:
     Color backgroundColor{0.53f, 0.74f, 0.92f, 1};
     /// Higher depth draws later (on top).
     float depth = 0;
+    /// Distance fog towards `fogColor` (the sky, usually): the share of fog
+    /// at d metres is 1 - exp(-(d * fogDensity)^2), so 0.0045 hides about
+    /// half of what stands 190 m away.
+    bool fog = false;
+    Color fogColor{0.53f, 0.74f, 0.92f, 1};
+    float fogDensity = 0.0045f;
 
     static Camera* main();
     glm::mat4 ViewMatrix() const;
@@ -109,11 +121,16 @@ public:
 };
 
 /// The sun: a directional light shining along its transform's forward.
+/// With `shadows`, renderers that cast shadows darken what lies behind them
+/// (direct light only; the ambient part stays) within `shadowDistance`
+/// metres of the point the main camera looks at.
 class Light : public Component {
 public:
     Color color = Color::White();
     float intensity = 1;
     Color ambient{0.35f, 0.38f, 0.42f, 1};
+    bool shadows = true;
+    float shadowDistance = 70;
 };
 
 /// Every live mesh renderer, in creation order; for backends.

@@ -8,6 +8,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
+#include "platform/render/static_batch.h"
+#include "platform/vehicles/city_look.h"
 
 namespace platform::vehicles {
 
@@ -190,53 +192,89 @@ City BuildCity(const CityDesc& desc) {
     GameObject* root = GameObject::Create("City");
     city.root = root;
     Transform* rt = root->transform();
-    auto grass = Material::Create("Ground", Color{0.36f, 0.45f, 0.3f, 1});
-    auto asphalt = Material::Create("Asphalt", Color{0.18f, 0.18f, 0.2f, 1});
-    auto pavement = Material::Create("Sidewalk", Color{0.62f, 0.61f, 0.58f, 1});
-    auto stripe = Material::Create("Crossing", Color{0.92f, 0.92f, 0.9f, 1});
-    auto metal = Material::Create("Pole", Color{0.25f, 0.27f, 0.3f, 1});
-    std::vector<std::shared_ptr<Material>> facades = {
-        Material::Create("FacadeSand", Color{0.78f, 0.7f, 0.56f, 1}), Material::Create("FacadeBrick", Color{0.62f, 0.33f, 0.26f, 1}),
-        Material::Create("FacadeGlass", Color{0.45f, 0.58f, 0.68f, 1}), Material::Create("FacadeWhite", Color{0.85f, 0.85f, 0.82f, 1}),
-        Material::Create("FacadeGrey", Color{0.5f, 0.5f, 0.52f, 1})};
+    const CityLook look = MakeCityLook();
+    // Flat pieces lie on the ground: they cast no shadow.
+    auto flat = [](GameObject* go) {
+        go->GetComponent<MeshRenderer>()->castShadows = false;
+        return go;
+    };
 
     const glm::vec3 lo = city.min - glm::vec3(B * 0.5f, 0, B * 0.5f);
     const glm::vec3 hi = city.max + glm::vec3(B * 0.5f, 0, B * 0.5f);
     const glm::vec3 extent = hi - lo;
-    auto* ground = Visual("Ground", rt, Mesh::Plane({extent.x, extent.z}), grass, {(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
+    auto* ground = flat(Visual("Ground", rt, TiledPlane({extent.x, extent.z}, 6), look.grass,
+                               {(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f}));
     auto* groundCol = ground->AddComponent<BoxCollider>();
     groundCol->size = {extent.x, 1, extent.z};
     groundCol->center = {0, -0.5f, 0};
 
+    // Road surface: a square at each intersection and a strip between
+    // neighbours, all at one height (overlapping surfaces would flicker).
     auto* roads = GameObject::Create("Roads", rt);
-    const float lenZ = city.max.z - city.min.z + 2 * W;
-    const float lenX = city.max.x - city.min.x + 2 * W;
-    auto roadZ = Mesh::Box({2 * W, 0.02f, lenZ});
-    auto roadX = Mesh::Box({lenX, 0.02f, 2 * W});
-    for (int i = 0; i < nz; ++i)
-        Visual("RoadZ" + std::to_string(i), roads->transform(), roadZ, asphalt,
-               {xs[static_cast<size_t>(i)], 0.01f, (city.min.z + city.max.z) * 0.5f});
-    for (int j = 0; j < nx; ++j)
-        Visual("RoadX" + std::to_string(j), roads->transform(), roadX, asphalt,
-               {(city.min.x + city.max.x) * 0.5f, 0.011f, zs[static_cast<size_t>(j)]});
-    auto crossZ = Mesh::Box({2 * W, 0.03f, S * 0.8f});
-    auto crossX = Mesh::Box({S * 0.8f, 0.03f, 2 * W});
+    Transform* rr = roads->transform();
+    constexpr float kRoadY = 0.02f, kPaintY = 0.03f, kAsphaltTile = 7;
+    auto square = TiledPlane({2 * W, 2 * W}, kAsphaltTile);
+    auto stripZ = TiledPlane({2 * W, B - 2 * W}, kAsphaltTile);
+    auto stripX = TiledPlane({B - 2 * W, 2 * W}, kAsphaltTile);
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
             const glm::vec3 c = centre(i, j);
-            const float o = W + S * 0.5f;
-            if (hasArm(i, j, kNorth)) Visual("Crossing", roads->transform(), crossZ, stripe, c + glm::vec3(0, 0.02f, o));
-            if (hasArm(i, j, kSouth)) Visual("Crossing", roads->transform(), crossZ, stripe, c + glm::vec3(0, 0.02f, -o));
-            if (hasArm(i, j, kEast)) Visual("Crossing", roads->transform(), crossX, stripe, c + glm::vec3(o, 0.02f, 0));
-            if (hasArm(i, j, kWest)) Visual("Crossing", roads->transform(), crossX, stripe, c + glm::vec3(-o, 0.02f, 0));
+            flat(Visual("Junction", rr, square, look.asphalt, c + glm::vec3(0, kRoadY, 0)));
+            if (j + 1 < nx) flat(Visual("RoadZ", rr, stripZ, look.asphalt, c + glm::vec3(0, kRoadY, B * 0.5f)));
+            if (i + 1 < nz) flat(Visual("RoadX", rr, stripX, look.asphalt, c + glm::vec3(B * 0.5f, kRoadY, 0)));
         }
 
+    // Paint: zebra crossings on every arm, a stop line across the lanes that
+    // come in, the centre line, dashed lane lines and the edge lines.
+    auto* paint = GameObject::Create("Markings", rr);
+    Transform* pr = paint->transform();
+    auto mark = [&](glm::vec3 at, glm::vec3 size) {
+        flat(Visual("Mark", pr, Mesh::Box({size.x, 0.006f, size.z}), look.paint, at + glm::vec3(0, kPaintY, 0)));
+    };
+    const float zebraAt = W + S * 0.5f, zebraLength = S * 0.8f, stopAt = W + S + 0.4f;
+    const float dash = 3, gap = 5, line = 0.14f;
+    for (int i = 0; i < nz; ++i)
+        for (int j = 0; j < nx; ++j)
+            for (int d = 0; d < 4; ++d) {
+                if (!hasArm(i, j, d)) continue;
+                const glm::vec3 dir = kDirs[d], side = RightOf(dir), c = centre(i, j);
+                const bool alongX = d == kEast || d == kWest;
+                auto sized = [&](float along, float across) {
+                    return alongX ? glm::vec3(along, 0, across) : glm::vec3(across, 0, along);
+                };
+                for (float k = -W + 0.6f; k + 0.5f <= W - 0.4f; k += 1.1f)
+                    mark(c + dir * zebraAt + side * (k + 0.25f), sized(zebraLength, 0.5f));
+                // Traffic into this junction along -dir drives on its right,
+                // which is this arm's left side.
+                mark(c + dir * stopAt - side * (W * 0.5f), sized(0.4f, W - 0.2f));
+                // The lines between this junction and the next, drawn from one end only.
+                if (d == kWest || d == kSouth) continue;
+                const float from = W + S + 1, to = B - W - S - 1, length = to - from;
+                const glm::vec3 mid = c + dir * ((from + to) * 0.5f);
+                for (float o : {-0.12f, 0.12f}) mark(mid + side * o, sized(length, line));
+                for (float o : {-(W - 0.3f), W - 0.3f}) mark(mid + side * o, sized(length, line));
+                for (int k = 1; k < lanes; ++k)
+                    for (float o : {-1.0f, 1.0f})
+                        for (float t = from + 1; t + dash <= to; t += dash + gap)
+                            mark(c + dir * (t + dash * 0.5f) + side * (o * desc.laneWidth * static_cast<float>(k)),
+                                 sized(dash, line));
+            }
+
+    // Blocks: a paved slab with a kerb along its edge, and the buildings.
     auto* blocks = GameObject::Create("Blocks", rt);
-    auto slab = Mesh::Box({B - 2 * W, 0.04f, B - 2 * W});
+    Transform* br = blocks->transform();
+    const float slabSide = B - 2 * W;
+    auto slab = TiledBox({slabSide, 0.05f, slabSide}, {1.5f, 1.5f});
+    auto kerbSide = TiledBox({slabSide, 0.1f, 0.22f}, {1.0f, 1.0f});
+    auto kerbEnd = TiledBox({0.22f, 0.1f, slabSide - 0.44f}, {1.0f, 1.0f});
+    Rng roofs(desc.seed * 31 + 7);
     for (int i = 0; i + 1 < nz; ++i)
         for (int j = 0; j + 1 < nx; ++j) {
             const glm::vec3 c = (centre(i, j) + centre(i + 1, j + 1)) * 0.5f;
-            Visual("Sidewalk", blocks->transform(), slab, pavement, c + glm::vec3(0, 0.02f, 0));
+            flat(Visual("Sidewalk", br, slab, look.paving, c + glm::vec3(0, 0.025f, 0)));
+            const float e = slabSide * 0.5f - 0.11f;
+            for (float sz : {-e, e}) flat(Visual("Kerb", br, kerbSide, look.kerb, c + glm::vec3(0, 0.05f, sz)));
+            for (float sx : {-e, e}) flat(Visual("Kerb", br, kerbEnd, look.kerb, c + glm::vec3(sx, 0.05f, 0)));
             if (!desc.buildings) continue;
             const float lot = (B - 2 * (W + S + 1)) * 0.5f;  // two lots a side
             for (int a = 0; a < 2; ++a)
@@ -246,9 +284,42 @@ City BuildCity(const CityDesc& desc) {
                     const float h = rng.Uniform(desc.minBuildingHeight, desc.maxBuildingHeight);
                     const glm::vec3 p = c + glm::vec3((static_cast<float>(a) - 0.5f) * lot, h * 0.5f,
                                                       (static_cast<float>(b) - 0.5f) * lot);
-                    Solid("Building", blocks->transform(), {w, h, d},
-                          facades[static_cast<size_t>(rng.Range(static_cast<int>(facades.size())))], p);
+                    const auto& facade = look.facades[static_cast<size_t>(rng.Range(static_cast<int>(look.facades.size())))];
+                    GameObject* building = Visual("Building", br, FacadeMesh({w, h, d}), facade, p);
+                    building->AddComponent<BoxCollider>()->size = {w, h, d};
+                    // The roof: gravel inside a low parapet, sometimes a
+                    // stair house or a plant room on it.
+                    Transform* bt = building->transform();
+                    Visual("Roof", bt, TiledPlane({w, d}, 4), look.roof, p + glm::vec3(0, h * 0.5f, 0));
+                    const float t = 0.35f, ph = 0.6f, top = h * 0.5f + ph * 0.5f;
+                    auto parapetX = TiledBox({w, ph, t}, {2, 2});
+                    auto parapetZ = TiledBox({t, ph, d - 2 * t}, {2, 2});
+                    for (float o : {-1.0f, 1.0f}) {
+                        Visual("Parapet", bt, parapetX, look.trim, p + glm::vec3(0, top, o * (d - t) * 0.5f));
+                        Visual("Parapet", bt, parapetZ, look.trim, p + glm::vec3(o * (w - t) * 0.5f, top, 0));
+                    }
+                    if (roofs.Uniform(0, 1) < 0.6f) {
+                        const glm::vec3 size(roofs.Uniform(2.5f, 5), roofs.Uniform(1.8f, 3), roofs.Uniform(2.5f, 5));
+                        const glm::vec3 at(roofs.Uniform(-0.25f, 0.25f) * w, h * 0.5f + size.y * 0.5f,
+                                           roofs.Uniform(-0.25f, 0.25f) * d);
+                        Visual("RoofHouse", bt, TiledBox(size, {2, 2}), look.trim, p + at);
+                    }
                 }
+            // Trees between the pavement and the buildings, clear of the corners.
+            if (!desc.buildings) continue;
+            const float inner = W + S + 1.0f - B * 0.5f;  // from the block centre, negative
+            for (int side = 0; side < 4; ++side) {
+                const glm::vec3 n = kDirs[side];
+                const glm::vec3 along = RightOf(n);
+                for (float t : {-B * 0.25f, 0.0f, B * 0.25f}) {
+                    if (roofs.Uniform(0, 1) < 0.35f) continue;
+                    const glm::vec3 at = c - n * inner + along * t;
+                    const float height = roofs.Uniform(3.5f, 5.5f);
+                    Visual("Trunk", br, Mesh::Cylinder(0.15f, height * 0.5f, 6), look.trunk,
+                           at + glm::vec3(0, height * 0.25f, 0));
+                    Visual("Crown", br, Mesh::Sphere(1.0f, 6), look.crown, at + glm::vec3(0, height * 0.65f, 0));
+                }
+            }
         }
 
     // ---- traffic lights ----
@@ -274,8 +345,8 @@ City BuildCity(const CityDesc& desc) {
                         const int group = sx * sz > 0 ? 1 : 0;
                         const glm::vec3 p = centre(i, j) + glm::vec3(static_cast<float>(sx) * (W + 0.6f), 0,
                                                                      static_cast<float>(sz) * (W + 0.6f));
-                        auto* pole = Solid("Post", posts->transform(), {0.25f, 4.2f, 0.25f}, metal, p + glm::vec3(0, 2.1f, 0));
-                        Visual("Head", pole->transform(), head, metal, p + glm::vec3(0, 4.3f, 0));
+                        auto* pole = Solid("Post", posts->transform(), {0.25f, 4.2f, 0.25f}, look.pole, p + glm::vec3(0, 2.1f, 0));
+                        Visual("Head", pole->transform(), head, look.pole, p + glm::vec3(0, 4.3f, 0));
                         const SignalLamps& l = city.lamps[static_cast<size_t>(group)];
                         Visual("Red", pole->transform(), lamp, l.red, p + glm::vec3(0, 4.65f, 0.18f));
                         Visual("Yellow", pole->transform(), lamp, l.yellow, p + glm::vec3(0, 4.3f, 0.18f));
@@ -284,6 +355,8 @@ City BuildCity(const CityDesc& desc) {
     } else {
         signals->cycle = false;
     }
+    // Nothing of the above moves again: drawn as a few large meshes.
+    CombineStatic(root, 135);
     return city;
 }
 

@@ -1,0 +1,210 @@
+#include "platform/vehicles/city_look.h"
+
+#include <cmath>
+
+#include "platform/image/painter.h"
+#include "platform/vehicles/road_network.h"
+
+namespace platform::vehicles {
+namespace {
+
+// A face seen from outside, corners from the bottom left as a viewer in
+// front of it sees them; uvs from (0, 0) to `uv`.
+void AddFace(Mesh& m, glm::vec3 bl, glm::vec3 br, glm::vec3 tr, glm::vec3 tl, glm::vec3 n, glm::vec2 uv) {
+    const auto base = static_cast<uint32_t>(m.vertices.size());
+    m.vertices.insert(m.vertices.end(), {bl, br, tr, tl});
+    m.normals.insert(m.normals.end(), {n, n, n, n});
+    m.uvs.insert(m.uvs.end(), {{0, 0}, {uv.x, 0}, uv, {0, uv.y}});
+    m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+}
+
+// The four walls of a box; `uvFor(width, height)` gives each face's repeat.
+template <class F>
+void AddWalls(Mesh& m, const glm::vec3& size, F uvFor) {
+    const glm::vec3 h = size * 0.5f;
+    const glm::vec3 normals[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& n : normals) {
+        const glm::vec3 right = glm::cross(n, glm::vec3(0, 1, 0));
+        const float halfWidth = std::abs(glm::dot(right, h));
+        const glm::vec3 centre = n * std::abs(glm::dot(n, h));
+        const glm::vec3 r = right * halfWidth, up(0, h.y, 0);
+        AddFace(m, centre - r - up, centre + r - up, centre + r + up, centre - r + up, n, uvFor(2 * halfWidth, size.y));
+    }
+}
+
+Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+std::shared_ptr<Material> Textured(const char* name, std::shared_ptr<Texture2D> texture) {
+    auto m = Material::Create(name, Color::White());
+    m->mainTexture = std::move(texture);
+    return m;
+}
+
+// ---- pictures ----------------------------------------------------------------
+
+std::shared_ptr<Texture2D> Asphalt() {
+    auto t = MakeTexture(128, 128, {0.2f, 0.2f, 0.22f, 1});
+    Painter p(*t);
+    p.Grain(0.12f, 3);
+    Rng rng(5);
+    // A few darker patches and cracks, so that the repeat does not show.
+    for (int i = 0; i < 6; ++i)
+        p.Circle(rng.Uniform(0, 128), rng.Uniform(0, 128), rng.Uniform(6, 18), {0.12f, 0.12f, 0.13f, 0.18f});
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec2 a(rng.Uniform(0, 128), rng.Uniform(0, 128));
+        p.Line(a, a + glm::vec2(rng.Uniform(-30, 30), rng.Uniform(-30, 30)), 1.2f, {0.1f, 0.1f, 0.1f, 0.5f});
+    }
+    return t;
+}
+
+std::shared_ptr<Texture2D> Paving() {
+    // 2 x 2 slabs with joints.
+    auto t = MakeTexture(64, 64, {0.36f, 0.36f, 0.35f, 1});
+    Painter p(*t);
+    const Color slab{0.66f, 0.65f, 0.62f, 1};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            p.Rect(x * 32.0f + 1, y * 32.0f + 1, x * 32.0f + 31, y * 32.0f + 31, Shade(slab, 0.94f + 0.04f * ((x + y) % 2)));
+    p.Grain(0.06f, 7);
+    return t;
+}
+
+std::shared_ptr<Texture2D> Kerb() {
+    auto t = MakeTexture(32, 32, {0.75f, 0.74f, 0.72f, 1});
+    Painter p(*t);
+    p.Rect(0, 0, 1, 32, {0.45f, 0.45f, 0.44f, 1});
+    p.Grain(0.05f, 11);
+    return t;
+}
+
+std::shared_ptr<Texture2D> Grass() {
+    auto t = MakeTexture(64, 64, {0.33f, 0.45f, 0.26f, 1});
+    Painter p(*t);
+    p.Grain(0.18f, 13);
+    return t;
+}
+
+std::shared_ptr<Texture2D> Gravel() {
+    auto t = MakeTexture(64, 64, {0.42f, 0.41f, 0.4f, 1});
+    Painter p(*t);
+    p.Grain(0.22f, 17);
+    return t;
+}
+
+struct FacadeStyle {
+    const char* name;
+    Color wall;
+    Color glassTop, glassBottom;
+    Color frame;
+    // Window inside a 64 x 64 bay, pixels.
+    float x0, y0, x1, y1;
+    int kind;  // 0 plain wall, 1 brick, 2 curtain glass, 3 ribbon windows
+};
+
+std::shared_ptr<Texture2D> Facade(const FacadeStyle& s, uint64_t seed) {
+    auto t = MakeTexture(128, 128, s.wall);
+    Painter p(*t);
+    Rng rng(seed);
+    if (s.kind == 1) {
+        // Courses of bricks, every other one offset by half a brick.
+        for (int row = 0; row < 32; ++row)
+            for (int col = -1; col < 9; ++col) {
+                const float x = col * 16.0f + (row % 2 ? 8.0f : 0.0f), y = row * 4.0f;
+                p.Rect(x + 0.5f, y + 0.5f, x + 15.5f, y + 3.5f, Shade(s.wall, rng.Uniform(0.88f, 1.08f)));
+            }
+    } else {
+        p.Grain(0.05f, seed);
+    }
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 2; ++bx) {
+            const float ox = bx * 64.0f, oy = by * 64.0f;
+            if (s.kind == 3) {
+                // One band of glass across the bay, the floor slab under it.
+                p.VerticalGradient(ox, oy + s.y0, ox + 64, oy + s.y1, s.glassTop, s.glassBottom);
+                p.Rect(ox + 31, oy + s.y0, ox + 33, oy + s.y1, s.frame);
+                continue;
+            }
+            const float x0 = ox + s.x0, y0 = oy + s.y0, x1 = ox + s.x1, y1 = oy + s.y1;
+            p.Rect(x0 - 2, y0 - 2, x1 + 2, y1 + 2, s.frame);
+            // Each pane a little different: blinds half down, a lit room.
+            const float k = rng.Uniform(0.85f, 1.15f);
+            p.VerticalGradient(x0, y0, x1, y1, Shade(s.glassTop, k), Shade(s.glassBottom, k));
+            const float blind = rng.Uniform(0, 1);
+            if (blind < 0.3f) p.Rect(x0, y0, x1, y0 + (y1 - y0) * rng.Uniform(0.2f, 0.6f), {0.85f, 0.82f, 0.72f, 0.85f});
+            if (s.kind == 2) {
+                p.Rect((x0 + x1) * 0.5f - 1, y0, (x0 + x1) * 0.5f + 1, y1, s.frame);
+                p.Rect(x0, (y0 + y1) * 0.5f - 1, x1, (y0 + y1) * 0.5f + 1, s.frame);
+            } else {
+                p.Rect((x0 + x1) * 0.5f - 1, y0, (x0 + x1) * 0.5f + 1, y1, s.frame);
+                p.Rect(x0 - 4, y1 + 2, x1 + 4, y1 + 5, Shade(s.wall, 1.12f));  // sill
+            }
+        }
+    return t;
+}
+
+}  // namespace
+
+CityLook MakeCityLook() {
+    CityLook l;
+    l.grass = Textured("Ground", Grass());
+    l.asphalt = Textured("Asphalt", Asphalt());
+    l.paving = Textured("Sidewalk", Paving());
+    l.kerb = Textured("Kerb", Kerb());
+    l.paint = Material::Create("RoadPaint", {0.92f, 0.92f, 0.88f, 1});
+    l.pole = Material::Create("Pole", {0.25f, 0.27f, 0.3f, 1});
+    l.roof = Textured("Roof", Gravel());
+    l.trim = Material::Create("RoofTrim", {0.55f, 0.54f, 0.52f, 1});
+    l.crown = Material::Create("TreeCrown", {0.25f, 0.45f, 0.2f, 1});
+    l.trunk = Material::Create("TreeTrunk", {0.35f, 0.25f, 0.17f, 1});
+    const Color glassTop{0.55f, 0.68f, 0.8f, 1}, glassBottom{0.16f, 0.22f, 0.3f, 1};
+    const FacadeStyle styles[] = {
+        {"FacadeSand", {0.78f, 0.7f, 0.56f, 1}, glassTop, glassBottom, {0.92f, 0.9f, 0.85f, 1}, 16, 14, 48, 46, 0},
+        {"FacadeBrick", {0.6f, 0.32f, 0.25f, 1}, glassTop, glassBottom, {0.9f, 0.88f, 0.84f, 1}, 18, 12, 46, 46, 1},
+        {"FacadeGlass", {0.3f, 0.36f, 0.42f, 1}, {0.5f, 0.7f, 0.85f, 1}, {0.2f, 0.32f, 0.45f, 1}, {0.3f, 0.33f, 0.36f, 1},
+         2, 2, 62, 62, 2},
+        {"FacadeWhite", {0.86f, 0.86f, 0.83f, 1}, glassTop, glassBottom, {0.35f, 0.35f, 0.38f, 1}, 10, 16, 54, 44, 0},
+        {"FacadeGrey", {0.52f, 0.52f, 0.54f, 1}, glassTop, glassBottom, {0.3f, 0.3f, 0.32f, 1}, 0, 18, 64, 46, 3},
+    };
+    uint64_t seed = 21;
+    for (const FacadeStyle& s : styles) l.facades.push_back(Textured(s.name, Facade(s, seed++)));
+    return l;
+}
+
+std::shared_ptr<Mesh> TiledBox(const glm::vec3& size, glm::vec2 tile, bool sidesOnly) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "TiledBox";
+    tile = glm::max(tile, glm::vec2(1e-3f));
+    AddWalls(*m, size, [&](float w, float h) { return glm::vec2(w / tile.x, h / tile.y); });
+    if (!sidesOnly) {
+        const glm::vec3 h = size * 0.5f;
+        const glm::vec2 uv(size.x / tile.x, size.z / tile.x);
+        AddFace(*m, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {0, 1, 0}, uv);
+        AddFace(*m, {-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}, {0, -1, 0}, uv);
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> TiledPlane(glm::vec2 size, float tile) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "TiledPlane";
+    tile = std::max(tile, 1e-3f);
+    const float x = size.x * 0.5f, z = size.y * 0.5f;
+    AddFace(*m, {-x, 0, -z}, {x, 0, -z}, {x, 0, z}, {-x, 0, z}, {0, 1, 0}, {size.x / tile, size.y / tile});
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> FacadeMesh(const glm::vec3& size) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Facade";
+    // The picture holds two bays and two floors.
+    const float floors = std::max(1.0f, std::round(size.y / kFacadeFloor));
+    AddWalls(*m, size, [&](float w, float) {
+        return glm::vec2(std::max(1.0f, std::round(w / kFacadeBay)) * 0.5f, floors * 0.5f);
+    });
+    m->RecalculateBounds();
+    return m;
+}
+
+}  // namespace platform::vehicles
