@@ -17,10 +17,11 @@
 namespace platform {
 namespace {
 
-// Lighting is per vertex: the city is made of large flat faces and the
-// software rasteriser of the test machines pays for every fragment op. The
-// shadow and fog terms are per fragment, from positions that interpolate
-// exactly (the light's projection is orthographic).
+// Lighting and haze are per vertex: the city is made of large flat faces
+// (the ground comes in tiles a block wide) and the software rasteriser of
+// the test machines pays for every fragment op and every value it carries
+// from the vertices. The shadow term is per fragment, from a position that
+// interpolates exactly (the light's projection is orthographic).
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -31,60 +32,57 @@ uniform mat3 uNormalMatrix;
 uniform mat4 uLightViewProj;
 uniform vec3 uEye;
 uniform vec3 uLightDir;    // towards the light, world space
-uniform vec3 uLightColor;  // colour times intensity
-uniform vec3 uAmbient;
-uniform int uUnlit;
-out vec3 vAmbient;
-out vec3 vDirect;
+uniform float uFogDensity;  // 0: no fog
+out float vAmbient;
+out float vLambert;
+out float vFog;
 out vec2 vUv;
 out vec3 vShadow;
-out vec3 vFromEye;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     gl_Position = uViewProj * world;
     vec3 n = normalize(uNormalMatrix * aNormal);
-    float lambert = max(dot(n, uLightDir), 0.0);
     // Sky above, a darker bounce from the ground below.
-    vAmbient = uUnlit != 0 ? vec3(1.0) : uAmbient * (0.8 + 0.2 * n.y);
-    vDirect = uUnlit != 0 ? vec3(0.0) : uLightColor * lambert;
+    vAmbient = 0.8 + 0.2 * n.y;
+    vLambert = max(dot(n, uLightDir), 0.0);
+    float d = length(world.xyz - uEye) * uFogDensity;
+    vFog = 1.0 - exp(-d * d);
     vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
-    vFromEye = world.xyz - uEye;
     // Mesh uvs have v up; texture rows are stored top row first.
     vUv = vec2(aUv.x, 1.0 - aUv.y);
 }
 )";
 
 constexpr const char* kFragmentShader = R"(#version 330 core
-in vec3 vAmbient;
-in vec3 vDirect;
+in float vAmbient;
+in float vLambert;
+in float vFog;
 in vec2 vUv;
 in vec3 vShadow;
-in vec3 vFromEye;
 uniform vec4 uColor;
 uniform vec3 uEmission;
+uniform vec3 uLightColor;  // colour times intensity
+uniform vec3 uAmbient;
+uniform int uUnlit;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform vec3 uFogColor;
-uniform float uFogDensity;  // 0: no fog
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * texture(uTexture, vUv);
-    float lit = 1.0;
-    if (uShadows != 0) {
-        vec2 c = abs(vShadow.xy * 2.0 - 1.0);
-        float edge = max(c.x, c.y);
-        if (edge < 1.0 && vShadow.z < 1.0) {
-            float s = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004));
-            lit = mix(s, 1.0, smoothstep(0.85, 1.0, edge));
+    vec3 light = vec3(1.0);
+    if (uUnlit == 0) {
+        float lit = vLambert;
+        if (uShadows != 0 && lit > 0.0) {
+            vec2 c = abs(vShadow.xy * 2.0 - 1.0);
+            float edge = max(c.x, c.y);
+            if (edge < 1.0 && vShadow.z < 1.0)
+                lit *= mix(texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004)), 1.0, smoothstep(0.85, 1.0, edge));
         }
+        light = uAmbient * vAmbient + uLightColor * lit;
     }
-    vec3 rgb = base.rgb * (vAmbient + vDirect * lit) + uEmission;
-    if (uFogDensity > 0.0) {
-        float d = length(vFromEye) * uFogDensity;
-        rgb = mix(rgb, uFogColor, 1.0 - exp(-d * d));
-    }
-    fragColor = vec4(rgb, base.a);
+    fragColor = vec4(mix(base.rgb * light + uEmission, uFogColor, vFog), base.a);
 }
 )";
 
@@ -221,15 +219,10 @@ bool GlRenderer::Init(std::string* error) {
     return true;
 }
 
-bool GlRenderer::InitShadows() {
-    std::string error;
-    depthProgram_ = Link(kDepthVertexShader, kDepthFragmentShader, &error);
-    if (!depthProgram_) return false;
-    depthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
-    const int size = std::clamp(settings_.shadowMapSize, 256, 8192);
-    settings_.shadowMapSize = size;
-    glGenTextures(1, &shadowTexture_);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+bool GlRenderer::MakeDepthTarget(uint32_t& fbo, uint32_t& texture) {
+    const int size = settings_.shadowMapSize;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -238,14 +231,25 @@ bool GlRenderer::InitShadows() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return complete;
+}
+
+bool GlRenderer::InitShadows() {
+    std::string error;
+    depthProgram_ = Link(kDepthVertexShader, kDepthFragmentShader, &error);
+    if (!depthProgram_) return false;
+    depthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
+    // A software rasteriser fills every texel itself: a quarter of them there.
+    const int wanted = settings_.shadowMapSize > 0 ? settings_.shadowMapSize : (software_ ? 1024 : 2048);
+    settings_.shadowMapSize = std::clamp(wanted, 256, 8192);
+    return MakeDepthTarget(shadowFbo_, shadowTexture_) && MakeDepthTarget(staticFbo_, staticTexture_);
 }
 
 bool GlRenderer::EnsureMsaaTarget(int w, int h) {
@@ -296,8 +300,10 @@ GlRenderer::~GlRenderer() {
         glDeleteTextures(1, &e.name);
     }
     ReleaseMsaaTarget();
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+    for (uint32_t fbo : {shadowFbo_, staticFbo_})
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (uint32_t texture : {shadowTexture_, staticTexture_})
+        if (texture) glDeleteTextures(1, &texture);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     if (depthProgram_) glDeleteProgram(depthProgram_);
     if (program_) glDeleteProgram(program_);
@@ -410,7 +416,9 @@ uint32_t GlRenderer::TextureName(const std::shared_ptr<Texture2D>& texture, bool
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texture->Pixels().data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Blending two mip levels doubles a software rasteriser's texture work
+    // for a difference hardly seen.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -423,26 +431,63 @@ uint32_t GlRenderer::TextureName(const std::shared_ptr<Texture2D>& texture, bool
 
 glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight, float distance) {
     // The square of ground the camera looks at: centred ahead of it, so that
-    // what is near and in view gets the texels.
+    // what is near and in view gets the texels. It moves in steps of a
+    // quarter of its side, so the static casters' map is redrawn only then.
     const float radius = std::max(distance, 5.0f);
     const glm::vec3 eye = cam.transform()->position();
     glm::vec3 ahead = cam.transform()->forward();
     ahead.y = 0;
     ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0, 0, 1);
-    glm::vec3 focus = glm::vec3(eye.x, 0, eye.z) + ahead * (radius * 0.6f);
+    const float step = radius * 0.5f;
+    glm::vec3 focus = glm::vec3(eye.x, 0, eye.z) + ahead * (radius * 0.5f);
+    focus = glm::vec3(std::round(focus.x / step) * step, 0, std::round(focus.z / step) * step);
     const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const float reach = 150;  // casters this far towards the sun still count
-    glm::mat4 view = glm::lookAtLH(focus + toLight * reach, focus, up);
-    // Texel-sized steps, so edges do not crawl as the camera moves.
-    const float texel = 2 * radius / static_cast<float>(settings_.shadowMapSize);
-    glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
-    const glm::vec2 snap = glm::vec2(std::round(origin.x / texel), std::round(origin.y / texel)) * texel;
-    view = glm::translate(glm::mat4(1), glm::vec3(snap - glm::vec2(origin), 0)) * view;
+    const glm::mat4 view = glm::lookAtLH(focus + toLight * reach, focus, up);
     const glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.0f, reach * 2);
     const glm::mat4 lightViewProj = proj * view;
 
-    // Casters inside the light's box; the light camera is orthographic, so a
-    // box test against its clip volume is exact enough.
+    size_t count = 0, sum = 0;
+    for (MeshRenderer* r : AllMeshRenderers())
+        if (r->isStatic && r->castShadows && r->enabled) {
+            ++count;
+            sum += reinterpret_cast<size_t>(r);
+        }
+    const int size = settings_.shadowMapSize;
+    glViewport(0, 0, size, size);
+    glUseProgram(depthProgram_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    // Back faces only: the lit faces then never shadow themselves.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    if (!staticValid_ || lightViewProj != staticViewProj_ || count != staticCount_ || sum != staticSum_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, staticFbo_);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(lightViewProj, true);
+        staticViewProj_ = lightViewProj;
+        staticCount_ = count;
+        staticSum_ = sum;
+        staticValid_ = true;
+        ++staticRedraws_;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    DrawCasters(lightViewProj, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindVertexArray(0);
+    return lightViewProj;
+}
+
+void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics) {
+    // The light camera is orthographic: a box test against its clip volume.
     auto inBox = [&](const glm::vec3& mn, const glm::vec3& mx) {
         glm::vec3 lo(1e30f), hi(-1e30f);
         for (int i = 0; i < 8; ++i) {
@@ -453,21 +498,8 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
         }
         return hi.x >= -1 && lo.x <= 1 && hi.y >= -1 && lo.y <= 1 && hi.z >= -1 && lo.z <= 1;
     };
-
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, settings_.shadowMapSize, settings_.shadowMapSize);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glUseProgram(depthProgram_);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // Back faces only: the lit faces then never shadow themselves.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
     for (MeshRenderer* r : AllMeshRenderers()) {
-        if (!r->castShadows || !r->enabled || !r->mesh || r->mesh->vertices.empty()) continue;
+        if (r->isStatic != statics || !r->castShadows || !r->enabled || !r->mesh || r->mesh->vertices.empty()) continue;
         if (r->sharedMaterial && (r->sharedMaterial->transparent || r->sharedMaterial->unlit)) continue;
         GameObject* go = r->gameObject();
         if (!go || !go->activeInHierarchy()) continue;
@@ -482,10 +514,6 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
         glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
         ++lastShadowDraws_;
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glCullFace(GL_BACK);
-    glBindVertexArray(0);
-    return lightViewProj;
 }
 
 void GlRenderer::OnRender(Engine&) {
@@ -535,8 +563,11 @@ void GlRenderer::OnRender(Engine&) {
         const float d = glm::distance(eye, glm::clamp(eye, mn, mx));
         (m->transparent ? transparent_ : opaque_).push_back({r, m, m->transparent ? glm::distance(eye, (mn + mx) * 0.5f) : d});
     }
-    // Nearest first: hidden fragments then fail the depth test early.
-    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
+    // By queue, nearest first: hidden fragments then fail the depth test early.
+    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        return a.distance < b.distance;
+    });
     std::stable_sort(transparent_.begin(), transparent_.end(),
                      [](const Item& a, const Item& b) { return a.distance > b.distance; });
 

@@ -9,9 +9,13 @@
 //   unlit materials show their colour only;
 // - the sun's shadows: a depth map of the shadow casters around the point
 //   the camera looks at, sampled with a 2x2 compare filter, fading out at
-//   its edge (RenderSettings::shadows and Light::shadows);
-// - opaque meshes first, nearest first, seen from outside only (unless the
-//   material is double-sided); then transparent ones back to front,
+//   its edge (RenderSettings::shadows and Light::shadows). Static casters
+//   (MeshRenderer::isStatic) are drawn into a map of their own only when
+//   the shadowed square moves on (in steps of a quarter of its size) or the
+//   sun turns; each frame copies it and adds the moving casters;
+// - opaque meshes first, by material queue and nearest first, seen from
+//   outside only (unless the material is double-sided); then transparent
+//   ones back to front,
 //   blended, from both sides, without depth writes;
 // - multisampling of the 3D view into an offscreen target where the driver
 //   offers it (not on software rasterisers unless asked, where it costs a
@@ -40,8 +44,9 @@ struct RenderSettings {
     /// Multisample on a software rasteriser too (llvmpipe) as well.
     bool msaaOnSoftware = false;
     bool shadows = true;
-    /// Texels per side of the sun's shadow map.
-    int shadowMapSize = 2048;
+    /// Texels per side of the sun's shadow map; 0 picks 2048, or 1024 on a
+    /// software rasteriser.
+    int shadowMapSize = 0;
 };
 
 class GlRenderer final : public RenderBackend {
@@ -78,6 +83,8 @@ public:
     bool softwareRasteriser() const { return software_; }
     /// Whether the last frame drew shadows.
     bool shadowsDrawn() const { return shadowsDrawn_; }
+    /// Times the static casters' shadow map was drawn since the start.
+    int staticShadowRedraws() const { return staticRedraws_; }
 
 private:
     struct MeshEntry {
@@ -98,12 +105,16 @@ private:
     GlRenderer(SdlWindow& window, const RenderSettings& settings) : window_(window), settings_(settings) {}
     bool Init(std::string* error);
     bool InitShadows();
+    /// A depth texture of the shadow map's size and a framebuffer drawing it.
+    bool MakeDepthTarget(uint32_t& fbo, uint32_t& texture);
     /// The multisampled target at w x h, made or remade as needed; false when
     /// the driver refuses it (multisampling is then off for good).
     bool EnsureMsaaTarget(int w, int h);
     void ReleaseMsaaTarget();
     /// Draws the casters into the shadow map; the light's view-projection.
     glm::mat4 DrawShadowMap(const Camera& cam, const glm::vec3& toLight, float distance);
+    /// Draws the casters with isStatic == `statics` inside the light's box.
+    void DrawCasters(const glm::mat4& lightViewProj, bool statics);
     const MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
     void ReleaseExpired();
     static void Release(MeshEntry& e);
@@ -121,6 +132,13 @@ private:
     } u_;
     int depthMvp_ = -1;
     uint32_t shadowFbo_ = 0, shadowTexture_ = 0;
+    uint32_t staticFbo_ = 0, staticTexture_ = 0;
+    // What the static map was drawn for: the light's view-projection and the
+    // static casters there were (their count and a sum of their addresses).
+    glm::mat4 staticViewProj_{0};
+    size_t staticCount_ = 0, staticSum_ = 0;
+    bool staticValid_ = false;
+    int staticRedraws_ = 0;
     uint32_t msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     int msaaWidth_ = 0, msaaHeight_ = 0;
     int samples_ = 0;

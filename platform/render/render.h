@@ -31,6 +31,11 @@ public:
     /// Both sides of every face are drawn (opaque faces are otherwise seen
     /// from outside only; transparent ones always from both sides).
     bool doubleSided = false;
+    /// Opaque materials draw in rising queue order, nearest first within a
+    /// queue. Floors (roads, pavements) go after what stands on them, the
+    /// ground last, so that the buildings in front hide them early.
+    static constexpr int kGeometryQueue = 2000, kFloorQueue = 2050, kGroundQueue = 2100;
+    int renderQueue = kGeometryQueue;
 
     static std::shared_ptr<Material> Create(std::string name, Color color) {
         auto m = std::make_shared<Material>();
@@ -76,6 +81,9 @@ public:
     bool enabled = true;
     /// Drawn into the sun's shadow map (flat ground pieces need not be).
     bool castShadows = true;
+    /// Never moves again (set by static batching): its shadow is drawn once
+    /// for a stretch of the camera's travel instead of every frame.
+    bool isStatic = false;
 
     /// True when the last rendered frame saw it (inside the main camera's
     /// view); headless backends compute it with a frustum test.

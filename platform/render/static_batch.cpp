@@ -64,6 +64,7 @@ StaticBatchResult CombineStatic(GameObject* root, float cellSize) {
         renderer->mesh = mesh;
         renderer->sharedMaterial = g.material;
         renderer->castShadows = g.castShadows;
+        renderer->isStatic = true;
         ++result.batches;
 
         for (MeshRenderer* r : g.members) {

@@ -192,7 +192,11 @@ City BuildCity(const CityDesc& desc) {
     GameObject* root = GameObject::Create("City");
     city.root = root;
     Transform* rt = root->transform();
-    const CityLook look = MakeCityLook();
+    RoadPaint paint;
+    paint.laneWidth = desc.laneWidth;
+    paint.lanesPerDirection = lanes;
+    paint.sidewalkWidth = S;
+    const CityLook look = MakeCityLook(paint);
     // Flat pieces lie on the ground: they cast no shadow.
     auto flat = [](GameObject* go) {
         go->GetComponent<MeshRenderer>()->castShadows = false;
@@ -202,63 +206,45 @@ City BuildCity(const CityDesc& desc) {
     const glm::vec3 lo = city.min - glm::vec3(B * 0.5f, 0, B * 0.5f);
     const glm::vec3 hi = city.max + glm::vec3(B * 0.5f, 0, B * 0.5f);
     const glm::vec3 extent = hi - lo;
-    auto* ground = flat(Visual("Ground", rt, TiledPlane({extent.x, extent.z}, 6), look.grass,
-                               {(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f}));
+    auto* ground = GameObject::Create("Ground", rt);
+    ground->transform()->SetPosition({(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
+    // In tiles a block wide: the haze is worked out at their corners.
+    const int tilesX = std::max(1, static_cast<int>(std::round(extent.x / B)));
+    const int tilesZ = std::max(1, static_cast<int>(std::round(extent.z / B)));
+    const glm::vec2 tile(extent.x / static_cast<float>(tilesX), extent.z / static_cast<float>(tilesZ));
+    auto tileMesh = TiledPlane(tile, 6);
+    for (int i = 0; i < tilesX; ++i)
+        for (int j = 0; j < tilesZ; ++j)
+            flat(Visual("Grass", ground->transform(), tileMesh, look.grass,
+                        {lo.x + (static_cast<float>(i) + 0.5f) * tile.x, 0, lo.z + (static_cast<float>(j) + 0.5f) * tile.y}));
     auto* groundCol = ground->AddComponent<BoxCollider>();
     groundCol->size = {extent.x, 1, extent.z};
     groundCol->center = {0, -0.5f, 0};
 
-    // Road surface: a square at each intersection and a strip between
-    // neighbours, all at one height (overlapping surfaces would flicker).
+    // Road surface: a bare square at each intersection; between two, a
+    // crossing piece at each end (zebra, stop line) and the lane lines in the
+    // middle, all at one height (overlapping surfaces would flicker).
     auto* roads = GameObject::Create("Roads", rt);
     Transform* rr = roads->transform();
-    constexpr float kRoadY = 0.02f, kPaintY = 0.03f, kAsphaltTile = 7;
-    auto square = TiledPlane({2 * W, 2 * W}, kAsphaltTile);
-    auto stripZ = TiledPlane({2 * W, B - 2 * W}, kAsphaltTile);
-    auto stripX = TiledPlane({B - 2 * W, 2 * W}, kAsphaltTile);
+    constexpr float kRoadY = 0.02f;
+    const float crossing = paint.crossingLength(), middle = B - 2 * W - 2 * crossing;
+    auto square = TiledPlane({2 * W, 2 * W}, 7);
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
             const glm::vec3 c = centre(i, j);
             flat(Visual("Junction", rr, square, look.asphalt, c + glm::vec3(0, kRoadY, 0)));
-            if (j + 1 < nx) flat(Visual("RoadZ", rr, stripZ, look.asphalt, c + glm::vec3(0, kRoadY, B * 0.5f)));
-            if (i + 1 < nz) flat(Visual("RoadX", rr, stripX, look.asphalt, c + glm::vec3(B * 0.5f, kRoadY, 0)));
-        }
-
-    // Paint: zebra crossings on every arm, a stop line across the lanes that
-    // come in, the centre line, dashed lane lines and the edge lines.
-    auto* paint = GameObject::Create("Markings", rr);
-    Transform* pr = paint->transform();
-    auto mark = [&](glm::vec3 at, glm::vec3 size) {
-        flat(Visual("Mark", pr, Mesh::Box({size.x, 0.006f, size.z}), look.paint, at + glm::vec3(0, kPaintY, 0)));
-    };
-    const float zebraAt = W + S * 0.5f, zebraLength = S * 0.8f, stopAt = W + S + 0.4f;
-    const float dash = 3, gap = 5, line = 0.14f;
-    for (int i = 0; i < nz; ++i)
-        for (int j = 0; j < nx; ++j)
-            for (int d = 0; d < 4; ++d) {
+            for (int d : {kNorth, kEast}) {
                 if (!hasArm(i, j, d)) continue;
-                const glm::vec3 dir = kDirs[d], side = RightOf(dir), c = centre(i, j);
-                const bool alongX = d == kEast || d == kWest;
-                auto sized = [&](float along, float across) {
-                    return alongX ? glm::vec3(along, 0, across) : glm::vec3(across, 0, along);
-                };
-                for (float k = -W + 0.6f; k + 0.5f <= W - 0.4f; k += 1.1f)
-                    mark(c + dir * zebraAt + side * (k + 0.25f), sized(zebraLength, 0.5f));
-                // Traffic into this junction along -dir drives on its right,
-                // which is this arm's left side.
-                mark(c + dir * stopAt - side * (W * 0.5f), sized(0.4f, W - 0.2f));
-                // The lines between this junction and the next, drawn from one end only.
-                if (d == kWest || d == kSouth) continue;
-                const float from = W + S + 1, to = B - W - S - 1, length = to - from;
-                const glm::vec3 mid = c + dir * ((from + to) * 0.5f);
-                for (float o : {-0.12f, 0.12f}) mark(mid + side * o, sized(length, line));
-                for (float o : {-(W - 0.3f), W - 0.3f}) mark(mid + side * o, sized(length, line));
-                for (int k = 1; k < lanes; ++k)
-                    for (float o : {-1.0f, 1.0f})
-                        for (float t = from + 1; t + dash <= to; t += dash + gap)
-                            mark(c + dir * (t + dash * 0.5f) + side * (o * desc.laneWidth * static_cast<float>(k)),
-                                 sized(dash, line));
+                const glm::vec3 dir = kDirs[d];
+                const glm::vec3 y(0, kRoadY, 0);
+                flat(Visual("Crossing", rr, RoadPieceMesh(dir, crossing, 2 * W, 1), look.crossing,
+                            c + dir * (W + crossing * 0.5f) + y));
+                flat(Visual("Crossing", rr, RoadPieceMesh(-dir, crossing, 2 * W, 1), look.crossing,
+                            c + dir * (B - W - crossing * 0.5f) + y));
+                flat(Visual("Road", rr, RoadPieceMesh(dir, middle, 2 * W, middle / paint.dashRepeat), look.lanes,
+                            c + dir * (B * 0.5f) + y));
             }
+        }
 
     // Blocks: a paved slab with a kerb along its edge, and the buildings.
     auto* blocks = GameObject::Create("Blocks", rt);
@@ -355,8 +341,9 @@ City BuildCity(const CityDesc& desc) {
     } else {
         signals->cycle = false;
     }
-    // Nothing of the above moves again: drawn as a few large meshes.
-    CombineStatic(root, 135);
+    // Nothing of the above moves again: drawn as a few large meshes, one per
+    // material and block, so that what is behind the camera is still culled.
+    CombineStatic(root, B);
     return city;
 }
 

@@ -42,19 +42,76 @@ std::shared_ptr<Material> Textured(const char* name, std::shared_ptr<Texture2D> 
 
 // ---- pictures ----------------------------------------------------------------
 
-std::shared_ptr<Texture2D> Asphalt() {
-    auto t = MakeTexture(128, 128, {0.2f, 0.2f, 0.22f, 1});
-    Painter p(*t);
-    p.Grain(0.12f, 3);
-    Rng rng(5);
-    // A few darker patches and cracks, so that the repeat does not show.
+const Color kAsphalt{0.2f, 0.2f, 0.22f, 1};
+const Color kPaint{0.92f, 0.92f, 0.88f, 1};
+
+// Grain, darker patches and a few cracks, so that the repeat does not show.
+void Weather(Painter& p, uint64_t seed) {
+    p.Grain(0.12f, seed);
+    Rng rng(seed + 2);
+    const float w = static_cast<float>(p.width()), h = static_cast<float>(p.height());
     for (int i = 0; i < 6; ++i)
-        p.Circle(rng.Uniform(0, 128), rng.Uniform(0, 128), rng.Uniform(6, 18), {0.12f, 0.12f, 0.13f, 0.18f});
+        p.Circle(rng.Uniform(0, w), rng.Uniform(0, h), rng.Uniform(6, 18), {0.12f, 0.12f, 0.13f, 0.18f});
     for (int i = 0; i < 3; ++i) {
-        const glm::vec2 a(rng.Uniform(0, 128), rng.Uniform(0, 128));
+        const glm::vec2 a(rng.Uniform(0, w), rng.Uniform(0, h));
         p.Line(a, a + glm::vec2(rng.Uniform(-30, 30), rng.Uniform(-30, 30)), 1.2f, {0.1f, 0.1f, 0.1f, 0.5f});
     }
+}
+
+std::shared_ptr<Texture2D> Asphalt() {
+    auto t = MakeTexture(128, 128, kAsphalt);
+    Painter p(*t);
+    Weather(p, 3);
     return t;
+}
+
+// Across: the whole road, kerb to kerb; along: one dash and one gap.
+// Pixels run across from the left kerb; rows from the far end down, as the
+// picture is stored top row first.
+std::shared_ptr<Texture2D> Lanes(const RoadPaint& r) {
+    const float half = r.laneWidth * static_cast<float>(r.lanesPerDirection);
+    constexpr int kW = 256, kH = 128;
+    auto t = MakeTexture(kW, kH, kAsphalt);
+    Painter p(*t);
+    Weather(p, 5);
+    const float pxPerM = kW / (2 * half), pyPerM = kH / r.dashRepeat;
+    auto line = [&](float across, float from, float to, float width) {
+        const float x = (across + half) * pxPerM, w = std::max(width * pxPerM, 1.5f);
+        p.Rect(x - w * 0.5f, kH - to * pyPerM, x + w * 0.5f, kH - from * pyPerM, kPaint);
+    };
+    for (float o : {-0.12f, 0.12f}) line(o, 0, r.dashRepeat, 0.12f);                  // centre line
+    for (float o : {-(half - 0.3f), half - 0.3f}) line(o, 0, r.dashRepeat, 0.14f);     // edge lines
+    for (int k = 1; k < r.lanesPerDirection; ++k)
+        for (float side : {-1.0f, 1.0f}) line(side * r.laneWidth * static_cast<float>(k), 1, 4, 0.14f);  // dashes
+    return t;
+}
+
+// The crossing piece seen walking away from the junction: the zebra across
+// the whole road over the pavement's width, then the stop line across the
+// lanes coming in (on the left: traffic keeps right).
+std::shared_ptr<Texture2D> Crossing(const RoadPaint& r) {
+    const float half = r.laneWidth * static_cast<float>(r.lanesPerDirection);
+    const float length = r.crossingLength();
+    constexpr int kW = 256, kH = 64;
+    auto t = MakeTexture(kW, kH, kAsphalt);
+    Painter p(*t);
+    Weather(p, 9);
+    const float pxPerM = kW / (2 * half), pyPerM = kH / length;
+    auto rect = [&](float a0, float a1, float l0, float l1) {
+        p.Rect((a0 + half) * pxPerM, kH - l1 * pyPerM, (a1 + half) * pxPerM, kH - l0 * pyPerM, kPaint);
+    };
+    const float z0 = r.sidewalkWidth * 0.1f, z1 = r.sidewalkWidth * 0.9f;
+    for (float a = -half + 0.6f; a + 0.5f <= half - 0.4f; a += 1.1f) rect(a, a + 0.5f, z0, z1);
+    rect(-half + 0.1f, -0.1f, r.sidewalkWidth + 0.2f, r.sidewalkWidth + 0.6f);
+    // The centre and edge lines begin where the stop line is.
+    for (float o : {-0.12f, 0.12f}) rect(o - 0.06f, o + 0.06f, r.sidewalkWidth + 0.2f, length);
+    for (float o : {-(half - 0.3f), half - 0.3f}) rect(o - 0.07f, o + 0.07f, r.sidewalkWidth + 0.2f, length);
+    return t;
+}
+
+std::shared_ptr<Material> Floor(std::shared_ptr<Material> m, int queue = Material::kFloorQueue) {
+    m->renderQueue = queue;
+    return m;
 }
 
 std::shared_ptr<Texture2D> Paving() {
@@ -144,13 +201,14 @@ std::shared_ptr<Texture2D> Facade(const FacadeStyle& s, uint64_t seed) {
 
 }  // namespace
 
-CityLook MakeCityLook() {
+CityLook MakeCityLook(const RoadPaint& roads) {
     CityLook l;
-    l.grass = Textured("Ground", Grass());
-    l.asphalt = Textured("Asphalt", Asphalt());
-    l.paving = Textured("Sidewalk", Paving());
-    l.kerb = Textured("Kerb", Kerb());
-    l.paint = Material::Create("RoadPaint", {0.92f, 0.92f, 0.88f, 1});
+    l.grass = Floor(Textured("Ground", Grass()), Material::kGroundQueue);
+    l.asphalt = Floor(Textured("Asphalt", Asphalt()));
+    l.lanes = Floor(Textured("AsphaltLanes", Lanes(roads)));
+    l.crossing = Floor(Textured("AsphaltCrossing", Crossing(roads)));
+    l.paving = Floor(Textured("Sidewalk", Paving()));
+    l.kerb = Floor(Textured("Kerb", Kerb()));
     l.pole = Material::Create("Pole", {0.25f, 0.27f, 0.3f, 1});
     l.roof = Textured("Roof", Gravel());
     l.trim = Material::Create("RoofTrim", {0.55f, 0.54f, 0.52f, 1});
@@ -191,6 +249,16 @@ std::shared_ptr<Mesh> TiledPlane(glm::vec2 size, float tile) {
     tile = std::max(tile, 1e-3f);
     const float x = size.x * 0.5f, z = size.y * 0.5f;
     AddFace(*m, {-x, 0, -z}, {x, 0, -z}, {x, 0, z}, {-x, 0, z}, {0, 1, 0}, {size.x / tile, size.y / tile});
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> RoadPieceMesh(const glm::vec3& along, float length, float width, float repeats) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "RoadPiece";
+    const glm::vec3 a = glm::normalize(glm::vec3(along.x, 0, along.z)) * (length * 0.5f);
+    const glm::vec3 side = glm::vec3(a.z, 0, -a.x) / (length * 0.5f) * (width * 0.5f);  // to the right
+    AddFace(*m, -a - side, -a + side, a + side, a - side, {0, 1, 0}, {1, repeats});
     m->RecalculateBounds();
     return m;
 }
