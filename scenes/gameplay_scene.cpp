@@ -35,6 +35,7 @@
 #include "platform/vehicles/vehicles.h"
 #include "platform/vehicles/vehicle_models.h"
 #include "frontend/PlayerPrefz.h"
+#include "scenes/icons.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -74,6 +75,46 @@ LevelCache& Cache() {
 // ---- Looks -----------------------------------------------------------------------
 // Markers, cues and props; vehicles, people and the city bring their own.
 
+// The guidance arrow: a flat arrow pointing along +Z, 2.5 m long.
+std::shared_ptr<platform::Mesh> ArrowMesh() {
+    auto m = std::make_shared<platform::Mesh>();
+    m->name = "Arrow";
+    // Outline from the tip, clockwise seen from above.
+    const std::vector<glm::vec2> outline = {{0, 1.25f}, {0.7f, 0.15f}, {0.25f, 0.15f}, {0.25f, -1.25f},
+                                            {-0.25f, -1.25f}, {-0.25f, 0.15f}, {-0.7f, 0.15f}};
+    const float half = 0.14f;
+    // Faces are kept when their corners turn clockwise seen from outside.
+    auto tri = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n) {
+        if (glm::dot(glm::cross(b - a, c - a), n) < 0) std::swap(b, c);
+        const auto base = static_cast<uint32_t>(m->vertices.size());
+        m->vertices.insert(m->vertices.end(), {a, b, c});
+        m->normals.insert(m->normals.end(), {n, n, n});
+        m->uvs.insert(m->uvs.end(), {{0, 0}, {0, 0}, {0, 0}});
+        m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
+    };
+    auto at = [&](size_t i, float y) { return glm::vec3(outline[i].x, y, outline[i].y); };
+    for (float y : {half, -half}) {
+        const glm::vec3 n(0, y > 0 ? 1 : -1, 0);
+        tri(at(0, y), at(1, y), at(6, y), n);                                         // head
+        tri(at(2, y), at(3, y), at(4, y), n), tri(at(2, y), at(4, y), at(5, y), n);  // shaft
+    }
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const size_t j = (i + 1) % outline.size();
+        const glm::vec2 e = outline[j] - outline[i];
+        const glm::vec3 n = glm::normalize(glm::vec3(e.y, 0, -e.x));
+        tri(at(i, half), at(j, half), at(j, -half), n);
+        tri(at(i, half), at(j, -half), at(i, -half), n);
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<platform::Material> Glowing(const std::string& name, Color color, float glow) {
+    auto m = platform::Material::Create(name, color);
+    m->emissionColor = {color.r * glow, color.g * glow, color.b * glow, 1};
+    return m;
+}
+
 struct Looks {
     struct Look {
         std::shared_ptr<platform::Mesh> mesh;
@@ -86,7 +127,7 @@ struct Looks {
     Look zone{platform::Mesh::Box({1, 0.05f, 1}), platform::Material::Create("Zone", {1, 0.95f, 0.2f, 0.35f})};
     Look stand{platform::Mesh::Box({30, 6, 8}), platform::Material::Create("Stand", {0.55f, 0.55f, 0.6f, 1})};
     Look cutscene{platform::Mesh::Box({2, 2, 2}), platform::Material::Create("Cutscene", {0.9f, 0.9f, 1, 0.6f})};
-    Look arrow{platform::Mesh::Box({0.6f, 0.3f, 2.4f}), platform::Material::Create("Arrow", {1, 0.85f, 0, 1})};
+    Look arrow{ArrowMesh(), Glowing("Arrow", {1, 0.8f, 0.05f, 1}, 0.45f)};
 };
 
 // The city covers every level: roads every 60 m from -240 to 240 along x and z.
@@ -485,12 +526,15 @@ Hud BuildHud(GameControl* control) {
     GameObject* objective = ui::MakePanel(hud.root, "ObjectivePanel", Placement::Stretch(), {0, 0, 0, 0.55f}, false);
     GameObject* dialog = ui::MakePanel(objective, "Dialog", Placement::At(ui::kCenter, {0, 20}, {820, 300}), kBoxColor);
     ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 10}, {600, 240}), 30);
-    hud.userPortrait =
-        ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 0}, {140, 180}), {0.3f, 0.6f, 0.9f, 1})
-            ->gameObject();
-    hud.bossPortrait =
-        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 0}, {140, 180}), {0.85f, 0.4f, 0.2f, 1}, false)
-            ->gameObject();
+    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 0}, {140, 180}), Color::White());
+    user->sprite = icons::Portrait(icons::Speaker::Driver);
+    user->preserveAspect = true;
+    hud.userPortrait = user->gameObject();
+    platform::Image* boss =
+        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 0}, {140, 180}), Color::White(), false);
+    boss->sprite = icons::Portrait(icons::Speaker::Boss);
+    boss->preserveAspect = true;
+    hud.bossPortrait = boss->gameObject();
     ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {0, -190}, {200, 70}),
                    "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim), kGreen);
     uim->ObjectivePanel = objective;

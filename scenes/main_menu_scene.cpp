@@ -23,6 +23,7 @@
 #include "frontend/scriptToClose.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
+#include "scenes/icons.h"
 #include "scenes/menu_builder.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
@@ -366,8 +367,16 @@ void BuildLevelList(Panels& p) {
             },
             Color::White());
         button->interactable = false;
-        platform::Image* lock = ui::MakeImage(button->gameObject(), "Lock", Placement::Stretch(), {0.1f, 0.1f, 0.12f, 0.75f});
+        button->gameObject()->GetComponent<platform::Image>()->sprite = icons::LevelTile(icons::TileState::Open);
+        platform::Image* lock = ui::MakeImage(button->gameObject(), "Lock", Placement::Stretch(), Color::White());
+        lock->sprite = icons::LevelTile(icons::TileState::Locked);
         ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kBottom, {0, 10}, {150, 30}), 20);
+        ui::MakeText(lock->gameObject(), "Number", std::to_string(k + 1), Placement::At(ui::kTopLeft, {12, -8}, {70, 40}), 28,
+                     Text::Align::MiddleLeft, {0.85f, 0.87f, 0.92f, 1});
+        platform::Image* padlock = ui::MakeImage(lock->gameObject(), "LockIcon", Placement::At(ui::kCenter, {0, 14}, {64, 64}),
+                                                 Color::White());
+        padlock->sprite = icons::Lock();
+        padlock->raycastTarget = false;
         levels->Levels.emplace_back(button->gameObject());
     }
     ui::MakeButton(left, "MoreButton", "UNLOCK >", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),

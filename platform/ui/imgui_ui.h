@@ -8,7 +8,8 @@
 //   tint, preserveAspect, Filled horizontal (from the left), vertical (from
 //   the bottom) and radial 360 (from the bottom, clockwise);
 // - Text: size, bold, nine alignments, colour, word wrap to the rectangle;
-//   DejaVu Sans, or ImGui's own font when it is missing;
+//   DejaVu Sans, or ImGui's own font when it is missing, baked again for
+//   the window's size when it changes by half the canvas scale or more;
 // - Button: normal, highlighted (mouse over), pressed and disabled tints on
 //   its target graphic; pointer down / up and click from the mouse's left
 //   button and from touches, each pointer reaching the topmost raycast
@@ -76,7 +77,9 @@ private:
 
     ImGuiUi(SdlWindow& window, GlRenderer& renderer) : window_(window), renderer_(renderer) {}
     bool Init(std::string* error);
-    void LoadFonts();
+    /// Bakes the fonts for a window `scale` times the 1280 x 720 canvas.
+    void LoadFonts(float scale);
+    float WantedFontScale() const;
     /// Every root canvas of the scenes, active or not, into canvases_.
     void FindCanvases();
     /// Every graphic of every active canvas in drawing order.
@@ -102,6 +105,8 @@ private:
         ImFont* bold;
     };
     std::vector<SizedFont> fonts_;
+    float fontScale_ = 0;
+    bool framesDrawn_ = false;
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<PointerEvent> pending_;
