@@ -203,12 +203,12 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     for (size_t i = 0; i < catalog.size(); ++i) {
         const GarageVehicle& def = catalog[i];
         const auto index = static_cast<std::int32_t>(i);
-        GameObject* model = menu::MakeModel(def.name, busses->transform(), def.size, def.color, false);
-        model->transform()->SetEulerAngles({0, 35, 0});
+        GameObject* model = menu::MakeVehicleModel(def.name, busses->transform(), def.size, def.color, false);
+        model->transform()->SetEulerAngles({0, 215, 0});
         // A sign over the roof. It starts as the store says, so that a
         // vehicle bought on an earlier visit does not show it.
         const bool owned = i == 0 || frontend::PlayerPrefz::GetUnlockedVehicle(index) == 1;
-        GameObject* lock = menu::MakeModel("Locked", model->transform(), {3, 1, 0.3f}, kRed, !owned);
+        GameObject* lock = menu::MakeLockSign("Locked", model->transform(), !owned);
         lock->transform()->SetLocalPosition({0, def.size.y + 0.8f, 0});
 
         frontend::vehicalSelectionInfo info;

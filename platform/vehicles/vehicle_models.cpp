@@ -418,8 +418,11 @@ VehicleModel MakeVehicleModel(const ModelDesc& desc) {
         const float eyeY = std::min(H - 0.85f, d.style == ModelStyle::Coach ? 2.6f : 2.25f);
         m.driverEye = {-hw + 0.75f, eyeY, d.front - 0.6f};
         b.Box({0, eyeY - 0.45f, d.front - 0.3f}, {W - 0.3f, 0.18f, 0.45f}, at.trim);
-        for (float side : {-1.0f, 1.0f}) b.Box({side * (hw - 0.1f), (eyeY + H) * 0.5f - 0.2f, d.front - 0.12f}, {0.12f, H - eyeY + 0.6f, 0.1f}, at.trim);
-        b.Box({0, H - 0.3f, d.front - 0.15f}, {W - 0.2f, 0.28f, 0.14f}, at.trim);
+        const float pillarFoot = eyeY - 0.4f, pillarTop = H - 0.03f;
+        for (float side : {-1.0f, 1.0f})
+            b.Box({side * (hw - 0.1f), (pillarFoot + pillarTop) * 0.5f, d.front - 0.12f}, {0.12f, pillarTop - pillarFoot, 0.1f},
+                  at.trim);
+        b.Box({0, H - 0.18f, d.front - 0.15f}, {W - 0.2f, 0.28f, 0.14f}, at.trim);
     }
     m.shell->RecalculateBounds();
     m.material->name = m.shell->name;
