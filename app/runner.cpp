@@ -104,6 +104,8 @@ int Run(const Options& o) {
     platform::NullUiBackend nullUi;
     if (desktop) {
         desktop->Attach(engine);
+        // Headless, only the screenshots need pixels.
+        if (settings.headless) desktop->SetDrawOnRequest(true);
     } else {
         engine.AddSystem(&nullRender);
         engine.AddSystem(&nullUi);

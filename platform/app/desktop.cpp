@@ -72,6 +72,7 @@ std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& o
 }
 
 void DesktopBackends::Attach(Engine& engine) {
+    engine_ = &engine;
     attachedInput_ = InputState::Current();
     if (!attachedInput_) {
         ownedInput_ = std::make_unique<InputState>();
@@ -101,11 +102,23 @@ void DesktopBackends::Detach(Engine& engine) {
     if (ownedInput_ && attachedInput_ == ownedInput_.get()) engine.RemoveSystem(attachedInput_);
     input_->SetTarget(nullptr);
     attachedInput_ = nullptr;
+    engine_ = nullptr;
 }
 
 RenderBackend& DesktopBackends::render() { return *renderer_; }
 
-bool DesktopBackends::Screenshot(const std::string& path) { return renderer_->Screenshot(path); }
+bool DesktopBackends::Screenshot(const std::string& path) {
+    if (renderer_->drawOnRequest && engine_) {
+        renderer_->Draw();
+        ui_->Draw(*engine_);
+    }
+    return renderer_->Screenshot(path);
+}
+
+void DesktopBackends::SetDrawOnRequest(bool onRequest) {
+    renderer_->drawOnRequest = onRequest;
+    ui_->drawOnRequest = onRequest;
+}
 
 double DesktopBackends::PaceFrame(int targetFps) { return window_->PaceFrame(targetFps); }
 

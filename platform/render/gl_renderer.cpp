@@ -517,6 +517,15 @@ void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics) {
 }
 
 void GlRenderer::OnRender(Engine&) {
+    if (drawOnRequest) {
+        const int w = Width(), h = Height();
+        if (w > 0 && h > 0) UpdateVisibility(static_cast<float>(w) / static_cast<float>(h));
+        return;
+    }
+    Draw();
+}
+
+void GlRenderer::Draw() {
     lastDraws_ = 0;
     lastShadowDraws_ = 0;
     shadowsDrawn_ = false;

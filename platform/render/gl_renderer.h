@@ -64,7 +64,13 @@ public:
     /// it) and writes it as a PNG. Call between frames.
     bool Screenshot(const std::string& path) override;
     bool IsHeadless() const override { return false; }
+    /// Draws the frame, or with drawOnRequest only works out what is in view.
     void OnRender(Engine& engine) override;
+    /// Draws the 3D view of the scene as it stands now.
+    void Draw();
+    /// Frames are drawn only when Draw is called (headless runs that take a
+    /// screenshot now and then); visibility is still worked out each frame.
+    bool drawOnRequest = false;
 
     /// The frame in the back buffer as an opaque RGBA picture, top row first.
     std::shared_ptr<Texture2D> CaptureFrame() const;

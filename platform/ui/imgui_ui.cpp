@@ -501,6 +501,15 @@ void ImGuiUi::DrawLabels() {
 }
 
 void ImGuiUi::OnRender(Engine& engine) {
+    if (drawOnRequest) {
+        GUI::BeginFrame();
+        engine.RunOnGUI();
+        return;
+    }
+    Draw(engine);
+}
+
+void ImGuiUi::Draw(Engine& engine) {
     ImGui::SetCurrentContext(context_);
     if (const float scale = WantedFontScale(); scale != fontScale_ && glBackend_) {
         // The window grew or shrank past a half step: glyphs baked anew (the

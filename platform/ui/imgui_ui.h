@@ -49,8 +49,12 @@ public:
     bool IsHeadless() const override { return false; }
     /// Delivers the pointer events that came since the last frame.
     void OnFrameStart(Engine& engine) override;
-    /// Draws the canvases and the OnGUI labels over the 3D frame.
+    /// Draws the canvases and the OnGUI labels over the 3D frame; with
+    /// drawOnRequest only runs the OnGUI pass, as headless does.
     void OnRender(Engine& engine) override;
+    /// Draws the canvases and labels over the frame now.
+    void Draw(Engine& engine);
+    bool drawOnRequest = false;
     /// Mouse and touch events are queued for OnFrameStart.
     void HandleEvent(const SDL_Event& event);
 
