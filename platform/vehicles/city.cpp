@@ -31,13 +31,6 @@ GameObject* Visual(const std::string& name, Transform* parent, const std::shared
     return go;
 }
 
-GameObject* Solid(const std::string& name, Transform* parent, const glm::vec3& size,
-                  const std::shared_ptr<Material>& mat, const glm::vec3& pos) {
-    auto* go = Visual(name, parent, Mesh::Box(size), mat, pos);
-    go->AddComponent<BoxCollider>()->size = size;
-    return go;
-}
-
 struct LaneBuilder {
     RoadNetwork& net;
     int Add(const glm::vec3& p, const glm::vec3& d, float speed, int group = -1, bool spawnable = false) {
@@ -196,6 +189,7 @@ City BuildCity(const CityDesc& desc) {
     paint.laneWidth = desc.laneWidth;
     paint.lanesPerDirection = lanes;
     paint.sidewalkWidth = S;
+    paint.blockSize = B;
     const CityLook look = MakeCityLook(paint);
     // Flat pieces lie on the ground: they cast no shadow.
     auto flat = [](GameObject* go) {
@@ -227,22 +221,21 @@ City BuildCity(const CityDesc& desc) {
     auto* roads = GameObject::Create("Roads", rt);
     Transform* rr = roads->transform();
     constexpr float kRoadY = 0.02f;
-    const float crossing = paint.crossingLength(), middle = B - 2 * W - 2 * crossing;
-    auto square = TiledPlane({2 * W, 2 * W}, 7);
+    const float crossing = paint.crossingLength(), middle = paint.middleLength();
+    auto square = RoadPieceMesh({0, 0, 1}, 2 * W, 2 * W, look.junction);
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
             const glm::vec3 c = centre(i, j);
-            flat(Visual("Junction", rr, square, look.asphalt, c + glm::vec3(0, kRoadY, 0)));
+            flat(Visual("Junction", rr, square, look.road, c + glm::vec3(0, kRoadY, 0)));
             for (int d : {kNorth, kEast}) {
                 if (!hasArm(i, j, d)) continue;
                 const glm::vec3 dir = kDirs[d];
                 const glm::vec3 y(0, kRoadY, 0);
-                flat(Visual("Crossing", rr, RoadPieceMesh(dir, crossing, 2 * W, 1), look.crossing,
+                flat(Visual("Crossing", rr, RoadPieceMesh(dir, crossing, 2 * W, look.crossing), look.road,
                             c + dir * (W + crossing * 0.5f) + y));
-                flat(Visual("Crossing", rr, RoadPieceMesh(-dir, crossing, 2 * W, 1), look.crossing,
+                flat(Visual("Crossing", rr, RoadPieceMesh(-dir, crossing, 2 * W, look.crossing), look.road,
                             c + dir * (B - W - crossing * 0.5f) + y));
-                flat(Visual("Road", rr, RoadPieceMesh(dir, middle, 2 * W, middle / paint.dashRepeat), look.lanes,
-                            c + dir * (B * 0.5f) + y));
+                flat(Visual("Road", rr, RoadPieceMesh(dir, middle, 2 * W, look.lanes), look.road, c + dir * (B * 0.5f) + y));
             }
         }
 
@@ -250,10 +243,13 @@ City BuildCity(const CityDesc& desc) {
     auto* blocks = GameObject::Create("Blocks", rt);
     Transform* br = blocks->transform();
     const float slabSide = B - 2 * W;
-    auto slab = TiledBox({slabSide, 0.05f, slabSide}, {1.5f, 1.5f});
-    auto kerbSide = TiledBox({slabSide, 0.1f, 0.22f}, {1.0f, 1.0f});
-    auto kerbEnd = TiledBox({0.22f, 0.1f, slabSide - 0.44f}, {1.0f, 1.0f});
+    auto slab = TiledBox({slabSide, 0.05f, slabSide}, {1.5f, 1.5f}, BoxFaces::NoBottom);
+    auto kerbSide = TiledBox({slabSide, 0.1f, 0.22f}, {1.0f, 1.0f}, BoxFaces::NoBottom);
+    auto kerbEnd = TiledBox({0.22f, 0.1f, slabSide - 0.44f}, {1.0f, 1.0f}, BoxFaces::NoBottom);
     Rng roofs(desc.seed * 31 + 7);
+    const auto crown = InProps(Mesh::Sphere(1.0f, 5), Prop::Crown);
+    std::vector<std::shared_ptr<Mesh>> trunks;
+    for (int k = 0; k < 5; ++k) trunks.push_back(InProps(Mesh::Cylinder(0.15f, 1.75f + 0.25f * static_cast<float>(k), 4), Prop::Trunk));
     for (int i = 0; i + 1 < nz; ++i)
         for (int j = 0; j + 1 < nx; ++j) {
             const glm::vec3 c = (centre(i, j) + centre(i + 1, j + 1)) * 0.5f;
@@ -277,18 +273,13 @@ City BuildCity(const CityDesc& desc) {
                     // stair house or a plant room on it.
                     Transform* bt = building->transform();
                     Visual("Roof", bt, TiledPlane({w, d}, 4), look.roof, p + glm::vec3(0, h * 0.5f, 0));
-                    const float t = 0.35f, ph = 0.6f, top = h * 0.5f + ph * 0.5f;
-                    auto parapetX = TiledBox({w, ph, t}, {2, 2});
-                    auto parapetZ = TiledBox({t, ph, d - 2 * t}, {2, 2});
-                    for (float o : {-1.0f, 1.0f}) {
-                        Visual("Parapet", bt, parapetX, look.trim, p + glm::vec3(0, top, o * (d - t) * 0.5f));
-                        Visual("Parapet", bt, parapetZ, look.trim, p + glm::vec3(o * (w - t) * 0.5f, top, 0));
-                    }
+                    Visual("Parapet", bt, InProps(ParapetMesh({w, d}, 0.35f, 0.6f), Prop::Trim), look.props, p + glm::vec3(0, h * 0.5f, 0));
                     if (roofs.Uniform(0, 1) < 0.6f) {
                         const glm::vec3 size(roofs.Uniform(2.5f, 5), roofs.Uniform(1.8f, 3), roofs.Uniform(2.5f, 5));
                         const glm::vec3 at(roofs.Uniform(-0.25f, 0.25f) * w, h * 0.5f + size.y * 0.5f,
                                            roofs.Uniform(-0.25f, 0.25f) * d);
-                        Visual("RoofHouse", bt, TiledBox(size, {2, 2}), look.trim, p + at);
+                        Visual("RoofHouse", bt, InProps(TiledBox(size, {2, 2}, BoxFaces::NoBottom), Prop::Trim), look.props,
+                               p + at);
                     }
                 }
             // Trees between the pavement and the buildings, clear of the corners.
@@ -300,10 +291,11 @@ City BuildCity(const CityDesc& desc) {
                 for (float t : {-B * 0.25f, 0.0f, B * 0.25f}) {
                     if (roofs.Uniform(0, 1) < 0.35f) continue;
                     const glm::vec3 at = c - n * inner + along * t;
-                    const float height = roofs.Uniform(3.5f, 5.5f);
-                    Visual("Trunk", br, Mesh::Cylinder(0.15f, height * 0.5f, 6), look.trunk,
-                           at + glm::vec3(0, height * 0.25f, 0));
-                    Visual("Crown", br, Mesh::Sphere(1.0f, 6), look.crown, at + glm::vec3(0, height * 0.65f, 0));
+                    // One of five trunks: trees are many, and each triangle counts.
+                    const auto kind = static_cast<size_t>(std::clamp(static_cast<int>(roofs.Uniform(0, 5)), 0, 4));
+                    const float trunk = 1.75f + 0.25f * static_cast<float>(kind);
+                    Visual("Trunk", br, trunks[kind], look.props, at + glm::vec3(0, trunk * 0.5f, 0));
+                    Visual("Crown", br, crown, look.props, at + glm::vec3(0, trunk * 1.3f, 0));
                 }
             }
         }
@@ -322,8 +314,11 @@ City BuildCity(const CityDesc& desc) {
     city.signals = signals;
     if (desc.trafficLights) {
         auto* posts = GameObject::Create("TrafficLights", rt);
-        auto lamp = Mesh::Sphere(0.15f);
-        auto head = Mesh::Box({0.4f, 1.1f, 0.3f});
+        auto post = InProps(Mesh::Box({0.25f, 4.2f, 0.25f}), Prop::Pole);
+        // Square lamps: a round one costs a dozen times the triangles and
+        // is a few pixels wide.
+        auto lamp = Mesh::Box({0.26f, 0.26f, 0.08f});
+        auto head = InProps(Mesh::Box({0.4f, 1.1f, 0.3f}), Prop::Pole);
         for (int i = 0; i < nz; ++i)
             for (int j = 0; j < nx; ++j)
                 for (int sx : {-1, 1})
@@ -331,19 +326,25 @@ City BuildCity(const CityDesc& desc) {
                         const int group = sx * sz > 0 ? 1 : 0;
                         const glm::vec3 p = centre(i, j) + glm::vec3(static_cast<float>(sx) * (W + 0.6f), 0,
                                                                      static_cast<float>(sz) * (W + 0.6f));
-                        auto* pole = Solid("Post", posts->transform(), {0.25f, 4.2f, 0.25f}, look.pole, p + glm::vec3(0, 2.1f, 0));
-                        Visual("Head", pole->transform(), head, look.pole, p + glm::vec3(0, 4.3f, 0));
+                        auto* pole = Visual("Post", posts->transform(), post, look.props, p + glm::vec3(0, 2.1f, 0));
+                        pole->AddComponent<BoxCollider>()->size = {0.25f, 4.2f, 0.25f};
+                        Visual("Head", pole->transform(), head, look.props, p + glm::vec3(0, 4.3f, 0));
                         const SignalLamps& l = city.lamps[static_cast<size_t>(group)];
                         Visual("Red", pole->transform(), lamp, l.red, p + glm::vec3(0, 4.65f, 0.18f));
                         Visual("Yellow", pole->transform(), lamp, l.yellow, p + glm::vec3(0, 4.3f, 0.18f));
                         Visual("Green", pole->transform(), lamp, l.green, p + glm::vec3(0, 3.95f, 0.18f));
                     }
+        // Few triangles and six lamp materials: one draw per material for
+        // the whole city beats six per block.
+        CombineStatic(posts, 1e6f);
     } else {
         signals->cycle = false;
     }
     // Nothing of the above moves again: drawn as a few large meshes, one per
-    // material and block, so that what is behind the camera is still culled.
-    CombineStatic(root, B);
+    // material and square of about two blocks a side, so that what is behind
+    // the camera is still culled. (A software rasteriser pays more for each
+    // draw than for the triangles a bigger square brings.)
+    CombineStatic(root, 2.25f * B);
     return city;
 }
 

@@ -58,54 +58,75 @@ void Weather(Painter& p, uint64_t seed) {
     }
 }
 
-std::shared_ptr<Texture2D> Asphalt() {
-    auto t = MakeTexture(128, 128, kAsphalt);
-    Painter p(*t);
-    Weather(p, 3);
-    return t;
-}
+// The road picture: u across the whole road, kerb to kerb; rows from the
+// top, the junction square first, then the crossing piece, then the lane
+// lines, each starting at its region's bottom (mesh v runs up).
+struct RoadPicture {
+    std::shared_ptr<Texture2D> texture;
+    RoadRegion junction, crossing, lanes;
+};
 
-// Across: the whole road, kerb to kerb; along: one dash and one gap.
-// Pixels run across from the left kerb; rows from the far end down, as the
-// picture is stored top row first.
-std::shared_ptr<Texture2D> Lanes(const RoadPaint& r) {
+RoadPicture PaintRoads(const RoadPaint& r) {
     const float half = r.laneWidth * static_cast<float>(r.lanesPerDirection);
-    constexpr int kW = 256, kH = 128;
-    auto t = MakeTexture(kW, kH, kAsphalt);
-    Painter p(*t);
+    constexpr int kW = 256;
+    const float pxPerM = kW / (2 * half);
+    const float lengths[3] = {2 * half, r.crossingLength(), r.middleLength()};
+    int height = 1;
+    const float total = (lengths[0] + lengths[1] + lengths[2]) * pxPerM;
+    while (static_cast<float>(height) < total) height *= 2;
+    RoadPicture out;
+    out.texture = MakeTexture(kW, height, kAsphalt);
+    Painter p(*out.texture);
     Weather(p, 5);
-    const float pxPerM = kW / (2 * half), pyPerM = kH / r.dashRepeat;
-    auto line = [&](float across, float from, float to, float width) {
-        const float x = (across + half) * pxPerM, w = std::max(width * pxPerM, 1.5f);
-        p.Rect(x - w * 0.5f, kH - to * pyPerM, x + w * 0.5f, kH - from * pyPerM, kPaint);
+    // Region k spans rows [top, top + length * pxPerM); its start (metre 0) is its bottom row.
+    float top = 0;
+    RoadRegion* regions[3] = {&out.junction, &out.crossing, &out.lanes};
+    float bottoms[3];
+    for (int k = 0; k < 3; ++k) {
+        const float rows = lengths[k] * pxPerM;
+        bottoms[k] = top + rows;
+        regions[k]->v0 = 1 - (top + rows - 0.5f) / static_cast<float>(height);
+        regions[k]->v1 = 1 - (top + 0.5f) / static_cast<float>(height);
+        top += rows;
+    }
+    // Paint between `a0` and `a1` across (metres from the centre line, to
+    // the right) and `l0` to `l1` along region k.
+    auto rect = [&](int k, float a0, float a1, float l0, float l1) {
+        p.SetClip(0, bottoms[k] - lengths[k] * pxPerM, kW, bottoms[k]);
+        p.Rect((a0 + half) * pxPerM, bottoms[k] - l1 * pxPerM, (a1 + half) * pxPerM, bottoms[k] - l0 * pxPerM, kPaint);
     };
-    for (float o : {-0.12f, 0.12f}) line(o, 0, r.dashRepeat, 0.12f);                  // centre line
-    for (float o : {-(half - 0.3f), half - 0.3f}) line(o, 0, r.dashRepeat, 0.14f);     // edge lines
+    const float line = 0.14f;
+    // Crossing: the zebra across the whole road, the stop line across the
+    // lanes coming in (on the left: traffic keeps right), then the centre
+    // and edge lines begin.
+    const float length = r.crossingLength(), walk = r.sidewalkWidth;
+    for (float a = -half + 0.6f; a + 0.5f <= half - 0.4f; a += 1.1f) rect(1, a, a + 0.5f, walk * 0.1f, walk * 0.9f);
+    rect(1, -half + 0.1f, -0.1f, walk + 0.2f, walk + 0.6f);
+    for (float o : {-0.12f, 0.12f}) rect(1, o - 0.06f, o + 0.06f, walk + 0.2f, length);
+    for (float o : {-(half - 0.3f), half - 0.3f}) rect(1, o - line * 0.5f, o + line * 0.5f, walk + 0.2f, length);
+    // Lanes: the centre and edge lines all along, dashes between the lanes.
+    const float middle = r.middleLength();
+    for (float o : {-0.12f, 0.12f}) rect(2, o - 0.06f, o + 0.06f, 0, middle);
+    for (float o : {-(half - 0.3f), half - 0.3f}) rect(2, o - line * 0.5f, o + line * 0.5f, 0, middle);
     for (int k = 1; k < r.lanesPerDirection; ++k)
-        for (float side : {-1.0f, 1.0f}) line(side * r.laneWidth * static_cast<float>(k), 1, 4, 0.14f);  // dashes
-    return t;
+        for (float side : {-1.0f, 1.0f})
+            for (float t = 1; t + 3 <= middle; t += r.dashRepeat) {
+                const float a = side * r.laneWidth * static_cast<float>(k);
+                rect(2, a - line * 0.5f, a + line * 0.5f, t, t + 3);
+            }
+    p.ClearClip();
+    return out;
 }
 
-// The crossing piece seen walking away from the junction: the zebra across
-// the whole road over the pavement's width, then the stop line across the
-// lanes coming in (on the left: traffic keeps right).
-std::shared_ptr<Texture2D> Crossing(const RoadPaint& r) {
-    const float half = r.laneWidth * static_cast<float>(r.lanesPerDirection);
-    const float length = r.crossingLength();
-    constexpr int kW = 256, kH = 64;
-    auto t = MakeTexture(kW, kH, kAsphalt);
+// Flat colours, a 4 x 4 block each so that the first mip levels keep them
+// apart (a prop's uvs are all at its colour's centre, so it samples level 0).
+constexpr int kPropColours = 4;
+std::shared_ptr<Texture2D> PropsPicture() {
+    const Color colours[kPropColours] = {{0.25f, 0.27f, 0.3f, 1}, {0.55f, 0.54f, 0.52f, 1}, {0.25f, 0.45f, 0.2f, 1},
+                                         {0.35f, 0.25f, 0.17f, 1}};
+    auto t = MakeTexture(16, 16, colours[0]);
     Painter p(*t);
-    Weather(p, 9);
-    const float pxPerM = kW / (2 * half), pyPerM = kH / length;
-    auto rect = [&](float a0, float a1, float l0, float l1) {
-        p.Rect((a0 + half) * pxPerM, kH - l1 * pyPerM, (a1 + half) * pxPerM, kH - l0 * pyPerM, kPaint);
-    };
-    const float z0 = r.sidewalkWidth * 0.1f, z1 = r.sidewalkWidth * 0.9f;
-    for (float a = -half + 0.6f; a + 0.5f <= half - 0.4f; a += 1.1f) rect(a, a + 0.5f, z0, z1);
-    rect(-half + 0.1f, -0.1f, r.sidewalkWidth + 0.2f, r.sidewalkWidth + 0.6f);
-    // The centre and edge lines begin where the stop line is.
-    for (float o : {-0.12f, 0.12f}) rect(o - 0.06f, o + 0.06f, r.sidewalkWidth + 0.2f, length);
-    for (float o : {-(half - 0.3f), half - 0.3f}) rect(o - 0.07f, o + 0.07f, r.sidewalkWidth + 0.2f, length);
+    for (int i = 0; i < kPropColours; ++i) p.Rect(static_cast<float>(i * 4), 0, static_cast<float>(i * 4 + 4), 16, colours[i]);
     return t;
 }
 
@@ -203,17 +224,16 @@ std::shared_ptr<Texture2D> Facade(const FacadeStyle& s, uint64_t seed) {
 
 CityLook MakeCityLook(const RoadPaint& roads) {
     CityLook l;
+    const RoadPicture picture = PaintRoads(roads);
+    l.road = Floor(Textured("Road", picture.texture));
+    l.junction = picture.junction;
+    l.crossing = picture.crossing;
+    l.lanes = picture.lanes;
     l.grass = Floor(Textured("Ground", Grass()), Material::kGroundQueue);
-    l.asphalt = Floor(Textured("Asphalt", Asphalt()));
-    l.lanes = Floor(Textured("AsphaltLanes", Lanes(roads)));
-    l.crossing = Floor(Textured("AsphaltCrossing", Crossing(roads)));
     l.paving = Floor(Textured("Sidewalk", Paving()));
     l.kerb = Floor(Textured("Kerb", Kerb()));
-    l.pole = Material::Create("Pole", {0.25f, 0.27f, 0.3f, 1});
+    l.props = Textured("Props", PropsPicture());
     l.roof = Textured("Roof", Gravel());
-    l.trim = Material::Create("RoofTrim", {0.55f, 0.54f, 0.52f, 1});
-    l.crown = Material::Create("TreeCrown", {0.25f, 0.45f, 0.2f, 1});
-    l.trunk = Material::Create("TreeTrunk", {0.35f, 0.25f, 0.17f, 1});
     const Color glassTop{0.55f, 0.68f, 0.8f, 1}, glassBottom{0.16f, 0.22f, 0.3f, 1};
     const FacadeStyle styles[] = {
         {"FacadeSand", {0.78f, 0.7f, 0.56f, 1}, glassTop, glassBottom, {0.92f, 0.9f, 0.85f, 1}, 16, 14, 48, 46, 0},
@@ -228,16 +248,41 @@ CityLook MakeCityLook(const RoadPaint& roads) {
     return l;
 }
 
-std::shared_ptr<Mesh> TiledBox(const glm::vec3& size, glm::vec2 tile, bool sidesOnly) {
+std::shared_ptr<Mesh> TiledBox(const glm::vec3& size, glm::vec2 tile, BoxFaces faces) {
     auto m = std::make_shared<Mesh>();
     m->name = "TiledBox";
     tile = glm::max(tile, glm::vec2(1e-3f));
     AddWalls(*m, size, [&](float w, float h) { return glm::vec2(w / tile.x, h / tile.y); });
-    if (!sidesOnly) {
-        const glm::vec3 h = size * 0.5f;
-        const glm::vec2 uv(size.x / tile.x, size.z / tile.x);
+    const glm::vec3 h = size * 0.5f;
+    const glm::vec2 uv(size.x / tile.x, size.z / tile.x);
+    if (faces != BoxFaces::SidesOnly)
         AddFace(*m, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}, {0, 1, 0}, uv);
+    if (faces == BoxFaces::All)
         AddFace(*m, {-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}, {0, -1, 0}, uv);
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> ParapetMesh(glm::vec2 size, float thickness, float height) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "Parapet";
+    const float ox = size.x * 0.5f, oz = size.y * 0.5f, ix = ox - thickness, iz = oz - thickness;
+    // Corners of the outer and inner rectangles, going round clockwise seen from above.
+    const glm::vec2 outer[4] = {{-ox, -oz}, {-ox, oz}, {ox, oz}, {ox, -oz}};
+    const glm::vec2 inner[4] = {{-ix, -iz}, {-ix, iz}, {ix, iz}, {ix, -iz}};
+    auto at = [](glm::vec2 p, float y) { return glm::vec3(p.x, y, p.y); };
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const glm::vec2 e = outer[j] - outer[i];
+        const glm::vec3 out = glm::normalize(glm::vec3(-e.y, 0, e.x));
+        const float len = glm::length(e);
+        // Outside: seen from outside, the corner j is on the viewer's left.
+        AddFace(*m, at(outer[j], 0), at(outer[i], 0), at(outer[i], height), at(outer[j], height), out, {len / 2, height / 2});
+        // Inside, facing the roof.
+        AddFace(*m, at(inner[i], 0), at(inner[j], 0), at(inner[j], height), at(inner[i], height), -out, {len / 2, height / 2});
+        // Top.
+        AddFace(*m, at(inner[i], height), at(inner[j], height), at(outer[j], height), at(outer[i], height), {0, 1, 0},
+                {len / 2, thickness / 2});
     }
     m->RecalculateBounds();
     return m;
@@ -253,13 +298,22 @@ std::shared_ptr<Mesh> TiledPlane(glm::vec2 size, float tile) {
     return m;
 }
 
-std::shared_ptr<Mesh> RoadPieceMesh(const glm::vec3& along, float length, float width, float repeats) {
+std::shared_ptr<Mesh> RoadPieceMesh(const glm::vec3& along, float length, float width, RoadRegion region) {
     auto m = std::make_shared<Mesh>();
     m->name = "RoadPiece";
     const glm::vec3 a = glm::normalize(glm::vec3(along.x, 0, along.z)) * (length * 0.5f);
     const glm::vec3 side = glm::vec3(a.z, 0, -a.x) / (length * 0.5f) * (width * 0.5f);  // to the right
-    AddFace(*m, -a - side, -a + side, a + side, a - side, {0, 1, 0}, {1, repeats});
+    AddFace(*m, -a - side, -a + side, a + side, a - side, {0, 1, 0}, {1, 1});
+    for (glm::vec2& uv : m->uvs) uv.y = region.v0 + (region.v1 - region.v0) * uv.y;
     m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> InProps(const std::shared_ptr<Mesh>& mesh, Prop colour) {
+    auto m = std::make_shared<Mesh>(*mesh);
+    m->gpuVao = m->gpuVbo = m->gpuIbo = 0;
+    const float u = (static_cast<float>(colour) * 4 + 2) / 16.0f;
+    for (glm::vec2& uv : m->uvs) uv = {u, 0.5f};
     return m;
 }
 

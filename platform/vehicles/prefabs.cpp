@@ -43,9 +43,9 @@ FigureLook MakeLook(int kind) {
     l.trousers = Material::Create("Trousers", Color{0.2f, 0.22f, 0.3f, 1});
     l.hips = Mesh::Box({0.36f, 0.2f, 0.22f});
     l.chest = Mesh::Box({0.4f, 0.5f, 0.25f});
-    l.head = Mesh::Sphere(0.13f);
-    l.arm = Mesh::Cylinder(0.06f, 0.6f, 8);
-    l.leg = Mesh::Cylinder(0.08f, 0.9f, 8);
+    l.head = Mesh::Sphere(0.13f, 8);
+    l.arm = Mesh::Cylinder(0.06f, 0.6f, 6);
+    l.leg = Mesh::Cylinder(0.08f, 0.9f, 6);
     return l;
 }
 
