@@ -2,7 +2,13 @@
 // display (software OpenGL), against the same level headless. Each side runs
 // the game binary twice, for a short and a long run, and counts only the
 // difference, so that process, display and scene start-up fall out. The
-// ratio is window frame time over headless frame time.
+// ratio is window frame time over headless frame time. The window draws the
+// game's own look: the sun's shadows, distance fog, the textured city in
+// batches (multisampling is off on a software rasteriser).
+//
+// Headless frames are short, so that side runs many more of them for a
+// difference well above the start-up's jitter; each side reports the time
+// of kFrames frames.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +34,7 @@ namespace {
 constexpr int kShortRun = 120;
 constexpr int kLongRun = 720;
 constexpr int kFrames = kLongRun - kShortRun;
+constexpr int kHeadlessLongRun = 6120;
 constexpr const char* kBusiestLevel = "18";
 
 std::string GameBinary() {
@@ -71,12 +78,14 @@ std::vector<std::string> GameArgs(const std::string& dataDir, int frames) {
     return {GameBinary(), "--level", kBusiestLevel, "--frames", std::to_string(frames), "--data-dir", dataDir};
 }
 
-// Seconds that the extra frames of the long run took, or negative.
+// Seconds that kFrames extra frames take, from a short and a `longRun`
+// frames run, or negative.
 template <class MakeArgs>
-double TimeExtraFrames(MakeArgs make) {
-    const double shortRun = TimeCommand(make(kShortRun), false);
-    const double longRun = TimeCommand(make(kLongRun), false);
-    return shortRun < 0 || longRun < 0 ? -1 : std::max(longRun - shortRun, 1e-6);
+double TimeExtraFrames(MakeArgs make, int longRun = kLongRun) {
+    const double shortTime = TimeCommand(make(kShortRun), false);
+    const double longTime = TimeCommand(make(longRun), false);
+    if (shortTime < 0 || longTime < 0) return -1;
+    return std::max(longTime - shortTime, 1e-6) * kFrames / (longRun - kShortRun);
 }
 
 void Report(benchmark::State& state, double seconds, const char* what) {
@@ -111,7 +120,7 @@ void BM_BusiestLevelHeadless(benchmark::State& state) {
             args.push_back("--headless");
             return args;
         };
-        Report(state, TimeExtraFrames(make), "the game failed");
+        Report(state, TimeExtraFrames(make, kHeadlessLongRun), "the game failed");
     }
 }
 BENCHMARK(BM_BusiestLevelHeadless)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -114,6 +114,11 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// Moving casters smaller than this (metres, bounds diagonal) cast shadows
+// only within kSmallCasterReach metres of the camera.
+constexpr float kSmallCaster = 1.2f;
+constexpr float kSmallCasterReach = 30;
+
 const Material& MissingMaterial() {
     // The look of a renderer without a material: loud, so it gets fixed.
     static const Material m = [] {
@@ -468,7 +473,7 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
     if (!staticValid_ || lightViewProj != staticViewProj_ || count != staticCount_ || sum != staticSum_) {
         glBindFramebuffer(GL_FRAMEBUFFER, staticFbo_);
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawCasters(lightViewProj, true);
+        DrawCasters(lightViewProj, true, eye);
         staticViewProj_ = lightViewProj;
         staticCount_ = count;
         staticSum_ = sum;
@@ -479,14 +484,14 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
     glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    DrawCasters(lightViewProj, false);
+    DrawCasters(lightViewProj, false, eye);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindVertexArray(0);
     return lightViewProj;
 }
 
-void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics) {
+void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye) {
     // The light camera is orthographic: a box test against its clip volume.
     auto inBox = [&](const glm::vec3& mn, const glm::vec3& mx) {
         glm::vec3 lo(1e30f), hi(-1e30f);
@@ -506,6 +511,9 @@ void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics) {
         glm::vec3 mn, mx;
         r->WorldBounds(mn, mx);
         if (!inBox(mn, mx)) continue;
+        // A person's limbs far off throw shadows a few pixels wide: drawn near only.
+        if (!statics && glm::length(mx - mn) < kSmallCaster && glm::distance((mn + mx) * 0.5f, eye) > kSmallCasterReach)
+            continue;
         const MeshEntry* e = Upload(r->mesh);
         if (!e || !e->vao || e->indexCount == 0) continue;
         const glm::mat4 mvp = lightViewProj * r->transform()->localToWorldMatrix();

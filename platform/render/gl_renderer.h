@@ -119,8 +119,9 @@ private:
     void ReleaseMsaaTarget();
     /// Draws the casters into the shadow map; the light's view-projection.
     glm::mat4 DrawShadowMap(const Camera& cam, const glm::vec3& toLight, float distance);
-    /// Draws the casters with isStatic == `statics` inside the light's box.
-    void DrawCasters(const glm::mat4& lightViewProj, bool statics);
+    /// Draws the casters with isStatic == `statics` inside the light's box;
+    /// small moving ones only near `eye`.
+    void DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye);
     const MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
     void ReleaseExpired();
     static void Release(MeshEntry& e);
