@@ -23,6 +23,24 @@ bool ToDouble(const std::string& s, double& out) {
     return !s.empty() && end && *end == '\0' && out > 0 && out < 1e9;
 }
 
+// "4,2,16,7": levels 0 to 19 in the order given; repeats are played again.
+std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
+    std::vector<int> out;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        int n = 0;
+        if (item.find_first_not_of("0123456789") != std::string::npos || !ToInt(item, n, 0, 19)) {
+            error = "--levels needs a range like 0-19 or a list like 4,2,16 of levels from 0 to 19, got '" + text + "'";
+            return {};
+        }
+        out.push_back(n);
+        if (comma == std::string::npos) return out;
+        from = comma + 1;
+    }
+}
+
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -53,10 +71,19 @@ Usage: citybus [options]
   --log-file FILE           log file (default <data-dir>/citybus.log)
   --level N                 start straight in the gameplay scene at level N (0-19)
   --levels A-B              with --autoplay: play levels A to B in turn and print a table
+  --levels A,B,...          with --autoplay: play the listed levels in that order, going
+                            through the menus between them, and print a table
   --script FILE             drive the run from a script (see README)
   --autoplay                let the driver bot play
   --screenshot FILE         write the last frame as a PNG when the run ends
   --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
+  --verbose                 show every log line on the terminal (warnings and errors only otherwise)
+  --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
+  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
+  --analytics-collector URL where the analytics events are sent (none by default: they stay in
+                            <data-dir>/analytics.sqlite3)
+  --analytics-dump          print the analytics events waiting in the data folder as JSON lines
+                            and exit
 )";
 }
 
@@ -79,6 +106,7 @@ std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     str("logFile", s.logFile);
     num("requestTimeoutMs", s.requestTimeoutMs);
     num("connectTimeoutMs", s.connectTimeoutMs);
+    str("analyticsCollector", s.analyticsCollector);
     return {};
 }
 
@@ -128,6 +156,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.settings.headlessDt = s;
         } else if (a == "--data-dir") {
             if (!value(o.settings.dataDir)) return r;
+            if (o.settings.dataDir.empty()) return r.error = "--data-dir needs a folder, got ''", r;
         } else if (a == "--config") {
             if (!value(v)) return r;
         } else if (a == "--package-id") {
@@ -152,6 +181,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.level = n;
         } else if (a == "--levels") {
             if (!value(v)) return r;
+            if (v.find('-') == std::string::npos) {
+                std::string error;
+                o.levelList = ParseLevelList(v, error);
+                if (!error.empty()) return r.error = error, r;
+                continue;
+            }
             const auto dash = v.find('-');
             int lo = 0, hi = 0;
             if (dash == std::string::npos || !ToInt(v.substr(0, dash), lo, 0, 19) ||
@@ -163,14 +198,34 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (!ToInt(v, n, 0, 1000)) return r.error = "--max-fps needs frames per second (0: unpaced), got '" + v + "'", r;
             o.maxFps = n;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--window-size") {
+            if (!value(v)) return r;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w, 320, 16384) || !ToInt(v.substr(x + 1), h, 180, 16384))
+                return r.error = "--window-size needs WIDTHxHEIGHT like 1920x1080, got '" + v + "'", r;
+            o.windowSize = std::make_pair(w, h);
         } else if (a == "--script") {
             if (!value(o.script)) return r;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return r;
+        } else if (a == "--ad-sandbox") {
+            if (!value(o.adSandbox)) return r;
+        } else if (a == "--analytics-collector") {
+            if (!value(o.settings.analyticsCollector)) return r;
+        } else if (a == "--analytics-dump") {
+            o.analyticsDump = true;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;
         }
+    }
+    if (o.levels || !o.levelList.empty()) {
+        if (!o.autoplay) return r.error = "--levels needs --autoplay", r;
+        if (o.level) return r.error = "--levels and --level cannot be used together", r;
+        if (!o.script.empty()) return r.error = "--levels and --script cannot be used together", r;
     }
     if (o.settings.dataDir.empty()) o.settings.dataDir = DefaultDataDir();
     if (o.settings.logFile.empty()) o.settings.logFile = o.settings.dataDir + "/citybus.log";

@@ -17,12 +17,23 @@ struct Options {
     std::optional<double> seconds;
     std::optional<int> level;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
+    /// --levels A,B,...: levels in the order given, played through the menus.
+    std::vector<int> levelList;
     std::string script;
     std::string screenshot;  // write one PNG after the run
     bool autoplay = false;
     /// Window frame cap: 0 = unpaced (no vsync), unset = the game's target.
     std::optional<int> maxFps;
     std::string configFile;
+    /// Info lines on the terminal too (warnings and errors only otherwise;
+    /// the log file always has everything).
+    bool verbose = false;
+    /// The window's size for this run, points; the remembered one otherwise.
+    std::optional<std::pair<int, int>> windowSize;
+    /// --ad-sandbox: the ad sandbox's rules (empty: the built-in default).
+    std::string adSandbox;
+    /// Print the analytics outbox as JSON lines and exit.
+    bool analyticsDump = false;
 };
 
 struct ParseResult {

@@ -1,4 +1,5 @@
 #include "app/runner.h"
+#include "app/window_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/adclients/ad_sandbox.h"
+#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
 #include "platform/app/desktop.h"
 #include "platform/app/script_runner.h"
@@ -32,10 +35,12 @@ bool DisplayPresent() {
 }
 
 struct Services {
-    std::shared_ptr<platform::ConsoleLogSink> console = std::make_shared<platform::ConsoleLogSink>();
+    std::shared_ptr<platform::ConsoleLogSink> console;
     std::shared_ptr<platform::FileLogSink> file;
 
-    bool Open(const platform::Settings& s) {
+    bool Open(const platform::Settings& s, bool verbose) {
+        // The terminal shows what a player should see; the file keeps all.
+        console = std::make_shared<platform::ConsoleLogSink>(verbose ? platform::LogLevel::Info : platform::LogLevel::Warning);
         std::error_code ec;
         std::filesystem::create_directories(s.dataDir, ec);
         if (ec) {
@@ -54,9 +59,15 @@ struct Services {
         net.connectTimeoutMs = s.connectTimeoutMs;
         net.totalTimeoutMs = s.requestTimeoutMs;
         platform::WebRequest::SetDefaults(net);
+        platform::AnalyticsClientsOptions analytics;
+        analytics.dataDir = s.dataDir;
+        analytics.uploader.collectorUrl = s.analyticsCollector;
+        analytics.uploader.request.connectTimeoutMs = s.connectTimeoutMs;
+        platform::AnalyticsClients::Open(analytics);
         return true;
     }
     ~Services() {
+        platform::AnalyticsClients::Close();  // its uploader uses the network
         platform::WebRequest::Shutdown();
         platform::PlayerPrefs::Close();
         platform::Debug::ClearSinks();
@@ -66,12 +77,19 @@ struct Services {
 }  // namespace
 
 int Run(const Options& o) {
+    if (o.analyticsDump) {
+        std::string error;
+        if (platform::AnalyticsOutbox::Dump(o.settings.dataDir, std::cout, error)) return 0;
+        std::fprintf(stderr, "citybus: %s\n", error.c_str());
+        return 1;
+    }
     platform::Settings settings = o.settings;
     settings.headless = o.headlessFlag || !DisplayPresent();
     platform::Application::Configure(settings);
 
     Services services;
-    if (!services.Open(settings)) return 1;
+    if (!services.Open(settings, o.verbose)) return 1;
+    if (!o.adSandbox.empty()) platform::adclients::AdSandbox::ConfigureFromFile(o.adSandbox);
 
     platform::Engine engine;
     platform::InputState input;
@@ -90,6 +108,12 @@ int Run(const Options& o) {
     if (!settings.headless || wantsPixels) {
         if (settings.headless) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::DesktopOptions d;
+        if (settings.headless && o.windowSize) {
+            d.width = o.windowSize->first;
+            d.height = o.windowSize->second;
+        } else if (!settings.headless) {
+            RestoreWindow(d, o.windowSize);
+        }
         d.audio = !settings.headless;
         d.vsync = !settings.headless && o.maxFps.value_or(-1) != 0;
         std::string error;
@@ -106,6 +130,7 @@ int Run(const Options& o) {
         desktop->Attach(engine);
         // Headless, only the screenshots need pixels.
         if (settings.headless) desktop->SetDrawOnRequest(true);
+        if (!settings.headless) RememberWindow(desktop->windowService());
     } else {
         engine.AddSystem(&nullRender);
         engine.AddSystem(&nullUi);
@@ -121,9 +146,9 @@ int Run(const Options& o) {
 
     // The driver bot playing levels to their end: one summary line, or a
     // table for a range; the exit code says whether every level completed.
-    if (o.autoplay && (o.level || o.levels) && o.script.empty()) {
-        const int first = o.levels ? o.levels->first : *o.level;
-        const int last = o.levels ? o.levels->second : *o.level;
+    if (o.autoplay && (o.level || o.levels || !o.levelList.empty()) && o.script.empty()) {
+        const int first = o.levels ? o.levels->first : o.level.value_or(0);
+        const int last = o.levels ? o.levels->second : o.level.value_or(0);
         scenes::BootFirstScene(engine);
         std::function<bool()> afterFrame;
         if (desktop && !settings.headless)
@@ -131,8 +156,12 @@ int Run(const Options& o) {
                 desktop->PaceFrame(platform::Application::targetFrameRate());
                 return !platform::Application::quitRequested();
             };
-        const int code = scenes::RunAutoplay(engine, first, last, settings.headlessDt, std::cout, afterFrame);
+        const int code = o.levelList.empty()
+                             ? scenes::RunAutoplay(engine, first, last, settings.headlessDt, std::cout, afterFrame)
+                             : scenes::RunAutoplayThroughMenus(engine, o.levelList, settings.headlessDt, std::cout,
+                                                               afterFrame);
         engine.NotifyApplicationQuit();
+        if (desktop && !settings.headless) ForgetWindow(desktop->windowService());
         if (desktop) desktop->Detach(engine);
         return code;
     }
@@ -176,6 +205,7 @@ int Run(const Options& o) {
         code = 1;
     }
     engine.NotifyApplicationQuit();
+    if (desktop && !settings.headless) ForgetWindow(desktop->windowService());
     if (desktop) desktop->Detach(engine);
     if (script.Failed()) code = 1;
     return code;

@@ -59,8 +59,12 @@ void LevelSelection::Unlock(std::int32_t index) {
     if (auto* b = button->gameObject()->GetComponent<platform::Button>()) b->interactable = true;
 }
 
+std::int32_t LevelSelection::MaxShownUnlocked() const {
+    return std::max<std::int32_t>(0, static_cast<std::int32_t>(Levels.size()) - 1);
+}
+
 void LevelSelection::ApplyUnlockedStates() {
-    const std::int32_t n = std::min(PlayerPrefz::GetTotalUnlockedLevels(), kMaxShownUnlocked);
+    const std::int32_t n = std::min(PlayerPrefz::GetTotalUnlockedLevels(), MaxShownUnlocked());
     platform::Debug::Log("Value of Level" + std::to_string(n));
     bool moved = false;
     for (std::int32_t k = 0; k <= n; ++k) {
@@ -105,7 +109,10 @@ void LevelSelection::UnlockLevel() {
 
 void LevelSelection::OnRewardedUnlock(const std::string& adState) {
     if (adState != calls::kRewardComplete) return;
-    if (PlayerPrefz::GetTotalUnlockedLevels() >= static_cast<std::int32_t>(Levels.size())) return;
+    // Nothing left to unlock: the last level with a button is open, or the
+    // counter is at the game's last level already.
+    const std::int32_t last = std::min<std::int32_t>(MaxShownUnlocked(), gameplay::SessionManager::TotalLevels);
+    if (PlayerPrefz::GetTotalUnlockedLevels() >= last) return;
     PlayerPrefz::SetUnlockNextLevel();
     platform::Debug::Log("Level Unlocked");
     const std::int32_t counter = PlayerPrefz::GetTotalUnlockedLevels();

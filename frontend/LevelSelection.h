@@ -30,8 +30,9 @@ public:
     platform::Ref<platform::GameObject> RightPanel;
     platform::Ref<platform::GameObject> leftPanel;
 
-    /// The highest level index shown unlocked, whatever the counter says.
-    static constexpr std::int32_t kMaxShownUnlocked = 18;
+    /// The highest level index that can be shown unlocked: the last button's
+    /// (every level of the game has one, the last level included).
+    std::int32_t MaxShownUnlocked() const;
     /// Grid step per level of the scroll rule, canvas units.
     static constexpr float kScrollStep = 180;
     /// Seconds of game time between choosing a level and its scene loading.
@@ -51,7 +52,7 @@ public:
     void RightBtn();
     void BtnBack();
 
-    /// Unlocks buttons 0..min(counter, 18) and scrolls the grid.
+    /// Unlocks buttons 0..min(counter, last button) and scrolls the grid.
     void ApplyUnlockedStates();
 
     /// The grid's position on the canvas: the x of its pivot, canvas units

@@ -30,6 +30,10 @@ void LogEvent(analytics::QXAnalyticsEvent event, int number) {
     if (auto* manager = analytics::QXAnalyticsManager::Instance()) manager->LogEvent(event, number);
 }
 
+void LogEvent(const std::string& eventName) {
+    if (auto* manager = analytics::QXAnalyticsManager::Instance()) manager->LogEvent(eventName);
+}
+
 void HideIcons() {
     if (ads::CrossPromoClientController::Instance) ads::CrossPromoClientController::Instance->HideIcons();
 }

@@ -2,6 +2,8 @@
 // The front end's calls into the sound manager, the ads and analytics
 // managers and the cross-promotion icons. Each goes through the registered
 // instance and is skipped while that instance is absent.
+#include <string>
+
 #include "ads/PlaceholderName.h"
 #include "ads/QXAdsManager.h"
 #include "ads/ScreeName.h"
@@ -19,6 +21,8 @@ void ShowInterstitial(ads::PlaceholderName placeholder);
 bool ShowRewardedVideo(ads::PlaceholderName placeholder, ads::QXAdsManager::OnRewardedComplete callback);
 void LogEvent(analytics::QXAnalyticsEvent event);
 void LogEvent(analytics::QXAnalyticsEvent event, int number);
+/// An event by its free-text name ("watch_video_for_cash_bundle").
+void LogEvent(const std::string& eventName);
 void HideIcons();
 void ShowIcons(ads::ScreeName screen);
 

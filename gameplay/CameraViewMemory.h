@@ -25,7 +25,7 @@ public:
     /// the views there are) and switches a camera in play to it.
     static void SetCameraDefault(int viewIndex);
     /// The views' names in index order, for an options list: "Chase",
-    /// "High", "Driver", "Overhead".
+    /// "Far", "Driver", "Overhead".
     static std::vector<std::string> ViewNames();
 
     void Awake() override;

@@ -497,7 +497,9 @@ void DriverBot::Release() {
 }
 
 void DriverBot::Update() {
-    buttonCooldown_ = std::max(0.0f, buttonCooldown_ - platform::Time::deltaTime());
+    // Only the panels that hold game time still are handled at the frame
+    // rate; everything that moves the player waits for the physics step, so
+    // that the bot plays the same whatever the frame rate.
     if (LevelOver()) {
         if (mode_ != Mode::Idle) Release();
         SetMode(Mode::Idle, "level over");
@@ -507,21 +509,29 @@ void DriverBot::Update() {
     if (ui->ObjectivePanel && ui->ObjectivePanel->activeSelf()) {
         // Read it first, as a player would.
         SetMode(Mode::Objective, "read the objective");
-        if (++objectiveFrames_ >= 20) {
-            objectiveFrames_ = 0;
+        readTime_ += platform::Time::unscaledDeltaTime();
+        if (readTime_ >= kReadSeconds) {
+            readTime_ = 0;
             if (Transform* close = ui->ObjectivePanel->transform()->Find("CloseButton"))
                 if (auto* b = close->gameObject()->GetComponent<platform::Button>()) b->Click();
         }
         return;
     }
+    readTime_ = 0;
     if (ui->PausePanel && ui->PausePanel->activeSelf()) {
         if (Transform* resume = ui->PausePanel->transform()->Find("ResumeButton"))
             if (auto* b = resume->gameObject()->GetComponent<platform::Button>()) b->Click();
-        return;
     }
+}
 
+void DriverBot::Think(float dt) {
+    buttonCooldown_ = std::max(0.0f, buttonCooldown_ - dt);
+    lockLeft_ = std::max(0.0f, lockLeft_ - dt);
     // Being put out of a vehicle without asking: that leg is done.
     const bool seated = Seated();
+    // After getting in or out the buttons are locked for a while; a player
+    // who knows it presses again once it is over, not before.
+    if (seated != wasSeated_) lockLeft_ = kSeatLockSeconds;
     if (wasSeated_ && !seated && !leftByChoice_) lastLeft_ = boarding_;
     if (seated) {
         boarding_ = MyVehicle();
@@ -529,9 +539,9 @@ void DriverBot::Update() {
     }
     wasSeated_ = seated;
 
-    decideTimer_ -= platform::Time::deltaTime();
+    decideTimer_ -= dt;
     if (decideTimer_ <= 0 || mode_ == Mode::Idle || mode_ == Mode::Objective) {
-        decideTimer_ = 0.25f;
+        decideTimer_ = kDecideSeconds;
         Decide();
     }
 }
@@ -562,6 +572,8 @@ void DriverBot::Decide() {
 void DriverBot::FixedUpdate() {
     const float dt = platform::Time::deltaTime();
     if (!control || !self) return;
+    if (LevelOver()) return;  // Update has let go
+    Think(dt);
     switch (mode_) {
         case Mode::Idle:
         case Mode::Objective: {
@@ -614,13 +626,13 @@ void DriverBot::FixedUpdate() {
 }
 
 void DriverBot::PressGetIn() {
-    if (buttonCooldown_ > 0 || !GetInShown()) return;
+    if (buttonCooldown_ > 0 || lockLeft_ > 0 || !GetInShown()) return;
     buttonCooldown_ = 0.5f;
     control->GetInVehicle();
 }
 
 void DriverBot::PressGetOut() {
-    if (buttonCooldown_ > 0 || !Seated()) return;
+    if (buttonCooldown_ > 0 || lockLeft_ > 0 || !Seated()) return;
     buttonCooldown_ = 0.5f;
     leftByChoice_ = true;
     control->GetOutVehicle();

@@ -7,11 +7,13 @@
 // out, punch, catch and throw. It never moves anything itself and never
 // writes the session.
 //
-// Each frame it picks one activity: close the objective panel, do a task
-// the HUD still lists (leave and take vehicles, strike traffic, punch or
-// catch and throw pedestrians), hunt the people the arrow points at, or
-// follow the arrow: walk to a vehicle, drive the route on the lane map and
-// stop in the bay. Steering runs at the physics rate.
+// It picks one activity: close the objective panel, do a task the HUD
+// still lists (leave and take vehicles, strike traffic, punch or catch and
+// throw pedestrians), hunt the people the arrow points at, or follow the
+// arrow: walk to a vehicle, drive the route on the lane map and stop in the
+// bay. Choosing, its timers and its hands all run on the physics step, never
+// on the frame, so the frame rate does not change how it plays; only the
+// panels that stop game time (objective, pause) are answered per frame.
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +75,8 @@ private:
     glm::vec3 Me() const;
     unsigned RemainingTasks() const;
 
-    // Choosing.
+    // Choosing, once per physics step.
+    void Think(float dt);
     void Decide();
     void SetMode(Mode mode, const std::string& what);
 
@@ -136,12 +139,19 @@ private:
     std::vector<glm::vec3> spentStations_;
     static constexpr float kStationPatience = 20;
     bool wasSeated_ = false;
+    // Seconds until the get-in and get-out buttons answer again: the
+    // controls' 3 s lock, and a little more for its frame-timed end.
+    float lockLeft_ = 0;
+    static constexpr float kSeatLockSeconds = 3.1f;
     bool leftByChoice_ = false;
     bool hunting_ = false;
     float buttonCooldown_ = 0;
     float holdTime_ = 0;
     float decideTimer_ = 0;
-    int objectiveFrames_ = 0;
+    static constexpr float kDecideSeconds = 0.25f;
+    // Seconds (real time: game time stands still) spent reading the objective.
+    float readTime_ = 0;
+    static constexpr float kReadSeconds = 0.3f;
     platform::Ref<platform::Transform> lastTarget_;
 };
 

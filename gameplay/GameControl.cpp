@@ -66,6 +66,21 @@ void GameControl::Update() {
     ShowGetOut();
 }
 
+void GameControl::OnEnable() {
+    if (platform::vehicles::VehicleEntry* entry = vehicleEntry.Get()) {
+        entry->seatedChanged.Subscribe<&GameControl::OnSeatChanged>(this);
+        listenedTo_ = entry;
+    }
+}
+
+void GameControl::OnDisable() {
+    if (platform::vehicles::VehicleEntry* entry = listenedTo_.Get())
+        entry->seatedChanged.Unsubscribe<&GameControl::OnSeatChanged>(this);
+    listenedTo_ = nullptr;
+}
+
+void GameControl::OnSeatChanged(bool) { ShowGetOut(); }
+
 void GameControl::ShowGetOut() {
     GameObject* button = getOutVehicle.Get();
     if (!button) return;

@@ -107,10 +107,16 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     platform::vehicles::WalkingCharacter* Character();
     void ShowGetOut();
+    // The get-out button follows the seat the moment it changes (a change
+    // made on a physics step is then seen on the next one).
+    void OnSeatChanged(bool seated);
+    platform::Ref<platform::vehicles::VehicleEntry> listenedTo_;
 };
 
 }  // namespace gameplay

@@ -1,6 +1,8 @@
 #include "gameplay/GameControlKeys.h"
 
+#include "frontend/GameSettings.h"
 #include "platform/input/input.h"
+#include "platform/ui/navigation.h"
 
 namespace gameplay {
 namespace {
@@ -18,11 +20,13 @@ void Hold(const platform::Ref<platform::Button>& button, bool now, bool& was) {
     was = now;
 }
 
-bool Key(KeyCode a, KeyCode b = KeyCode::None) { return Input::GetKey(a) || (b != KeyCode::None && Input::GetKey(b)); }
+bool Key(KeyCode a, KeyCode b = KeyCode::None) {
+    return (a != KeyCode::None && Input::GetKey(a)) || (b != KeyCode::None && Input::GetKey(b));
+}
 
 bool Tap(const platform::Ref<platform::Button>& button, KeyCode key) {
     platform::Button* bt = button.Get();
-    return bt && Input::GetKeyDown(key) && bt->Click();
+    return bt && key != KeyCode::None && Input::GetKeyDown(key) && bt->Click();
 }
 
 bool PadTap(const platform::Ref<platform::Button>& button, platform::GamepadButton pad) {
@@ -37,26 +41,35 @@ constexpr float kTrigger = 0.3f;  // of full pull, to drive
 
 void GameControlKeys::Update() {
     using platform::GamepadButton;
+    using Action = frontend::GameSettings::Action;
+    const auto bound = frontend::GameSettings::Bindings();
+    auto key = [&bound](Action a) { return bound[static_cast<size_t>(a)]; };
     // Game controller: triggers drive, the left stick or the pad steers.
-    const float stickX = Input::GetGamepadAxis(0);
+    const float stickX = Input::GetGamepadAxis(0) * (frontend::GameSettings::InvertPadSteering() ? -1.0f : 1.0f);
     auto pad = [](GamepadButton b) { return Input::GetGamepadButton(b); };
-    Hold(accelerate, Key(KeyCode::W, KeyCode::UpArrow) || Input::GetGamepadAxis(2) > kTrigger || pad(GamepadButton::DPadUp),
+    Hold(accelerate,
+         Key(key(Action::Accelerate), KeyCode::UpArrow) || Input::GetGamepadAxis(2) > kTrigger || pad(GamepadButton::DPadUp),
          held_[0]);
-    Hold(reverse, Key(KeyCode::S, KeyCode::DownArrow) || Input::GetGamepadAxis(3) > kTrigger || pad(GamepadButton::DPadDown),
+    Hold(reverse,
+         Key(key(Action::Reverse), KeyCode::DownArrow) || Input::GetGamepadAxis(3) > kTrigger || pad(GamepadButton::DPadDown),
          held_[1]);
-    Hold(steerLeft, Key(KeyCode::A, KeyCode::LeftArrow) || stickX < -kStick || pad(GamepadButton::DPadLeft), held_[2]);
-    Hold(steerRight, Key(KeyCode::D, KeyCode::RightArrow) || stickX > kStick || pad(GamepadButton::DPadRight), held_[3]);
-    Hold(handBrake, Key(KeyCode::Space) || pad(GamepadButton::X), held_[4]);
-    Hold(shift, Key(KeyCode::LeftShift) || pad(GamepadButton::RightShoulder), held_[5]);
+    Hold(steerLeft, Key(key(Action::SteerLeft), KeyCode::LeftArrow) || stickX < -kStick || pad(GamepadButton::DPadLeft),
+         held_[2]);
+    Hold(steerRight, Key(key(Action::SteerRight), KeyCode::RightArrow) || stickX > kStick || pad(GamepadButton::DPadRight),
+         held_[3]);
+    Hold(handBrake, Key(key(Action::HandBrake)) || pad(GamepadButton::X), held_[4]);
+    Hold(shift, Key(key(Action::Shift)) || pad(GamepadButton::RightShoulder), held_[5]);
 
-    if (!Tap(getIn, KeyCode::E) && !PadTap(getIn, GamepadButton::Y)) {
-        if (!Tap(getOut, KeyCode::E)) PadTap(getOut, GamepadButton::Y);
+    if (!platform::UiNavigator::ScreenOpen()) {
+        if (!Tap(getIn, key(Action::GetInOut)) && !PadTap(getIn, GamepadButton::Y)) {
+            if (!Tap(getOut, key(Action::GetInOut))) PadTap(getOut, GamepadButton::Y);
+        }
+        if (!Tap(punch, key(Action::Punch))) PadTap(punch, GamepadButton::B);
+        if (!Tap(catchThrow, key(Action::CatchThrow))) PadTap(catchThrow, GamepadButton::LeftShoulder);
+        Tap(hold, key(Action::Hold));
+        if (!Tap(jump, key(Action::Jump))) PadTap(jump, GamepadButton::A);
+        if (!Tap(cameraSwitch, key(Action::Camera))) PadTap(cameraSwitch, GamepadButton::Back);
     }
-    if (!Tap(punch, KeyCode::F)) PadTap(punch, GamepadButton::B);
-    if (!Tap(catchThrow, KeyCode::G)) PadTap(catchThrow, GamepadButton::LeftShoulder);
-    Tap(hold, KeyCode::H);
-    if (!Tap(jump, KeyCode::J)) PadTap(jump, GamepadButton::A);
-    if (!Tap(cameraSwitch, KeyCode::C)) PadTap(cameraSwitch, GamepadButton::Back);
     if (!Tap(resume, KeyCode::Escape) && !PadTap(resume, GamepadButton::Start)) {
         if (!Tap(pause, KeyCode::Escape)) PadTap(pause, GamepadButton::Start);
     }

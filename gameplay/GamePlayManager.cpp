@@ -1,5 +1,6 @@
 #include "gameplay/GamePlayManager.h"
 
+#include "frontend/LevelRecords.h"
 #include "frontend/PlayerPrefz.h"
 #include "gameplay/Level.h"
 #include "gameplay/PanelText.h"
@@ -71,7 +72,9 @@ void GamePlayManager::FixedUpdate() {
             OnLevelFailed();
         }
     } else if (SessionManager::GameStart) {
-        if (mUImanager) mUImanager->OffAllPanels();
+        // Parking the last leg or the last kill after the tasks have already
+        // ended the level: the panel on screen stays as it is.
+        if (!levelEnded_ && mUImanager) mUImanager->OffAllPanels();
         OnLevelComplete();
         SessionManager::GameStart = false;
     }
@@ -149,6 +152,7 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
     platform::Debug::Log("Next Level Unlocked");
     const int reward = level * 50 + 200;
     frontend::PlayerPrefz::AddIntoTotalCash(reward);
+    frontend::LevelRecords::MarkCompleted(level);
     services::LogEvent(QXAnalyticsEvent::LevelComplete, level + 1);
 
     co_await platform::WaitForSeconds{waitSec};

@@ -23,9 +23,10 @@ public:
     static inline platform::Ref<GamePlayManager> Instance;
 
     /// Whether the player may get into vehicles: the door zones offer the
-    /// get-in button only while it is true. True at process start, changed
-    /// only by AllControlSet, kept across levels and scenes. The vehicle
-    /// package's own switch, under the game's name.
+    /// get-in button only while it is true. True at process start, set by
+    /// AllControlSet on tutorial levels and back to true by every other
+    /// level's start; kept across scenes. The vehicle package's own switch,
+    /// under the game's name.
     static inline bool& allowEnteringVehicles = platform::vehicles::TouchControls::allowEntering;
 
     platform::Ref<UIManager> mUImanager;

@@ -142,6 +142,10 @@ void Level::Start() {
     if (UseTutorial) {
         if (manager) manager->AllControlSet(punchpublic, Carhit, CatchPublic, jump, VehicleDriveActive);
         if (Tutorial) Tutorial->SetActive(true);
+    } else {
+        // The switch outlives the scene: a tutorial played on foot must not
+        // keep the levels after it from letting the player in.
+        GamePlayManager::allowEnteringVehicles = true;
     }
     if (useUpperStands) {
         if (UpperStand) UpperStand->SetActive(false);

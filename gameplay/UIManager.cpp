@@ -1,5 +1,7 @@
 #include "gameplay/UIManager.h"
 
+#include <algorithm>
+
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/PanelText.h"
@@ -117,9 +119,20 @@ platform::Routine UIManager::LoadingRoutine() {
     platform::SceneManager::LoadScene(kMainMenuScene);
 }
 
+std::string UIManager::CountdownText(int seconds) {
+    const int s = std::max(0, seconds);
+    return std::to_string(s / 60) + (s % 60 < 10 ? ":0" : ":") + std::to_string(s % 60);
+}
+
 void UIManager::TimeUI(int ShowTime) {
-    if (Text* text = PanelText(GamePlayPanel.Get())) text->text = std::to_string(ShowTime);
-    else ConfigError("GamePlayPanel has no countdown text at child 0 of child 0");
+    Text* text = PanelText(GamePlayPanel.Get());
+    if (!text) {
+        ConfigError("GamePlayPanel has no countdown text at child 0 of child 0");
+        return;
+    }
+    if (!timerColour_) timerColour_ = text->color;
+    text->text = CountdownText(ShowTime);
+    text->color = ShowTime <= kTimerWarning ? kTimerWarningColour : *timerColour_;
 }
 
 GameObject* UIManager::TaskRow(Tasktype task) const {

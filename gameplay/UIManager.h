@@ -2,6 +2,7 @@
 // The screens of the gameplay scene: the in-play HUD with its countdown and
 // six task rows, the objective, pause, level-complete, level-failed and
 // loading panels, and the buttons on them.
+#include <optional>
 #include <string>
 
 #include "gameplay/ConfigReport.h"
@@ -53,8 +54,12 @@ public:
     void BTNclickNextlevel();
     void BTNclickRestartLevel();
     void BTNclickMainMenu();
-    /// Countdown text, whole seconds.
+    /// Countdown text from whole seconds left, as minutes and seconds
+    /// ("1:05"), turning red for the last kTimerWarning seconds.
     void TimeUI(int ShowTime);
+    static std::string CountdownText(int seconds);
+    static constexpr int kTimerWarning = 10;
+    static constexpr platform::Color kTimerWarningColour{1, 0.25f, 0.2f, 1};
 
     /// The HUD row of `task`, or nullptr when it is not set.
     platform::GameObject* TaskRow(Tasktype task) const;
@@ -73,6 +78,7 @@ private:
     void ConfigError(const std::string& message);
 
     bool leaving_ = false;
+    std::optional<platform::Color> timerColour_;
     ConfigReport report_;
 };
 

@@ -15,6 +15,8 @@
 #include "gameplay/GameControl.h"
 #include "gameplay/GameControlKeys.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/ClosingScreen.h"
+#include "gameplay/HudControls.h"
 #include "gameplay/LeveVehicles.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelDetail.h"
@@ -35,7 +37,11 @@
 #include "platform/vehicles/vehicles.h"
 #include "platform/vehicles/vehicle_models.h"
 #include "frontend/PlayerPrefz.h"
+#include "platform/ui/navigation.h"
+#include "scenes/hud_builder.h"
 #include "scenes/icons.h"
+#include "scenes/palette.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -388,11 +394,23 @@ struct Hud {
     platform::Button* catchnthrow = nullptr;
     platform::Button* jump = nullptr;
     GameObject* parkingBar = nullptr;
+    GameObject* play = nullptr;
+    gameplay::HudControls* controls = nullptr;
     GameObject* userPortrait = nullptr;
     GameObject* bossPortrait = nullptr;
     GameObject* tutorials = nullptr;
     gameplay::GameControlKeys* keys = nullptr;
+    platform::NavigationScreen* completeScreen = nullptr;
 };
+
+// Marks `panel` as a menu screen: the keyboard and the gamepad move a focus
+// over its buttons, starting on `first`; Backspace and B press `back`.
+platform::NavigationScreen* Screen(GameObject* panel, platform::Button* first, platform::Button* back) {
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = first;
+    screen->backButton = back;
+    return screen;
+}
 
 // A task row: child 0 the target, 1 the count, 2 the caption, 3 the done mark.
 GameObject* MakeTaskRow(GameObject* parent, const std::string& name, const std::string& caption, int slot) {
@@ -439,31 +457,34 @@ void BuildControls(Hud& hud, GameControl* control) {
     keys->steerRight = MakeHoldButton(controls, "SteerRight", ">", Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}),
                                       "GameControl.VehicleSteer(1)", on([](GameControl& g) { g.VehicleSteer(1); }),
                                       "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
+    // Laid out on the 1280 x 720 reference so that no two controls (nor the
+    // displays of the in-play panel) overlap; a larger or wider window only
+    // moves the corners apart.
     keys->accelerate =
         MakeHoldButton(controls, "Accelerate", "GO", Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}),
                        "GameControl.VehicleAccelForward(1)", on([](GameControl& g) { g.VehicleAccelForward(1); }),
                        "GameControl.VehicleAccelForward(0)", on([](GameControl& g) { g.VehicleAccelForward(0); }), pedal);
     keys->reverse =
-        MakeHoldButton(controls, "Reverse", "R", Placement::At(ui::kBottomRight, {-170, 30}, {110, 110}),
+        MakeHoldButton(controls, "Reverse", "R", Placement::At(ui::kBottomRight, {-170, 30}, {100, 100}),
                        "GameControl.VehicleAccelBack(-1)", on([](GameControl& g) { g.VehicleAccelBack(-1); }),
                        "GameControl.VehicleAccelBack(0)", on([](GameControl& g) { g.VehicleAccelBack(0); }), pedal);
     keys->handBrake =
-        MakeHoldButton(controls, "HandBrake", "P", Placement::At(ui::kBottomRight, {-300, 30}, {90, 90}),
+        MakeHoldButton(controls, "HandBrake", "P", Placement::At(ui::kBottomRight, {-290, 30}, {90, 90}),
                        "GameControl.VehicleHandBrake(true)", on([](GameControl& g) { g.VehicleHandBrake(true); }),
                        "GameControl.VehicleHandBrake(false)", on([](GameControl& g) { g.VehicleHandBrake(false); }), pedal);
-    keys->shift = MakeHoldButton(controls, "Shift", "SHIFT", Placement::At(ui::kBottomRight, {-410, 30}, {90, 90}),
+    keys->shift = MakeHoldButton(controls, "Shift", "SHIFT", Placement::At(ui::kBottomRight, {-390, 30}, {90, 90}),
                                  "GameControl.VehicleShift(true)", on([](GameControl& g) { g.VehicleShift(true); }),
                                  "GameControl.VehicleShift(false)", on([](GameControl& g) { g.VehicleShift(false); }),
                                  pedal);
     keys->cameraSwitch = ui::MakeButton(controls, "CameraSwitch", "CAM", Placement::At(ui::kTopRight, {-100, -16}, {70, 70}),
                                         "GameControl.CameraSwitch()", ui::Call<&GameControl::CameraSwitch>(control), pedal);
     platform::Button* getIn =
-        ui::MakeButton(controls, "GetInVehicle", "IN", Placement::At(ui::kRight, {-30, 40}, {90, 90}),
+        ui::MakeButton(controls, "GetInVehicle", "IN", Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
                        "GameControl.GetInVehicle()", ui::Call<&GameControl::GetInVehicle>(control), kGreen);
     getIn->gameObject()->SetActive(false);
     keys->getIn = getIn;
     platform::Button* getOut =
-        ui::MakeButton(controls, "GetOutVehicle", "OUT", Placement::At(ui::kRight, {-30, -60}, {90, 90}),
+        ui::MakeButton(controls, "GetOutVehicle", "OUT", Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
                        "GameControl.GetOutVehicle()", ui::Call<&GameControl::GetOutVehicle>(control), pedal);
     getOut->gameObject()->SetActive(false);
     keys->getOut = getOut;
@@ -486,12 +507,30 @@ void BuildControls(Hud& hud, GameControl* control) {
     keys->jump = hud.jump;
     keys->hold = hold;
     hud.ui->ControllerUI = controls;
+
+    // What shows when: walking and driving share the pedals and the camera.
+    auto* shown = controls->AddComponent<gameplay::HudControls>();
+    using When = gameplay::HudControls::When;
+    const std::pair<platform::Button*, When> roles[] = {
+        {keys->steerLeft.Get(), When::Always},  {keys->steerRight.Get(), When::Always},
+        {keys->accelerate.Get(), When::Always}, {keys->reverse.Get(), When::Always},
+        {keys->cameraSwitch.Get(), When::Always}, {keys->handBrake.Get(), When::Driving},
+        {keys->shift.Get(), When::Driving},     {getOut, When::Driving},
+        {getIn, When::OnFoot},                  {hud.punch, When::OnFoot},
+        {hud.hitcar, When::OnFoot},             {hud.catchnthrow, When::OnFoot},
+        {hud.jump, When::OnFoot},               {hold, When::OnFoot},
+    };
+    for (const auto& [button, when] : roles) shown->controls.push_back({button, when, nullptr});
+    // Holding is half of catching: it shows with the catch button.
+    shown->controls.back().follows = hud.catchnthrow;
+    hud.controls = shown;
 }
 
 Hud BuildHud(GameControl* control) {
     Hud hud;
     hud.root = ui::MakeCanvas("HUD");
     auto* uim = hud.root->AddComponent<UIManager>();
+    hud.root->AddComponent<platform::UiNavigator>();
     hud.ui = uim;
     using platform::Text;
 
@@ -509,12 +548,13 @@ Hud BuildHud(GameControl* control) {
     uim->TextPunch = MakeTaskRow(rows, "TextPunch", "Punches", 3);
     uim->TextCatch = MakeTaskRow(rows, "TextCatch", "Throws", 4);
     uim->TextSnatch = MakeTaskRow(rows, "TextSnatch", "Vehicles left", 5);
-    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {0, 150}, {400, 26}), kGreen, false);
+    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {0, 100}, {300, 24}), kGreen, false);
     bar->type = platform::Image::Type::Filled;
     bar->fillAmount = 0;
-    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {400, 26}), 20);
+    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {300, 26}), 20);
     hud.parkingBar = bar->gameObject();
     uim->GamePlayPanel = play;
+    hud.play = play;
 
     BuildControls(hud, control);
     hud.keys->pause = pauseButton;
@@ -523,65 +563,82 @@ Hud BuildHud(GameControl* control) {
     hud.tutorials = ui::MakeGroup(hud.root, "Tutorials", Placement::Stretch());
 
     // Objective: Dialog (child 0) holds the text (its child 0) and portraits.
+    // Dialogs keep their buttons inside their boxes, the confirming one on
+    // the right (the buttons stay direct children of the panels, where the
+    // driver bot and scripts find them).
     GameObject* objective = ui::MakePanel(hud.root, "ObjectivePanel", Placement::Stretch(), {0, 0, 0, 0.55f}, false);
-    GameObject* dialog = ui::MakePanel(objective, "Dialog", Placement::At(ui::kCenter, {0, 20}, {820, 300}), kBoxColor);
-    ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 10}, {600, 240}), 30);
-    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 0}, {140, 180}), Color::White());
+    GameObject* dialog = ui::MakePanel(objective, "Dialog", Placement::At(ui::kCenter, {0, 0}, {860, 400}), kBoxColor);
+    ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 40}, {600, 240}), 30);
+    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White());
     user->sprite = icons::Portrait(icons::Speaker::Driver);
     user->preserveAspect = true;
     hud.userPortrait = user->gameObject();
     platform::Image* boss =
-        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 0}, {140, 180}), Color::White(), false);
+        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White(), false);
     boss->sprite = icons::Portrait(icons::Speaker::Boss);
     boss->preserveAspect = true;
     hud.bossPortrait = boss->gameObject();
-    ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {0, -190}, {200, 70}),
-                   "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim), kGreen);
+    platform::Button* ok = ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {310, -150}, {200, 70}),
+                                          "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim),
+                                          palette::kConfirm);
+    Screen(objective, ok, ok);
     uim->ObjectivePanel = objective;
 
     // Pause: Box (child 0) with the title and the current leg's line 0.
     GameObject* pause = ui::MakePanel(hud.root, "PausePanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* pauseBox = ui::MakePanel(pause, "Box", Placement::At(ui::kCenter, {0, 80}, {700, 220}), kBoxColor);
-    ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44);
-    hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kBottom, {0, 20}, {640, 120}), 26);
-    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {0, -90}, {260, 70}),
-                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim), kGreen);
-    ui::MakeButton(pause, "RestartButton", "RESTART", Placement::At(ui::kCenter, {-280, -180}, {240, 64}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim));
-    ui::MakeButton(pause, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {280, -180}, {240, 64}),
-                   "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim));
+    GameObject* pauseBox = ui::MakePanel(pause, "Box", Placement::At(ui::kCenter, {0, 0}, {800, 420}), kBoxColor);
+    ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, platform::Text::Align::MiddleCenter,
+                 palette::kTitle);
+    hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
+    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
+                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim),
+                                      palette::kConfirm);
+    ui::MakeButton(pause, "RestartButton", "RESTART", Placement::At(ui::kCenter, {0, -150}, {220, 70}),
+                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kCancel);
+    ui::MakeButton(pause, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-250, -150}, {220, 70}),
+                   "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
+    Screen(pause, hud.keys->resume.Get(), hud.keys->resume.Get());
     uim->PausePanel = pause;
 
     // Level complete: RewardBox (child 0) holds the reward text (its child 0).
     GameObject* complete = ui::MakePanel(hud.root, "LevelCompletePanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* rewardBox = ui::MakePanel(complete, "RewardBox", Placement::At(ui::kCenter, {0, 80}, {600, 240}), kBoxColor);
-    ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kBottom, {0, 30}, {400, 90}), 64, Text::Align::MiddleCenter,
+    GameObject* rewardBox = ui::MakePanel(complete, "RewardBox", Placement::At(ui::kCenter, {0, 0}, {800, 440}), kBoxColor);
+    ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64, Text::Align::MiddleCenter,
                  {1, 0.85f, 0.2f, 1});
-    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48);
-    ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {0, -110}, {280, 76}),
-                   "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim), kGreen);
-    ui::MakeButton(complete, "RestartButton", "RESTART", Placement::At(ui::kCenter, {-280, -210}, {240, 64}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim));
-    ui::MakeButton(complete, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {280, -210}, {240, 64}),
-                   "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim));
+    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
+                 Text::Align::MiddleCenter, palette::kTitle);
+    platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
+                                            "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
+                                            palette::kConfirm);
+    ui::MakeButton(complete, "RestartButton", "RESTART", Placement::At(ui::kCenter, {0, -150}, {220, 70}),
+                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kCancel);
+    platform::Button* completeMenu =
+        ui::MakeButton(complete, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-250, -150}, {220, 70}),
+                       "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
+    hud.completeScreen = Screen(complete, next, completeMenu);
     uim->LevelCompletePanel = complete;
 
     GameObject* failed = ui::MakePanel(hud.root, "LevelFailedPanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* failedBox = ui::MakePanel(failed, "Box", Placement::At(ui::kCenter, {0, 80}, {600, 200}), kBoxColor);
-    ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::Stretch(), 52, Text::Align::MiddleCenter, kRed);
-    ui::MakeButton(failed, "RestartButton", "RESTART", Placement::At(ui::kCenter, {-160, -120}, {260, 76}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), kGreen);
-    ui::MakeButton(failed, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {160, -120}, {260, 76}),
-                   "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim));
+    GameObject* failedBox = ui::MakePanel(failed, "Box", Placement::At(ui::kCenter, {0, 0}, {700, 320}), kBoxColor);
+    ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52, Text::Align::MiddleCenter,
+                 kRed);
+    platform::Button* retry =
+        ui::MakeButton(failed, "RestartButton", "RESTART", Placement::At(ui::kCenter, {150, -100}, {220, 70}),
+                       "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kConfirm);
+    platform::Button* failedMenu =
+        ui::MakeButton(failed, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-150, -100}, {220, 70}),
+                       "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
+    Screen(failed, retry, failedMenu);
     uim->LevelFailedPanel = failed;
 
     GameObject* loading = ui::MakePanel(hud.root, "LoadingPanel", Placement::Stretch(), {0.02f, 0.02f, 0.05f, 1}, false);
     ui::MakeText(loading, "LoadingText", "LOADING...", Placement::Stretch(), 48);
     uim->LoadingPanel = loading;
 
-    GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kBottomLeft, {10, 10}, {140, 36}), kBoxColor, false);
+    GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kTopLeft, {16, -300}, {140, 30}), kBoxColor, false);
     ui::MakeText(fps, "FPSText", "FPS", Placement::Stretch(), 20);
     uim->FPSPanel = fps;
+    cash::AddHudCashDisplays(*uim);
     return hud;
 }
 
@@ -850,6 +907,13 @@ void BuildGameplayScene(const std::vector<LevelDef>& levels) {
 
     Hud hud = BuildHud(control);
     world.entry->getInButton = control->getInVehicle;
+    hud.controls->entry = world.entry;
+    // The map covers the street grid with a margin.
+    const glm::vec2 margin(20, 20);
+    hud::BuildDisplays(hud.play, *world.city.network, glm::vec2(world.city.min.x, world.city.min.z) - margin,
+                       glm::vec2(world.city.max.x, world.city.max.z) + margin, world.character->transform(), world.entry);
+    hud::BuildClosingScreen(hud.root, hud.ui->LevelCompletePanel.Get(), hud.ui);
+    if (auto* closing = hud.root->GetComponent<gameplay::ClosingScreen>()) closing->completeScreen = hud.completeScreen;
 
     GameObject* managerObject = GameObject::Create("GameManager");
     auto* manager = managerObject->AddComponent<GamePlayManager>();

@@ -3,9 +3,15 @@
 //   MainMenu/MainPanel/{PlayButton,GarageButton,ModesButton,HelpButton,SettingsButton,ExitButton}
 //   MainMenu/VehicalSelection/Vehicles/Vehicle<i>/{BuyButton,SelectButton,SelectedBadge}
 //   MainMenu/VehicalSelection/Busses/<vehicle name>[/Locked]
-//   MainMenu/LevelSelection/leftPanel/LevelsGrid/Level01 .. Level19
+//   MainMenu/LevelSelection/leftPanel/LevelsGrid/Level01 .. Level20
 //   MainMenu/MainPanel/HelpPanel/Box/CloseButton
 //   MainMenu/ExitPanel/Box/{YesButton,NoButton}
+//   MainMenu/VehicalSelection/ReceiptPanel/Box/OkButton
+//   MainMenu/SettingPanel/Box/... and MainMenu/SettingPanel/Box/KeyBindings/... (see options_builder.h)
+// Every panel is a navigation screen: the keyboard and a gamepad move a
+// focus over its buttons, Backspace and B go back one screen.
+//   MainMenu/MainPanel/{RateUsButton,MoreGamesButton}
+//   MainMenu/{RateUsPanel,MoreGamesPanel}/Box/{YesButton,NoButton}
 #include <cctype>
 #include <string>
 #include <utility>
@@ -15,16 +21,23 @@
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuController.h"
 #include "frontend/PlayerPrefz.h"
+#include "frontend/RUMGController.h"
 #include "frontend/SettingExitController.h"
 #include "frontend/SharedContent.h"
 #include "frontend/TrackSelectionController.h"
 #include "frontend/VehicalSelectionController.h"
 #include "frontend/fps3.h"
 #include "frontend/scriptToClose.h"
+#include "frontend/LevelStrip.h"
+#include "frontend/PurchaseReceipt.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
+#include "platform/ui/navigation.h"
+#include "scenes/cash_panel_builder.h"
 #include "scenes/icons.h"
 #include "scenes/menu_builder.h"
+#include "scenes/options_builder.h"
+#include "scenes/palette.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -52,7 +65,7 @@ constexpr Color kGrey{0.35f, 0.38f, 0.45f, 1};
 constexpr float kStep = frontend::LevelSelection::kScrollStep;
 constexpr float kLead = 1180;
 constexpr float kRestX = -1130;  // first button 50 units from the left edge
-constexpr int kLevelButtons = 19;
+constexpr int kLevelButtons = 20;
 
 template <auto M, class T>
 std::function<void()> Call(T* target) {
@@ -71,6 +84,21 @@ GameObject* MakePopup(GameObject* parent, const std::string& name, glm::vec2 box
     return popup;
 }
 
+/// Marks `panel` as one screen of the menu: the focus starts on `first`,
+/// Backspace and gamepad B press `back`.
+platform::NavigationScreen* Screen(GameObject* panel, platform::Button* first, platform::Button* back) {
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = first;
+    screen->backButton = back;
+    return screen;
+}
+
+// The two buttons of a dialog, inside its box: the one that goes back on the
+// left, the one that confirms on the right.
+constexpr glm::vec2 kDialogButton{220, 70};
+Placement CancelAt(float y = 30) { return Placement::At(ui::kBottom, {-135, y}, kDialogButton); }
+Placement ConfirmAt(float y = 30) { return Placement::At(ui::kBottom, {135, y}, kDialogButton); }
+
 struct Panels {
     GameObject* canvas = nullptr;
     frontend::SharedContent* shared = nullptr;
@@ -84,26 +112,39 @@ struct Panels {
 
 void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     GameObject* box = nullptr;
-    GameObject* help = MakePopup(mainPanel, "HelpPanel", {760, 600}, &box);
-    ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -20}, {700, 60}), 40, Text::Align::MiddleCenter,
+    GameObject* help = MakePopup(mainPanel, "HelpPanel", {1180, 640}, &box);
+    ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -16}, {700, 56}), 40, Text::Align::MiddleCenter,
                  kGold);
-    const std::pair<const char*, const char*> keys[] = {
-        {"Arrows / W A S D", "drive and steer"}, {"Space", "handbrake"},  {"Shift", "change gear"},
-        {"E", "get in / get out"},               {"F", "punch"},          {"G", "catch / throw"},
-        {"J", "jump"},                           {"H", "hold"},           {"C", "camera"},
-        {"Escape", "back / pause"},
+    // The default keys; SETTINGS > KEY BINDINGS changes them.
+    const std::pair<const char*, const char*> drive[] = {
+        {"W A S D / arrows", "drive, steer, walk"}, {"Space", "handbrake"}, {"Shift", "change gear"},
+        {"E", "get in / get out"},                  {"F", "punch"},         {"G", "catch / throw"},
+        {"J", "jump"},                              {"H", "hold"},          {"C", "camera view"},
+        {"Escape", "pause / resume"},
     };
-    GameObject* rows = ui::MakeGroup(box, "Keys", Placement::At(ui::kTop, {0, -90}, {680, 420}));
-    for (size_t i = 0; i < std::size(keys); ++i) {
-        GameObject* row = ui::MakeGroup(rows, "Key" + std::to_string(i),
-                                        Placement::At(ui::kTop, {0, -static_cast<float>(i) * 40}, {680, 38}));
-        ui::MakeText(row, "Key", keys[i].first, Placement::At(ui::kLeft, {0, 0}, {300, 38}), 24, Text::Align::MiddleLeft,
-                     kGold);
-        ui::MakeText(row, "Action", keys[i].second, Placement::At(ui::kRight, {0, 0}, {360, 38}), 24,
-                     Text::Align::MiddleLeft);
-    }
-    ui::MakeButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {0, 20}, {220, 60}),
-                   "MainMenuController.closeTuttorialPanel()", Call<&frontend::MainMenuController::closeTuttorialPanel>(menu));
+    const std::pair<const char*, const char*> menus[] = {
+        {"Arrows, Tab", "move the focus"},     {"Enter", "press the button"},   {"Backspace", "back one screen"},
+        {"Escape", "exit the game?"},          {"Gamepad", "d-pad or stick, A, B"}, {"F11", "fullscreen"},
+        {"Mouse", "point and click"},          {"Wheel or drag", "scroll the levels"},
+    };
+    auto column = [&](const char* name, const char* title, float x, const auto& rows) {
+        GameObject* group = ui::MakeGroup(box, name, Placement::At(ui::kTop, {x, -84}, {540, 480}));
+        ui::MakeText(group, "Heading", title, Placement::At(ui::kTop, {0, 0}, {540, 36}), 26, Text::Align::MiddleLeft, kGold);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            GameObject* row = ui::MakeGroup(group, "Key" + std::to_string(i),
+                                            Placement::At(ui::kTop, {0, -40 - static_cast<float>(i) * 40}, {540, 38}));
+            ui::MakeText(row, "Key", rows[i].first, Placement::At(ui::kLeft, {0, 0}, {250, 38}), 22, Text::Align::MiddleLeft,
+                         {0.75f, 0.85f, 1, 1});
+            ui::MakeText(row, "Action", rows[i].second, Placement::At(ui::kRight, {0, 0}, {280, 38}), 22,
+                         Text::Align::MiddleLeft);
+        }
+    };
+    column("Keys", "IN A LEVEL", -290, drive);
+    column("MenuKeys", "IN THE MENUS", 290, menus);
+    platform::Button* close =
+        ui::MakeButton(box, "CloseButton", "CLOSE", ConfirmAt(24), "MainMenuController.closeTuttorialPanel()",
+                       Call<&frontend::MainMenuController::closeTuttorialPanel>(menu), palette::kConfirm);
+    Screen(help, close, close);
     menu->tuttorialPanel = help;
 }
 
@@ -115,9 +156,11 @@ void BuildMainPanel(Panels& p) {
     p.shared->mainMenu = menu;
     Title(panel, "CITY BUS");
 
-    ui::MakeButton(panel, "PlayButton", "PLAY", Placement::At(ui::kCenter, {0, 90}, {360, 100}),
-                   "MainMenuController.openVehicalSelection()",
-                   Call<&frontend::MainMenuController::openVehicalSelection>(menu), kGreen);
+    platform::Button* play = ui::MakeButton(panel, "PlayButton", "PLAY", Placement::At(ui::kCenter, {0, 90}, {360, 100}),
+                                            "MainMenuController.openVehicalSelection()",
+                                            Call<&frontend::MainMenuController::openVehicalSelection>(menu), kGreen);
+    // The first screen has none before it: Backspace does nothing here.
+    Screen(panel, play, nullptr);
     // Garage and modes are opened the way a designer wires a panel switch
     // (see WireMainMenuSwitches).
     ui::MakeButton(panel, "GarageButton", "GARAGE", Placement::At(ui::kCenter, {-190, -40}, {340, 80}), "", {});
@@ -177,8 +220,10 @@ void BuildGameModes(Panels& p) {
     ui::MakeButton(panel, "NextButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
                    "GameModesController.openVehicalSelections()",
                    Call<&frontend::GameModesController::openVehicalSelections>(modes), kGreen);
-    ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
-                   "GameModesController.openMainMenu()", Call<&frontend::GameModesController::openMainMenu>(modes));
+    platform::Button* back =
+        ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                       "GameModesController.openMainMenu()", Call<&frontend::GameModesController::openMainMenu>(modes));
+    Screen(panel, free, back);
 }
 
 // ---- Garage -------------------------------------------------------------------
@@ -258,37 +303,58 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
         kGold);
     panelBuy->gameObject()->SetActive(false);
     garage->buyBtn = panelBuy->gameObject();
-    ui::MakeButton(panel, "PlayButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
-                   "VehicalSelectionController.openLevelSelection()",
-                   Call<&frontend::VehicalSelectionController::openLevelSelection>(garage), kGreen);
-    ui::MakeButton(panel, "MenuButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
-                   "VehicalSelectionController.openMainMenu()",
-                   Call<&frontend::VehicalSelectionController::openMainMenu>(garage));
+    platform::Button* onward =
+        ui::MakeButton(panel, "PlayButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
+                       "VehicalSelectionController.openLevelSelection()",
+                       Call<&frontend::VehicalSelectionController::openLevelSelection>(garage), kGreen);
+    platform::Button* back =
+        ui::MakeButton(panel, "MenuButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                       "VehicalSelectionController.openMainMenu()",
+                       Call<&frontend::VehicalSelectionController::openMainMenu>(garage));
+    Screen(panel, onward, back);
+
+    // What a purchase costs and leaves.
+    auto* receipt = panel->AddComponent<frontend::PurchaseReceipt>();
+    receipt->garage = garage;
+    for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
 
     GameObject* box = nullptr;
-    GameObject* unlock = MakePopup(panel, "UnlockPanel", {620, 320}, &box);
+    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 360}, &box);
     ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -30}, {560, 50}), 32);
-    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 20}, {560, 70}), 48,
+    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 40}, {560, 70}), 48,
                                            Text::Align::MiddleCenter, kGold);
-    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {220, 70}),
-                   "VehicalSelectionController.buyYesClick()",
-                   Call<&frontend::VehicalSelectionController::buyYesClick>(garage), kGreen);
-    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {220, 70}),
-                   "VehicalSelectionController.closeUnlockPanel()",
-                   Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage), kRed);
+    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, -20}, {600, 40}), 24);
+    platform::Button* yes = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "PurchaseReceipt.Before()",
+                                           Call<&frontend::PurchaseReceipt::Before>(receipt), palette::kConfirm);
+    yes->AddListener("VehicalSelectionController.buyYesClick()",
+                     Call<&frontend::VehicalSelectionController::buyYesClick>(garage));
+    yes->AddListener("PurchaseReceipt.After()", Call<&frontend::PurchaseReceipt::After>(receipt));
+    platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "VehicalSelectionController.closeUnlockPanel()",
+                                          Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage),
+                                          palette::kCancel);
+    Screen(unlock, yes, no);
     garage->unlockPanel = unlock;
 
-    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {620, 340}, &box);
+    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {640, 340}, &box);
     ui::MakeText(box, "Message", "NOT ENOUGH CASH. PRICE:", Placement::At(ui::kTop, {0, -30}, {560, 50}), 30);
     garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
                                               Text::Align::MiddleCenter, kGold);
-    ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {-140, 30}, {250, 70}),
-                   "VehicalSelectionController.wathcVideo()", Call<&frontend::VehicalSelectionController::wathcVideo>(garage),
-                   kGreen);
-    ui::MakeButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {140, 30}, {220, 70}),
-                   "VehicalSelectionController.closeWatchVideoPanel()",
-                   Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), kRed);
+    platform::Button* video =
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", ConfirmAt(), "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kConfirm);
+    platform::Button* close =
+        ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
+                       Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
+    Screen(watch, video, close);
     garage->watchVideoPanel = watch;
+
+    GameObject* bought = MakePopup(panel, "ReceiptPanel", {640, 320}, &box);
+    ui::MakeText(box, "Title", "PURCHASE", Placement::At(ui::kTop, {0, -24}, {560, 50}), 34, Text::Align::MiddleCenter, kGold);
+    receipt->text = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {600, 110}), 30);
+    platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "PurchaseReceipt.Close()",
+                                          Call<&frontend::PurchaseReceipt::Close>(receipt), palette::kConfirm);
+    Screen(bought, ok, ok);
+    receipt->panel = bought;
 }
 
 // ---- Track panel ----------------------------------------------------------------
@@ -338,9 +404,11 @@ void BuildTrackPanel(Panels& p, const std::vector<GarageVehicle>& catalog) {
                        [t = platform::Ref<frontend::TrackSelectionController>(track), s] {
                            if (t) t->selectSeason(s);
                        });
-    ui::MakeButton(panel, "DoneButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
-                   "TrackSelectionController.openVehicalSelection()",
-                   Call<&frontend::TrackSelectionController::openVehicalSelection>(track));
+    platform::Button* done =
+        ui::MakeButton(panel, "DoneButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                       "TrackSelectionController.openVehicalSelection()",
+                       Call<&frontend::TrackSelectionController::openVehicalSelection>(track));
+    Screen(panel, track->SelectBtn->GetComponent<platform::Button>(), done);
 }
 
 // ---- Level list -------------------------------------------------------------------
@@ -367,20 +435,31 @@ void BuildLevelList(Panels& p) {
             },
             Color::White());
         button->interactable = false;
-        button->gameObject()->GetComponent<platform::Image>()->sprite = icons::LevelTile(icons::TileState::Open);
-        platform::Image* lock = ui::MakeImage(button->gameObject(), "Lock", Placement::Stretch(), Color::White());
+        GameObject* tile = button->gameObject();
+        tile->GetComponent<platform::Image>()->sprite = icons::LevelTile(icons::TileState::Open);
+        tile->transform()->Find("Label")->gameObject()->GetComponent<platform::RectTransform>()->anchoredPosition = {0, 14};
+        platform::Image* lock = ui::MakeImage(tile, "Lock", Placement::Stretch(), Color::White());
         lock->sprite = icons::LevelTile(icons::TileState::Locked);
-        ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kBottom, {0, 10}, {150, 30}), 20);
-        ui::MakeText(lock->gameObject(), "Number", std::to_string(k + 1), Placement::At(ui::kTopLeft, {12, -8}, {70, 40}), 28,
+        ui::MakeText(lock->gameObject(), "Number", std::to_string(k + 1), Placement::At(ui::kTopLeft, {12, -6}, {70, 40}), 28,
                      Text::Align::MiddleLeft, {0.85f, 0.87f, 0.92f, 1});
-        platform::Image* padlock = ui::MakeImage(lock->gameObject(), "LockIcon", Placement::At(ui::kCenter, {0, 14}, {64, 64}),
+        platform::Image* padlock = ui::MakeImage(lock->gameObject(), "LockIcon", Placement::At(ui::kCenter, {0, 16}, {56, 56}),
                                                  Color::White());
         padlock->sprite = icons::Lock();
         padlock->raycastTarget = false;
-        levels->Levels.emplace_back(button->gameObject());
+        ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kCenter, {0, -28}, {150, 26}), 20);
+        // What the tile pays and where the player stands with it.
+        ui::MakeText(tile, "Reward", "", Placement::At(ui::kBottom, {0, 8}, {150, 30}), 22, Text::Align::MiddleCenter,
+                     {0.55f, 0.4f, 0, 1});
+        ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 18, Text::Align::MiddleCenter,
+                     {0.1f, 0.4f, 0.15f, 1});
+        platform::Image* done = ui::MakeImage(tile, "Done", Placement::At(ui::kTopRight, {-6, -6}, {32, 32}), Color::White(), false);
+        done->sprite = icons::Check();
+        levels->Levels.emplace_back(tile);
     }
     ui::MakeButton(left, "MoreButton", "UNLOCK >", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
                    "LevelSelection.RightBtn()", Call<&frontend::LevelSelection::RightBtn>(levels), kGold);
+    ui::MakeText(left, "Hint", "Wheel, drag or arrows to scroll", Placement::At(ui::kBottom, {0, 150}, {700, 30}), 20,
+                 Text::Align::MiddleCenter, {0.7f, 0.75f, 0.85f, 1});
     levels->leftPanel = left;
 
     // Page two: a video that unlocks the next level.
@@ -392,8 +471,15 @@ void BuildLevelList(Panels& p) {
                    "LevelSelection.LeftBtn()", Call<&frontend::LevelSelection::LeftBtn>(levels));
     levels->RightPanel = right;
 
-    ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
-                   "LevelSelection.BtnBack()", Call<&frontend::LevelSelection::BtnBack>(levels));
+    platform::Button* back = ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                                            "LevelSelection.BtnBack()", Call<&frontend::LevelSelection::BtnBack>(levels));
+    platform::NavigationScreen* screen = Screen(panel, nullptr, back);
+    // Locked tiles take the focus too, to show what they pay.
+    screen->includeDisabled = true;
+    auto* scroller = panel->AddComponent<frontend::LevelStrip>();
+    scroller->levels = levels;
+    scroller->viewport = panel->GetComponent<platform::RectTransform>();
+    scroller->screen = screen;
 }
 
 // ---- Loading, settings, exit ----------------------------------------------------
@@ -404,50 +490,59 @@ void BuildLoading(Panels& p) {
     // Restores normal game speed when it appears, and does not outstay a
     // load that never comes.
     loading->AddComponent<frontend::scriptToClose>();
+    // Nothing to choose while a level loads; the menu under it rests.
+    Screen(loading, nullptr, nullptr);
     p.shared->loadingScreen = loading;
 }
 
-void BuildSettings(Panels& p) {
-    frontend::SettingExitController* s = p.settings;
-    GameObject* box = nullptr;
-    GameObject* panel = MakePopup(p.canvas, "SettingPanel", {620, 460}, &box);
-    ui::MakeText(box, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -20}, {560, 60}), 40, Text::Align::MiddleCenter, kGold);
-    s->musicOn = menu::SolidSprite(kGreen, "MusicOn");
-    s->musicOff = menu::SolidSprite(kRed, "MusicOff");
-    s->soundOn = menu::SolidSprite(kGreen, "SoundOn");
-    s->soundOff = menu::SolidSprite(kRed, "SoundOff");
-    platform::Button* music = ui::MakeButton(box, "MusicButton", "MUSIC", Placement::At(ui::kCenter, {-130, 40}, {220, 90}),
-                                             "SettingExitController.musicBtnClick()",
-                                             Call<&frontend::SettingExitController::musicBtnClick>(s));
-    platform::Button* sound = ui::MakeButton(box, "SoundButton", "SOUND", Placement::At(ui::kCenter, {130, 40}, {220, 90}),
-                                             "SettingExitController.soundBtnClick()",
-                                             Call<&frontend::SettingExitController::soundBtnClick>(s));
-    // The base picture shows while a switch is off when the menu opens.
-    for (platform::Button* b : {music, sound}) {
-        auto* image = b->gameObject()->GetComponent<platform::Image>();
-        image->sprite = s->musicOff;
-        image->color = Color::White();
-    }
-    s->musicImg = music->gameObject();
-    s->soundImg = sound->gameObject();
-    ui::MakeButton(box, "PrivacyButton", "PRIVACY", Placement::At(ui::kCenter, {0, -80}, {300, 64}),
-                   "SettingExitController.OpenPrivacy()", Call<&frontend::SettingExitController::OpenPrivacy>(s));
-    ui::MakeButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {0, 20}, {220, 64}),
-                   "SettingExitController.closeSettings()", Call<&frontend::SettingExitController::closeSettings>(s), kRed);
-    s->settingPanel = panel;
-}
+void BuildSettings(Panels& p) { options::BuildOptions(p.canvas, p.settings); }
 
 void BuildExit(Panels& p) {
     frontend::SettingExitController* s = p.settings;
     GameObject* box = nullptr;
     GameObject* exit = MakePopup(p.canvas, "ExitPanel", {600, 280}, &box);
     ui::MakeText(box, "Question", "EXIT THE GAME?", Placement::At(ui::kTop, {0, -40}, {540, 70}), 44);
-    ui::MakeButton(box, "YesButton", "YES", Placement::At(ui::kBottom, {-140, 30}, {220, 70}),
-                   "SettingExitController.exitOk()", Call<&frontend::SettingExitController::exitOk>(s), kRed);
-    ui::MakeButton(box, "NoButton", "NO", Placement::At(ui::kBottom, {140, 30}, {220, 70}),
-                   "SettingExitController.exitCancel()", Call<&frontend::SettingExitController::exitCancel>(s), kGreen);
+    ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "SettingExitController.exitOk()",
+                   Call<&frontend::SettingExitController::exitOk>(s), palette::kConfirm);
+    platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "SettingExitController.exitCancel()",
+                                          Call<&frontend::SettingExitController::exitCancel>(s), palette::kCancel);
+    // Staying is the safe choice under the focus.
+    Screen(exit, no, no);
     s->exitPanel = exit;
     p.shared->exit = exit;
+}
+
+// ---- Rate us and more games -------------------------------------------------------
+
+void BuildPrompts(Panels& p) {
+    auto* prompts = p.canvas->AddComponent<frontend::RUMGController>();
+    ui::MakeButton(p.mainPanel, "RateUsButton", "RATE US", Placement::At(ui::kBottomLeft, {30, 30}, {200, 64}),
+                   "RUMGController.openRateUsPannel()", Call<&frontend::RUMGController::openRateUsPannel>(prompts), kGold);
+    ui::MakeButton(p.mainPanel, "MoreGamesButton", "MORE GAMES", Placement::At(ui::kBottomLeft, {250, 30}, {240, 64}),
+                   "RUMGController.openMoreGamesPannel()", Call<&frontend::RUMGController::openMoreGamesPannel>(prompts));
+
+    GameObject* box = nullptr;
+    GameObject* rate = MakePopup(p.canvas, "RateUsPanel", {640, 320}, &box);
+    ui::MakeText(box, "Question", "ENJOYING CITY BUS?", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40,
+                 Text::Align::MiddleCenter, kGold);
+    ui::MakeText(box, "Message", "Rate us in the store. It takes a few seconds!", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
+    platform::Button* rateNow = ui::MakeButton(box, "YesButton", "RATE NOW", ConfirmAt(), "RUMGController.rateUsYes()",
+                                               Call<&frontend::RUMGController::rateUsYes>(prompts), palette::kConfirm);
+    platform::Button* later = ui::MakeButton(box, "NoButton", "LATER", CancelAt(), "RUMGController.rateUsNo()",
+                                             Call<&frontend::RUMGController::rateUsNo>(prompts), palette::kCancel);
+    Screen(rate, rateNow, later);
+    prompts->rateUsPannel = rate;
+
+    GameObject* more = MakePopup(p.canvas, "MoreGamesPanel", {640, 320}, &box);
+    ui::MakeText(box, "Question", "MORE GAMES", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40, Text::Align::MiddleCenter,
+                 kGold);
+    ui::MakeText(box, "Message", "See our other games in the store?", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
+    platform::Button* see = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "RUMGController.moreGamesYes()",
+                                           Call<&frontend::RUMGController::moreGamesYes>(prompts), palette::kConfirm);
+    platform::Button* notNow = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "RUMGController.moreGamesNo()",
+                                              Call<&frontend::RUMGController::moreGamesNo>(prompts), palette::kCancel);
+    Screen(more, see, notNow);
+    prompts->moreGamesPannel = more;
 }
 
 // ---- World ------------------------------------------------------------------------
@@ -474,6 +569,7 @@ void BuildMainMenu() {
     Panels p;
     p.canvas = ui::MakeCanvas("MainMenu");
     p.shared = p.canvas->AddComponent<frontend::SharedContent>();
+    p.canvas->AddComponent<platform::UiNavigator>();
     p.settings = p.canvas->AddComponent<frontend::SettingExitController>();
     p.settings->PrivacyLink = "https://example.org/citybus/privacy";
 
@@ -486,7 +582,9 @@ void BuildMainMenu() {
     BuildLoading(p);
     BuildSettings(p);
     BuildExit(p);
+    BuildPrompts(p);
     WireMainMenuSwitches(p);
+    cash::AddMenuCashDisplays(p.mainPanel, p.vehiclePanel, p.shared->levelselection->gameObject());
     BuildStage();
 }
 

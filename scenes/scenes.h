@@ -59,6 +59,15 @@ std::string AutoplaySummary();
 /// level completed, 1 otherwise.
 int RunAutoplay(platform::Engine& engine, int first, int last, double frameDt, std::ostream& out,
                 const std::function<bool()>& afterFrame = {});
+/// Plays `levels` in the order given, starting from the splash and going
+/// between them as a player does: the end panel's menu button (or pause,
+/// then menu, for a level that ran out of its budget), the main menu's
+/// Play, the level's button in the level list (a level the list does not
+/// offer, locked or without a button, is chosen all the same). Prints and
+/// returns as RunAutoplay; a screen that does not come up within 20 s ends
+/// the run with an error line and that level's result "timeout".
+int RunAutoplayThroughMenus(platform::Engine& engine, const std::vector<int>& levels, double frameDt, std::ostream& out,
+                            const std::function<bool()>& afterFrame = {});
 /// The results of the last RunAutoplay, in level order.
 const std::vector<AutoplayResult>& AutoplayResults();
 

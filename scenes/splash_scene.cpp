@@ -1,16 +1,18 @@
 // The first scene of every run: the splash, and the objects that live for
 // the whole process — the maker's root (ads, analytics, cross-promotion) and
 // the sound manager — which move to the persistent scene as they start.
-#include "ads/CrossPromoClientController.h"
 #include "ads/QXAdsManager.h"
 #include "analytics/QXAllPluginsDonotDestroy.h"
 #include "analytics/QXAnalyticsManager.h"
 #include "frontend/FScript/SplashScreen.h"
 #include "frontend/GTSoundManager.h"
+#include "frontend/SoundLevels.h"
 #include "frontend/SynthClips.h"
 #include "frontend/targetFrameRate.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "scenes/cash_panel_builder.h"
+#include "scenes/crosspromo_ui.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 
@@ -39,7 +41,7 @@ void BuildMakerRoot() {
     root->AddComponent<analytics::QXAllPluginsDonotDestroy>();
     root->AddComponent<ads::QXAdsManager>();
     root->AddComponent<analytics::QXAnalyticsManager>();
-    root->AddComponent<ads::CrossPromoClientController>();
+    BuildCrossPromotion(root);
 }
 
 // Effects play on the manager's own source, music on its child's.
@@ -50,6 +52,7 @@ void BuildSoundManager() {
     auto* manager = go->AddComponent<frontend::GTSoundManager>();
     manager->_audioSource = GameObject::Create("Music", go->transform())->AddComponent<platform::AudioSource>();
     clips.AssignTo(*manager);
+    go->AddComponent<frontend::SoundLevels>();
 }
 
 }  // namespace
@@ -59,6 +62,7 @@ void RegisterSplashScene(platform::Engine& engine) {
         BuildSplash();
         BuildMakerRoot();
         BuildSoundManager();
+        cash::BuildCashBundles();  // the cash panel, kept for the whole run too
     });
 }
 

@@ -16,11 +16,14 @@ struct Settings {
     std::string analyticsServer;
     std::string crossPromoServer;
     int connectTimeoutMs = 3000;
-    int requestTimeoutMs = 5000;
+    int requestTimeoutMs = 3000;
     std::string dataDir;  // defaults to $XDG_DATA_HOME/citybus
     std::string logFile;  // defaults to <data>/citybus.log
     bool headless = false;
     double headlessDt = 1.0 / 60.0;
+    /// Address (http or https) the analytics uploader posts events to;
+    /// empty: events stay in the outbox of the data folder.
+    std::string analyticsCollector;
 };
 
 class Application {

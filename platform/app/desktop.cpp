@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/app/application.h"
+#include "platform/app/window_service.h"
 #include "platform/audio/sdl_mixer_audio.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
@@ -28,11 +29,41 @@ private:
     SdlInput& input_;
 };
 
+class DesktopBackends::WindowControl final : public WindowService {
+public:
+    explicit WindowControl(SdlWindow& window) : window_(window) {
+        window_.onPlacementChanged = [this] {
+            if (onPlacementChanged) onPlacementChanged(Placement());
+        };
+    }
+    ~WindowControl() override { window_.onPlacementChanged = nullptr; }
+    void SetFullscreen(bool fullscreen) override { window_.SetFullscreen(fullscreen); }
+    bool IsFullscreen() const override { return window_.IsFullscreen(); }
+    void SetWindowedSize(int width, int height) override { window_.SetWindowedSize(width, height); }
+    WindowPlacement Placement() const override {
+        WindowPlacement p;
+        p.width = window_.windowedSize().x;
+        p.height = window_.windowedSize().y;
+        p.x = window_.windowedPosition().x;
+        p.y = window_.windowedPosition().y;
+        p.hasPosition = true;
+        p.fullscreen = window_.IsFullscreen();
+        return p;
+    }
+    glm::ivec2 DisplaySize() const override { return window_.DisplaySize(); }
+
+private:
+    SdlWindow& window_;
+};
+
 DesktopBackends::DesktopBackends() = default;
 
 DesktopBackends::~DesktopBackends() {
     if (audio_ && AudioBackend::Current() == audio_.get()) AudioBackend::SetCurrent(nullptr);
+    if (windowControl_ && WindowService::Current() == windowControl_.get()) WindowService::SetCurrent(nullptr);
 }
+
+WindowService& DesktopBackends::windowService() { return *windowControl_; }
 
 std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& options, std::string* error) {
     // A click on an unfocused window is a click, as a tap is.
@@ -44,6 +75,9 @@ std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& o
     w.title = options.title;
     w.width = options.width;
     w.height = options.height;
+    w.position = options.position;
+    w.minWidth = WindowService::kMinWidth;
+    w.minHeight = WindowService::kMinHeight;
     w.fullscreen = options.fullscreen;
     w.vsync = options.vsync;
     d->window_ = SdlWindow::Create(w, error);
@@ -68,6 +102,7 @@ std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& o
         if (!d->audio_) Debug::LogWarning("Sound is off: " + audioError);
     }
     d->presenter_ = std::make_unique<Presenter>(*d->window_, *d->input_);
+    d->windowControl_ = std::make_unique<WindowControl>(*d->window_);
     return d;
 }
 
@@ -84,6 +119,7 @@ void DesktopBackends::Attach(Engine& engine) {
     engine.AddSystem(attachedInput_);
     engine.AddSystem(renderer_.get());
     engine.AddSystem(ui_.get());
+    WindowService::SetCurrent(windowControl_.get());
     if (audio_) {
         AudioBackend::SetCurrent(audio_.get());
         audio_->SetGlobalPause(AudioListener::pause());
@@ -92,6 +128,7 @@ void DesktopBackends::Attach(Engine& engine) {
 }
 
 void DesktopBackends::Detach(Engine& engine) {
+    if (WindowService::Current() == windowControl_.get()) WindowService::SetCurrent(nullptr);
     engine.RemoveSystem(presenter_.get());
     engine.RemoveSystem(renderer_.get());
     engine.RemoveSystem(ui_.get());

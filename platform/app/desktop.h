@@ -15,7 +15,10 @@
 // The finished frame is shown at the start of the next Tick, before events
 // are polled; with vsync that swap is also what paces the loop.
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <glm/glm.hpp>
 
 #include "platform/input/sdl_input.h"
 #include "platform/render/gl_renderer.h"
@@ -29,12 +32,15 @@ class SdlWindow;
 class GlRenderer;
 class ImGuiUi;
 class SdlMixerAudio;
+class WindowService;
 
 struct DesktopOptions {
     std::string title = "citybus";
     /// Window points; 16:9 by default.
     int width = 1280;
     int height = 720;
+    /// Top-left corner on the desktop; centred when unset.
+    std::optional<glm::ivec2> position;
     bool fullscreen = false;
     bool vsync = true;
     /// Opens the sound device; without one, sources still keep time.
@@ -58,10 +64,12 @@ public:
     /// the input state (InputState::Current(), moved behind the pump so this
     /// frame's events count this frame; one is made if none exists), then
     /// render, UI and audio at the end. Makes the mixer the current
-    /// AudioBackend. Closing the window calls Application::Quit.
+    /// AudioBackend and the window the current WindowService. Closing the
+    /// window calls Application::Quit.
     void Attach(Engine& engine);
     /// Takes every system registered by Attach off the engine (an input
-    /// state that was there before stays) and clears the current AudioBackend.
+    /// state that was there before stays) and clears the current AudioBackend
+    /// and WindowService.
     void Detach(Engine& engine);
 
     RenderBackend& render();
@@ -84,8 +92,12 @@ public:
     /// returns the wall-clock seconds the frame took, for the next Tick.
     double PaceFrame(int targetFps);
 
+    /// The window as the game's WindowService.
+    WindowService& windowService();
+
 private:
     class Presenter;
+    class WindowControl;
     DesktopBackends();
 
     std::unique_ptr<SdlWindow> window_;
@@ -94,6 +106,7 @@ private:
     std::unique_ptr<SdlInput> input_;
     std::unique_ptr<SdlMixerAudio> audio_;
     std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<WindowControl> windowControl_;
     std::unique_ptr<InputState> ownedInput_;
     InputState* attachedInput_ = nullptr;
     Engine* engine_ = nullptr;

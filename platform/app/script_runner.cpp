@@ -28,6 +28,23 @@ bool ParseNumber(const std::string& s, double& out) {
     return end && *end == '\0' && std::isfinite(out) && out >= 0;
 }
 
+// A label's text as one quoted token: quotes, backslashes and line breaks
+// escaped, so that a tree line stays one line.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        switch (ch) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += ch;
+        }
+    }
+    return out + "\"";
+}
+
 bool ListenerMatches(const std::string& name, const std::string& wanted) {
     return name == wanted || (name.size() > wanted.size() && name.compare(0, wanted.size(), wanted) == 0 &&
                               name[wanted.size()] == '(');
@@ -218,6 +235,7 @@ void ScriptRunner::PrintTree(Engine& engine, std::ostream& os) {
             for (auto& l : b->pointerUpListeners()) os << "; up " << l.name;
             os << "}";
         }
+        for (Text* label : go.GetComponents<Text>()) os << " " << Quoted(label->text);
         os << "\n";
     });
     os.flush();

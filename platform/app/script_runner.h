@@ -8,7 +8,7 @@
 //   hold PATH down|up       press or release a hold button
 //   key NAME down|up|tap    a key (tap: down, one frame, up)
 //   autoplay on|off         hands the controls to the driver bot
-//   tree                    prints the active object hierarchy to standard output
+//   tree                    prints the active object hierarchy, with each label's text, to standard output
 //   screenshot FILE         writes the last frame as a PNG
 //   quit                    ends the run
 // A failed command logs an error line and the run goes on; Failed() tells
@@ -50,7 +50,9 @@ public:
     std::ostream* out = nullptr;
 
     /// The active hierarchy, one line per object: path, tag, component type
-    /// names and each button's bindings.
+    /// names, each button's bindings, then each label's current text in
+    /// double quotes (a quote, backslash or line break in it escaped as in C):
+    ///   MainMenu/MainPanel/Cash/Amount [Untagged] Transform,RectTransform,Text "1200 "
     static void PrintTree(Engine& engine, std::ostream& os);
 
 private:

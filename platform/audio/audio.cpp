@@ -48,6 +48,13 @@ double AudioListener::PausedSeconds() {
     return s.pausedTotal + (s.paused ? Time::unscaledTime() - s.pausedSince : 0.0);
 }
 
+namespace {
+float g_masterVolume = 1;
+}  // namespace
+
+void AudioListener::SetVolume(float volume) { g_masterVolume = std::clamp(volume, 0.0f, 1.0f); }
+float AudioListener::volume() { return g_masterVolume; }
+
 AudioSource::~AudioSource() {
     if (g_backend) g_backend->Forget(*this);
 }

@@ -98,6 +98,10 @@ public:
     static bool pause();
     /// Seconds of unscaled time spent globally paused; sources exclude it.
     static double PausedSeconds();
+    /// Loudness of everything, 0..1 (1 at start): the master volume a
+    /// backend applies on top of each source's own volume.
+    static void SetVolume(float volume);
+    static float volume();
 };
 
 }  // namespace platform

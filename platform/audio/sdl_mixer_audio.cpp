@@ -260,6 +260,8 @@ void SdlMixerAudio::SetGlobalPause(bool paused) {
 }
 
 void SdlMixerAudio::OnLateFrame(Engine&) {
+    const int master = MixVolume(AudioListener::volume());
+    if (Mix_MasterVolume(-1) != master) Mix_MasterVolume(master);
     for (int ch = 0; ch < static_cast<int>(uses_.size()); ++ch) {
         ChannelUse& u = uses_[static_cast<size_t>(ch)];
         if (!u.source) continue;
@@ -272,6 +274,15 @@ void SdlMixerAudio::OnLateFrame(Engine&) {
         if (Mix_Volume(ch, -1) != MixVolume(v)) Mix_Volume(ch, MixVolume(v));
     }
 }
+
+int SdlMixerAudio::ChannelVolume(const AudioSource& source) const {
+    if (source.channel < 0 || source.channel >= static_cast<int>(uses_.size()) ||
+        uses_[static_cast<size_t>(source.channel)].source != &source)
+        return -1;
+    return Mix_Volume(source.channel, -1);
+}
+
+int SdlMixerAudio::MasterVolume() const { return Mix_MasterVolume(-1); }
 
 int SdlMixerAudio::SoundingChannels(const AudioSource& source) const {
     int n = 0;

@@ -5,7 +5,8 @@
 // device's format and kept for the backend's life. Without a sound card the
 // device opens on SDL's dummy driver: everything plays, nothing is heard.
 // Registered as an engine system, it follows volume and mute changes made
-// by assigning the fields directly and frees finished channels.
+// by assigning the fields directly, applies AudioListener::volume() as the
+// mixer's master volume and frees finished channels.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,11 @@ public:
     /// Channels of `source` (its clip and its one-shots) that are sounding:
     /// started, not finished, not paused by it or globally.
     int SoundingChannels(const AudioSource& source) const;
+    /// Mixer volume (0..128) of the channel playing `source`'s clip; -1 when
+    /// none plays it.
+    int ChannelVolume(const AudioSource& source) const;
+    /// The mixer's master volume, 0..128, from AudioListener::volume().
+    int MasterVolume() const;
     /// Device-format bytes of the converted clip; 0 when not loaded.
     size_t ConvertedBytes(const AudioClip& clip) const;
 

@@ -47,6 +47,7 @@ std::string FormatIsoUtc(std::chrono::system_clock::time_point when) {
 
 void ConsoleLogSink::Write(LogLevel level, std::chrono::system_clock::time_point,
                            std::string_view message) {
+    if (static_cast<int>(level) < static_cast<int>(minimum_)) return;
     std::fprintf(stderr, "%c %.*s\n", LogLevelLetter(level), static_cast<int>(message.size()),
                  message.data());
 }

@@ -26,11 +26,16 @@ public:
                        std::string_view message) = 0;
 };
 
-/// Console sink: standard error, "<I|W|E> message".
+/// Console sink: standard error, "<I|W|E> message", for lines at or above
+/// `minimum` (a player's terminal wants warnings and errors only).
 class ConsoleLogSink final : public LogSink {
 public:
+    explicit ConsoleLogSink(LogLevel minimum = LogLevel::Info) : minimum_(minimum) {}
     void Write(LogLevel level, std::chrono::system_clock::time_point when,
                std::string_view message) override;
+
+private:
+    LogLevel minimum_;
 };
 
 /// File sink: one line per message,

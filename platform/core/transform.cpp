@@ -211,7 +211,7 @@ void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
     GameObject* p = parent_->gameObject();
     const int from = GetSiblingIndex();
-    const int last = childCount() > 0 ? parent_->childCount() - 1 : 0;
+    const int last = parent_->childCount() - 1;
     const int to = std::clamp(index, 0, last);
     if (from == to) return;
     auto owned = std::move(p->ownedChildren_[static_cast<size_t>(from)]);

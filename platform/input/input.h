@@ -28,6 +28,7 @@ enum class KeyCode {
     None,
     Escape,
     Space,
+    /// Either shift key.
     LeftShift,
     Return,
     UpArrow,
@@ -36,12 +37,42 @@ enum class KeyCode {
     RightArrow,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     F11,
+    // Appended only: stored key bindings keep these numbers.
+    Tab,
+    Backspace,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F12,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    Comma,
+    Period,
+    Slash,
+    Semicolon,
+    Quote,
+    Minus,
+    Equals,
+    LeftBracket,
+    RightBracket,
+    Backslash,
+    Insert,
+    Delete,
+    Home,
+    End,
+    PageUp,
+    PageDown,
     Count
 };
 
 /// "Escape", "Space", "LeftShift", "W", ... (case-insensitive); None if unknown.
 KeyCode KeyFromName(std::string_view name);
 std::string_view KeyName(KeyCode key);
+/// What a player reads on a key cap: "W", "Space", "Left Shift", "1", "↑".
+std::string KeyLabel(KeyCode key);
+
+/// The kind of device the player touched last.
+enum class InputDevice { None, Keyboard, Mouse, Touch, Gamepad };
 
 enum class GamepadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, Count };
 
@@ -63,6 +94,14 @@ public:
     static float GetGamepadAxis(int axis);
     static bool GetGamepadButton(GamepadButton button);
     static bool GetGamepadButtonDown(GamepadButton button);
+    /// Wheel notches turned this frame: y > 0 away from the player (up),
+    /// x > 0 to the right.
+    static glm::vec2 mouseScrollDelta();
+    /// The device of the latest key press, mouse move or click, touch,
+    /// gamepad press or stick deflection; None before any.
+    static InputDevice lastDevice();
+    /// The first key that went down this frame, None when no key did.
+    static KeyCode anyKeyDown();
 };
 
 /// The state behind Input, fed by a backend or a script. Edge flags (down,
@@ -79,12 +118,18 @@ public:
     void SetKey(KeyCode key, bool down);
     void SetMouse(glm::vec2 position, int button, bool down);
     void MoveMouse(glm::vec2 position);
-    /// Begins, moves or ends a touch with `fingerId`.
-    void TouchDown(int fingerId, glm::vec2 position);
-    void TouchMove(int fingerId, glm::vec2 position);
-    void TouchUp(int fingerId, glm::vec2 position);
+    /// Begins, moves or ends a touch with `fingerId`. `source` is the device
+    /// behind it (the mouse when a backend lets its button act as a finger).
+    void TouchDown(int fingerId, glm::vec2 position, InputDevice source = InputDevice::Touch);
+    void TouchMove(int fingerId, glm::vec2 position, InputDevice source = InputDevice::Touch);
+    void TouchUp(int fingerId, glm::vec2 position, InputDevice source = InputDevice::Touch);
     void SetGamepadAxis(int axis, float value);
     void SetGamepadButton(GamepadButton button, bool down);
+    /// Wheel notches; summed until the next frame reads them.
+    void AddScroll(glm::vec2 notches);
+    InputDevice lastDevice() const { return lastDevice_; }
+    glm::vec2 scrollDelta() const { return scroll_; }
+    KeyCode firstKeyDown() const { return firstDown_; }
 
     // Read by Input.
     struct KeyState {
@@ -107,6 +152,9 @@ private:
     std::array<KeyState, static_cast<size_t>(GamepadButton::Count)> pad_{};
     std::array<float, kGamepadAxes> axes_{};
     glm::vec2 mouse_{0};
+    glm::vec2 scroll_{0}, pendingScroll_{0};
+    InputDevice lastDevice_ = InputDevice::None;
+    KeyCode firstDown_ = KeyCode::None;
     std::vector<Touch> touches_;
     InputState* previous_ = nullptr;
 };

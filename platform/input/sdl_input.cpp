@@ -46,6 +46,10 @@ int MouseButtonFor(uint8_t sdlButton) {
 KeyCode SdlInput::KeyFor(int32_t sym) {
     if (sym >= SDLK_a && sym <= SDLK_z)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sym - SDLK_a));
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (sym - SDLK_0));
+    if (sym >= SDLK_F1 && sym <= SDLK_F10)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (sym - SDLK_F1));
     switch (sym) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK: return KeyCode::Escape;
@@ -59,6 +63,29 @@ KeyCode SdlInput::KeyFor(int32_t sym) {
         case SDLK_LEFT: return KeyCode::LeftArrow;
         case SDLK_RIGHT: return KeyCode::RightArrow;
         case SDLK_F11: return KeyCode::F11;
+        case SDLK_F12: return KeyCode::F12;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_LCTRL: return KeyCode::LeftControl;
+        case SDLK_RCTRL: return KeyCode::RightControl;
+        case SDLK_LALT: return KeyCode::LeftAlt;
+        case SDLK_RALT: return KeyCode::RightAlt;
+        case SDLK_COMMA: return KeyCode::Comma;
+        case SDLK_PERIOD: return KeyCode::Period;
+        case SDLK_SLASH: return KeyCode::Slash;
+        case SDLK_SEMICOLON: return KeyCode::Semicolon;
+        case SDLK_QUOTE: return KeyCode::Quote;
+        case SDLK_MINUS: return KeyCode::Minus;
+        case SDLK_EQUALS: return KeyCode::Equals;
+        case SDLK_LEFTBRACKET: return KeyCode::LeftBracket;
+        case SDLK_RIGHTBRACKET: return KeyCode::RightBracket;
+        case SDLK_BACKSLASH: return KeyCode::Backslash;
+        case SDLK_INSERT: return KeyCode::Insert;
+        case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
+        case SDLK_PAGEUP: return KeyCode::PageUp;
+        case SDLK_PAGEDOWN: return KeyCode::PageDown;
         default: return KeyCode::None;
     }
 }
@@ -144,6 +171,13 @@ void SdlInput::HandleAxis(int axis, int16_t value) {
     }
 }
 
+void SdlInput::UpdatePause(Engine* engine) {
+    const bool paused = unfocused_ || minimised_;
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (engine) engine->NotifyApplicationPause(paused);
+}
+
 void SdlInput::HandleEvent(const SDL_Event& e, Engine* engine) {
     InputState* s = target();
     switch (e.type) {
@@ -158,7 +192,7 @@ void SdlInput::HandleEvent(const SDL_Event& e, Engine* engine) {
             if (!s) break;
             s->MoveMouse(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             if (options_.mouseAsTouch && e.motion.which != SDL_TOUCH_MOUSEID && fingers_.count(kMouseFinger))
-                s->TouchMove(fingers_[kMouseFinger], s->mouse());
+                s->TouchMove(fingers_[kMouseFinger], s->mouse(), InputDevice::Mouse);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -170,14 +204,20 @@ void SdlInput::HandleEvent(const SDL_Event& e, Engine* engine) {
             // Touches synthesised into mouse events already came as touches.
             if (options_.mouseAsTouch && button == 0 && e.button.which != SDL_TOUCH_MOUSEID) {
                 if (down) {
-                    s->TouchDown(FingerFor(kMouseFinger), p);
+                    s->TouchDown(FingerFor(kMouseFinger), p, InputDevice::Mouse);
                 } else if (fingers_.count(kMouseFinger)) {
-                    s->TouchUp(fingers_[kMouseFinger], p);
+                    s->TouchUp(fingers_[kMouseFinger], p, InputDevice::Mouse);
                     ReleaseFinger(kMouseFinger);
                 }
             }
             break;
         }
+        case SDL_MOUSEWHEEL:
+            if (s && e.wheel.which != SDL_TOUCH_MOUSEID) {
+                const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                s->AddScroll(glm::vec2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)) * flip);
+            }
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
@@ -242,18 +282,22 @@ void SdlInput::HandleEvent(const SDL_Event& e, Engine* engine) {
                     // arrive; let go of everything now.
                     ReleaseAll();
                     if (engine) engine->NotifyApplicationFocus(false);
+                    unfocused_ = true;
+                    UpdatePause(engine);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     if (engine) engine->NotifyApplicationFocus(true);
+                    unfocused_ = false;
+                    UpdatePause(engine);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    if (!minimised_ && engine) engine->NotifyApplicationPause(true);
                     minimised_ = true;
+                    UpdatePause(engine);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                    if (minimised_ && engine) engine->NotifyApplicationPause(false);
                     minimised_ = false;
+                    UpdatePause(engine);
                     break;
                 default: break;
             }

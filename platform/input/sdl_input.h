@@ -1,8 +1,10 @@
 #pragma once
 // SDL2 events into InputState: keys, the mouse, touches and game
 // controllers (SDL's game-controller API, opened as they are plugged in).
-// Window events become the engine's focus and pause notifications; closing
-// the window calls onQuit. Every event is then handed to the listeners
+// Window events become the engine's focus and pause notifications: the
+// application is paused while its window has lost the focus or is
+// minimised, and resumes when it has both back (one pause and one resume
+// however the two overlap). Closing the window calls onQuit. Every event is then handed to the listeners
 // (the UI backend, the window).
 #include <cstdint>
 #include <functional>
@@ -66,12 +68,16 @@ private:
     void ReleaseFinger(int64_t key);
     void ReleaseAll();
     void HandleAxis(int axis, int16_t value);
+    /// Sends the pause or resume notification when the state changed.
+    void UpdatePause(Engine* engine);
 
     SdlInputOptions options_;
     InputState* target_ = nullptr;
     SDL_Window* window_ = nullptr;
     bool controllerSubsystem_ = false;
     bool minimised_ = false;
+    bool unfocused_ = false;
+    bool paused_ = false;
     std::vector<Listener> listeners_;
     std::map<int32_t, _SDL_GameController*> controllers_;  // by joystick instance id
     std::map<int64_t, int> fingers_;                        // SDL finger (or the mouse) -> fingerId

@@ -79,6 +79,8 @@ struct Transfer {
     bool overLimit = false;
     std::string body;
     std::string statusLine;  // of the last response, redirects included
+    std::string requestBody;  // POST: curl reads it in place until the transfer ends
+    curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -86,6 +88,7 @@ struct Transfer {
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
     }
 };
 
@@ -280,13 +283,33 @@ WebRequestOptions WebRequest::Defaults() {
 
 void WebRequest::Shutdown() { Worker::Instance().Shutdown(); }
 
+namespace {
+std::string WithScheme(std::string_view url) {
+    return SchemeOf(url).empty() ? "http://" + std::string(url) : std::string(url);
+}
+}  // namespace
+
 std::shared_ptr<WebRequest> WebRequest::Get(std::string_view url, const WebRequestOptions& options) {
-    std::string full = SchemeOf(url).empty() ? "http://" + std::string(url) : std::string(url);
-    return std::make_shared<WebRequest>(Private{}, std::move(full), options);
+    return std::make_shared<WebRequest>(Private{}, WithScheme(url), options);
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string_view url, std::string body, std::string contentType,
+                                             const WebRequestOptions& options) {
+    return std::make_shared<WebRequest>(Private{}, WithScheme(url), std::move(body), std::move(contentType),
+                                        options);
 }
 
 WebRequest::WebRequest(Private, std::string url, const WebRequestOptions& options)
     : url_(std::move(url)), options_(options), state_(std::make_shared<WebRequestState>()) {}
+
+WebRequest::WebRequest(Private, std::string url, std::string body, std::string contentType,
+                       const WebRequestOptions& options)
+    : url_(std::move(url)),
+      options_(options),
+      state_(std::make_shared<WebRequestState>()),
+      post_(true),
+      requestBody_(std::move(body)),
+      contentType_(std::move(contentType)) {}
 
 WebRequest::~WebRequest() {
     if (sent_ && !IsDone()) {
@@ -318,7 +341,24 @@ void WebRequest::Send() {
     CURL* e = t->easy;
     const auto ms = [](int v) { return static_cast<long>(std::max(v, 0)); };
     curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (post_) {
+        t->requestBody = std::move(requestBody_);
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
+        // A POST stays a POST across 301, 302 and 303.
+        curl_easy_setopt(e, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+        // Header lines end at the first line break: a content type cannot
+        // smuggle in a header of its own.
+        const std::string type = contentType_.substr(0, contentType_.find_first_of("\r\n"));
+        t->headers = curl_slist_append(t->headers, ("Content-Type: " + type).c_str());
+        // Bodies over 1 KiB would otherwise wait up to a second for
+        // "100 Continue", which many servers never send.
+        t->headers = curl_slist_append(t->headers, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Second gate after the scheme check above; it also covers redirects.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -355,6 +395,12 @@ WebRequestResult WebRequest::SendBlocking(int limitMs) {
         }
     }
     return Result();
+}
+
+bool WebRequest::Wait(int limitMs) {
+    std::unique_lock lock(state_->mutex);
+    return state_->ended.wait_for(lock, std::chrono::milliseconds(std::max(limitMs, 0)),
+                                  [this] { return state_->done.load(std::memory_order_acquire); });
 }
 
 void WebRequest::Abort() {

@@ -1,12 +1,14 @@
 #pragma once
-// HTTP GET over libcurl.
+// HTTP GET and POST over libcurl.
 //
 // Threading: one background worker thread drives every transfer through a
 // single curl multi handle; it starts with the first Send(). The worker
 // publishes a request's outcome once, and IsDone() is one atomic load, so the
 // main thread polls it directly: no per-frame hook is needed. Read the result
 // (Result, ResponseCode, Error, Text, Bytes) only after IsDone() is true.
-// Call every method of a request from the main thread.
+// A request belongs to one thread: the game's are made and used on the main
+// thread; a background client of our own (the analytics uploader) makes and
+// uses its own on its thread. The process-wide defaults may be read anywhere.
 //
 // The layer logs nothing per request: callers decide how an outcome is
 // reported, from Error().
@@ -50,6 +52,13 @@ public:
     /// (SetDefaults), read at the call.
     static std::shared_ptr<WebRequest> Get(std::string_view url,
                                            const WebRequestOptions& options = Defaults());
+    /// Creates an unsent POST request for `url` (addresses and schemes as for
+    /// Get) sending `body` with the header "Content-Type: <contentType>". The
+    /// body is sent at once, without waiting for "100 Continue". A redirect
+    /// is followed as the options allow, keeping the method and the body.
+    static std::shared_ptr<WebRequest> Post(std::string_view url, std::string body,
+                                            std::string contentType = "application/json",
+                                            const WebRequestOptions& options = Defaults());
 
     /// Process-wide defaults for Get(); the app sets them from its settings
     /// before the first request. Main thread.
@@ -62,6 +71,8 @@ public:
     static void Shutdown();
 
     WebRequest(Private, std::string url, const WebRequestOptions& options);
+    WebRequest(Private, std::string url, std::string body, std::string contentType,
+               const WebRequestOptions& options);
     ~WebRequest();  ///< an unfinished transfer is cancelled on the worker
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
@@ -75,6 +86,12 @@ public:
     /// options' time limits bound). Past the limit the transfer is aborted and
     /// ends as ConnectionError "Request timeout after <limitMs> ms".
     WebRequestResult SendBlocking(int limitMs = 0);
+
+    /// Blocks the calling thread until the request ends or `limitMs`
+    /// milliseconds pass, whichever is first, and returns IsDone(). Unlike
+    /// SendBlocking it neither sends nor aborts: a caller that must stay
+    /// responsive waits in slices and checks its own stop flag in between.
+    bool Wait(int limitMs);
 
     /// Ends an unfinished request now as ConnectionError "Request aborted";
     /// the worker drops the transfer soon after. No effect on an ended request.
@@ -99,6 +116,8 @@ public:
 
     /// The address fetched, with the scheme added when it had none.
     const std::string& Url() const { return url_; }
+    /// "GET" or "POST".
+    const char* Method() const { return post_ ? "POST" : "GET"; }
     const WebRequestOptions& Options() const { return options_; }
 
 private:
@@ -108,6 +127,9 @@ private:
     WebRequestOptions options_;
     std::shared_ptr<detail::WebRequestState> state_;
     bool sent_ = false;
+    bool post_ = false;
+    std::string requestBody_;  // POST only; handed to the worker on Send
+    std::string contentType_;
 };
 
 }  // namespace platform

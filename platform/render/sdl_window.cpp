@@ -32,10 +32,26 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int width = options.width > 0 ? options.width : 1280;
     const int height = options.height > 0 ? options.height : 720;
-    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, flags);
+    // A remembered corner counts only while some display still shows the
+    // window's middle (a monitor may have gone since).
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (options.position) {
+        const SDL_Point middle{options.position->x + width / 2, options.position->y + height / 2};
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) {
+                x = options.position->x;
+                y = options.position->y;
+                break;
+            }
+        }
+    }
+    w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!w->window_) return fail(std::string("window could not be created: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(w->window_, options.minWidth, options.minHeight);
     w->fullscreen_ = options.fullscreen;
+    w->windowedSize_ = {width, height};
+    SDL_GetWindowPosition(w->window_, &w->windowedPosition_.x, &w->windowedPosition_.y);
 
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) return fail(std::string("OpenGL 3.3 core context could not be created: ") + SDL_GetError());
@@ -86,20 +102,58 @@ int SdlWindow::DrawableHeight() const {
 }
 
 void SdlWindow::SetFullscreen(bool fullscreen) {
+    if (fullscreen == fullscreen_) return;
     if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Debug::LogWarning(std::string("Fullscreen could not be ") + (fullscreen ? "entered: " : "left: ") +
                           SDL_GetError());
         return;
     }
     fullscreen_ = fullscreen;
+    // Back in a window: where it was, at the size it had.
+    if (!fullscreen) SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
+    if (onPlacementChanged) onPlacementChanged();
 }
 
 void SdlWindow::HandleEvent(const SDL_Event& event) {
     if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(window_)) return;
-    // The window manager may change the mode behind our back (a maximise
-    // gesture, a desktop shortcut); keep the flag true to the window.
-    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // The window manager may change the mode behind our back (a
+            // maximise gesture, a desktop shortcut); keep the flag true to
+            // the window.
+            fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+            const Uint32 flags = SDL_GetWindowFlags(window_);
+            if (!fullscreen_ && !(flags & SDL_WINDOW_MAXIMIZED)) windowedSize_ = {Width(), Height()};
+            if (onPlacementChanged) onPlacementChanged();
+            break;
+        }
+        case SDL_WINDOWEVENT_MOVED:
+            if (!fullscreen_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) {
+                windowedPosition_ = {event.window.data1, event.window.data2};
+                if (onPlacementChanged) onPlacementChanged();
+            }
+            break;
+        default: break;
+    }
+}
+
+glm::ivec2 SdlWindow::DisplaySize() const {
+    SDL_Rect r;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetDisplayUsableBounds(display, &r) == 0 && r.w > 0 && r.h > 0) return {r.w, r.h};
+    return {Width(), Height()};
+}
+
+void SdlWindow::SetWindowedSize(int width, int height) {
+    const glm::ivec2 display = DisplaySize();
+    width = std::clamp(width, 320, std::max(320, display.x));
+    height = std::clamp(height, 180, std::max(180, display.y));
+    windowedSize_ = {width, height};
+    if (!fullscreen_) {
+        SDL_RestoreWindow(window_);
+        SDL_SetWindowSize(window_, width, height);
+    }
+    if (onPlacementChanged) onPlacementChanged();
 }
 
 void SdlWindow::Present() {

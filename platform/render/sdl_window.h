@@ -3,8 +3,12 @@
 // fullscreen toggle, buffer swaps and frame pacing. With no display SDL
 // picks its offscreen driver, which renders through Mesa's llvmpipe.
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <glm/glm.hpp>
 
 struct SDL_Window;
 union SDL_Event;
@@ -17,6 +21,12 @@ struct WindowOptions {
     std::string title = "citybus";
     int width = 1280;
     int height = 720;
+    /// Top-left corner on the desktop; centred when unset or when no
+    /// display shows the window's middle there.
+    std::optional<glm::ivec2> position;
+    /// The window cannot be made smaller (points).
+    int minWidth = 1024;
+    int minHeight = 576;
     bool fullscreen = false;
     bool resizable = true;
     /// Swap with the display's refresh; falls back to paced frames when the
@@ -52,7 +62,18 @@ public:
     /// True when swaps wait for the display's refresh.
     bool vsync() const { return vsync_; }
 
-    /// Window events (size, fullscreen by the window manager).
+    /// The windowed size: applied now when windowed, else when fullscreen
+    /// is left. Clamped to the minimum and the display.
+    void SetWindowedSize(int width, int height);
+    /// Size and position of the window when windowed (kept while fullscreen).
+    glm::ivec2 windowedSize() const { return windowedSize_; }
+    glm::ivec2 windowedPosition() const { return windowedPosition_; }
+    /// Usable area of the window's display, points.
+    glm::ivec2 DisplaySize() const;
+    /// Called after a size, position or mode change, whoever made it.
+    std::function<void()> onPlacementChanged;
+
+    /// Window events (size, position, fullscreen by the window manager).
     void HandleEvent(const SDL_Event& event);
 
     /// Marks the back buffer as holding a finished frame.
@@ -77,6 +98,8 @@ private:
     bool vsync_ = false;
     bool framePending_ = false;
     bool videoInitialised_ = false;
+    glm::ivec2 windowedSize_{1280, 720};
+    glm::ivec2 windowedPosition_{0, 0};
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextFrame_{};
     Clock::time_point lastPace_{};

@@ -295,10 +295,12 @@ std::vector<ImGuiUi::Node> ImGuiUi::Layout() {
                 Graphic* target = b->targetGraphic ? b->targetGraphic : go->GetComponent<Graphic>();
                 if (target) tints_[target] = b;
             }
-            for (Graphic* g : go->GetComponents<Graphic>()) {
+            const auto graphics = go->GetComponents<Graphic>();
+            const float alpha = graphics.empty() ? 1.0f : CanvasGroup::AlphaOf(*go);
+            for (Graphic* g : graphics) {
                 if (!g->isActiveAndEnabled()) continue;
                 const Rect r = rt ? rt->GetCanvasRect() : Rect{0, 0, canvas->CanvasSize().x, canvas->CanvasSize().y};
-                nodes.push_back({g, canvas, r});
+                nodes.push_back({g, canvas, r, alpha});
             }
         }
     }
@@ -320,7 +322,7 @@ Button* ImGuiUi::ButtonAt(glm::vec2 windowPoint) {
 Button* ImGuiUi::HitTest(glm::vec2 windowPoint) {
     const std::vector<Node> nodes = Layout();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if (!it->graphic->raycastTarget) continue;
+        if (!it->graphic->raycastTarget || !CanvasGroup::RaycastsReach(*it->graphic->gameObject())) continue;
         const float s = it->canvas->ScaleFactor();
         const glm::vec2 p(windowPoint.x / s, (it->canvas->screenSize.y - windowPoint.y) / s);
         if (!it->rect.Contains(p)) continue;
@@ -340,6 +342,7 @@ void ImGuiUi::Route(const PointerEvent& e) {
             Button* b = HitTest(e.position);
             if (!b || !b->IsClickable()) return;
             pressed_[e.pointer] = b;
+            pressGeneration_[e.pointer] = UiPointer::cancelGeneration();
             b->PointerDown();
             break;
         }
@@ -348,11 +351,14 @@ void ImGuiUi::Route(const PointerEvent& e) {
             if (it == pressed_.end()) return;
             Ref<Button> b = it->second;
             pressed_.erase(it);
+            const bool cancelled = pressGeneration_[e.pointer] != UiPointer::cancelGeneration();
+            pressGeneration_.erase(e.pointer);
             if (!b) return;
             // Released anywhere: hold buttons must let go. A click needs the
-            // release over the button that took the press.
+            // release over the button that took the press, and a press that
+            // became a drag does not click.
             b->PointerUp();
-            if (b && HitTest(e.position) == b.Get()) b->Click();
+            if (b && !cancelled && HitTest(e.position) == b.Get()) b->Click();
             break;
         }
         case PointerEvent::Kind::Move: break;
@@ -381,7 +387,7 @@ Color ImGuiUi::TintFor(const Graphic& g) const {
     const Button& b = *it->second;
     if (!b.interactable) return b.disabledColor;
     if (b.isPressed()) return b.pressedColor;
-    if (b.isHovered()) return b.highlightedColor;
+    if (b.isHovered() || b.isSelected()) return b.highlightedColor;
     return b.normalColor;
 }
 
@@ -391,7 +397,9 @@ void ImGuiUi::DrawImage(const Node& n, Image& image) {
     const float H = n.canvas->screenSize.y;
     ImVec2 p0(n.rect.x * s, H - (n.rect.y + n.rect.height) * s);
     ImVec2 p1((n.rect.x + n.rect.width) * s, H - n.rect.y * s);
-    const ImU32 col = ToImColor(Multiply(image.color, TintFor(image)));
+    Color tinted = Multiply(image.color, TintFor(image));
+    tinted.a *= n.alpha;
+    const ImU32 col = ToImColor(tinted);
     if ((col >> IM_COL32_A_SHIFT) == 0) return;
 
     const std::shared_ptr<Sprite>& sprite = image.activeSprite();
@@ -446,20 +454,63 @@ void ImGuiUi::DrawImage(const Node& n, Image& image) {
                 break;
         }
     }
+    const float angle = glm::radians(image.transform()->localEulerAngles().z);
+    if (image.type == Image::Type::Simple && std::abs(angle) > 1e-4f) {
+        // Counter-clockwise on screen for a positive angle, as the view axis
+        // points at the player; screen y points down.
+        const ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        auto turn = [&](float x, float y) {
+            const float dx = x - c.x, dy = y - c.y;
+            return ImVec2(c.x + dx * cs + dy * sn, c.y - dx * sn + dy * cs);
+        };
+        const ImVec2 q0 = turn(p0.x, p0.y), q1 = turn(p1.x, p0.y), q2 = turn(p1.x, p1.y), q3 = turn(p0.x, p1.y);
+        if (tex) {
+            dl->AddImageQuad(ToTextureId(tex), q0, q1, q2, q3, uv0, ImVec2(uv1.x, uv0.y), uv1, ImVec2(uv0.x, uv1.y), col);
+        } else {
+            dl->AddQuadFilled(q0, q1, q2, q3, col);
+        }
+        return;
+    }
     if (tex) dl->AddImage(ToTextureId(tex), p0, p1, uv0, uv1, col);
     else dl->AddRectFilled(p0, p1, col);
 }
 
+void ImGuiUi::DrawFocus(const Node& n) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    const float s = n.canvas->ScaleFactor();
+    const float H = n.canvas->screenSize.y;
+    // Outside the button, so that its label stays readable; thick enough to
+    // see from a sofa.
+    const float pad = std::max(2.0f, 4.0f * s), thick = std::max(2.0f, 5.0f * s);
+    const ImVec2 p0(n.rect.x * s - pad, H - (n.rect.y + n.rect.height) * s - pad);
+    const ImVec2 p1((n.rect.x + n.rect.width) * s + pad, H - n.rect.y * s + pad);
+    Color c = Button::focusColor;
+    c.a *= n.alpha;
+    dl->AddRect(p0, p1, ToImColor(c), 0, 0, thick);
+}
+
 void ImGuiUi::DrawText(const Node& n, Text& text) {
     if (text.text.empty()) return;
-    const ImU32 col = ToImColor(Multiply(text.color, TintFor(text)));
+    Color tinted = Multiply(text.color, TintFor(text));
+    tinted.a *= n.alpha;
+    const ImU32 col = ToImColor(tinted);
     if ((col >> IM_COL32_A_SHIFT) == 0) return;
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     const float s = n.canvas->ScaleFactor();
     const float H = n.canvas->screenSize.y;
     const float left = n.rect.x * s, top = H - (n.rect.y + n.rect.height) * s;
     const float width = n.rect.width * s, height = n.rect.height * s;
-    const float px = std::max(1.0f, static_cast<float>(text.fontSize) * s);
+    // Text grows and shrinks with the scale of its widget and the widgets
+    // above it (a panel shrunk to nothing takes its labels along).
+    float scale = 1;
+    for (Transform* t = text.transform(); t && !t->gameObject()->GetComponent<Canvas>(); t = t->parent()) {
+        if (!t->gameObject()->GetComponent<RectTransform>()) break;
+        const glm::vec3 ls = t->localScale();
+        scale *= std::min(std::abs(ls.x), std::abs(ls.y));
+    }
+    if (scale < 1e-3f) return;
+    const float px = std::max(1.0f, static_cast<float>(text.fontSize) * s * scale);
     ImFont* font = FontFor(px, text.bold);
     const auto lines = WrapLines(font, px, text.text, width);
     const float lineHeight = px * 1.15f;
@@ -526,9 +577,38 @@ void ImGuiUi::Draw(Engine& engine) {
     ImGui::NewFrame();
 
     FindCanvases();  // the frame's destroys and scene load came since
-    for (const Node& n : Layout()) {
+    const std::vector<Node> nodes = Layout();
+    // The focus frame goes over the last graphic of the focused button's
+    // subtree (its label), so nothing of the button covers it.
+    std::vector<size_t> focusAfter;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        auto tint = tints_.find(nodes[i].graphic);
+        if (tint == tints_.end() || !tint->second->isSelected()) continue;
+        const Transform* owner = tint->second->transform();
+        size_t last = i;
+        for (size_t j = i + 1; j < nodes.size(); ++j) {
+            bool inside = false;
+            for (const Transform* t = nodes[j].graphic->transform(); t && !inside; t = t->parent()) inside = t == owner;
+            if (!inside) break;
+            last = j;
+        }
+        focusAfter.push_back(last);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
         if (auto* image = dynamic_cast<Image*>(n.graphic)) DrawImage(n, *image);
         else if (auto* text = dynamic_cast<Text*>(n.graphic)) DrawText(n, *text);
+        for (size_t f = 0; f < focusAfter.size(); ++f) {
+            if (focusAfter[f] != i) continue;
+            // The frame is the button's own rectangle: find its node.
+            for (size_t k = i + 1; k-- > 0;) {
+                auto tint = tints_.find(nodes[k].graphic);
+                if (tint != tints_.end() && tint->second->isSelected()) {
+                    DrawFocus(nodes[k]);
+                    break;
+                }
+            }
+        }
     }
     GUI::BeginFrame();
     engine.RunOnGUI();

@@ -11,9 +11,14 @@
 //   DejaVu Sans, or ImGui's own font when it is missing, baked again for
 //   the window's size when it changes by half the canvas scale or more;
 // - Button: normal, highlighted (mouse over), pressed and disabled tints on
-//   its target graphic; pointer down / up and click from the mouse's left
-//   button and from touches, each pointer reaching the topmost raycast
-//   target under it and the first Button on it or its parents;
+//   its target graphic, and a frame round the one holding the keyboard
+//   focus; pointer down / up and click from the mouse's left button and from
+//   touches, each pointer reaching the topmost raycast target under it and
+//   the first Button on it or its parents (a press cancelled by a drag lets
+//   go without a click);
+// - CanvasGroup: alpha fades the graphics under it, blocksRaycasts false
+//   lets pointers through;
+// - Image rotation about the view axis (simple images);
 // - GUI::DrawLabel labels of the OnGUI pass, over every canvas.
 // Pointer events are routed at the start of the next frame, so listeners
 // run before Update, as taps do on a phone.
@@ -72,6 +77,7 @@ private:
         Graphic* graphic;
         Canvas* canvas;
         Rect rect;  // canvas units
+        float alpha = 1;  // of the CanvasGroups above it
     };
     struct PointerEvent {
         enum class Kind { Down, Move, Up } kind;
@@ -94,6 +100,8 @@ private:
     Color TintFor(const Graphic& g) const;
     void DrawImage(const Node& n, Image& image);
     void DrawText(const Node& n, Text& text);
+    /// The focus frame round the button whose graphic `n` is.
+    void DrawFocus(const Node& n);
     void DrawLabels();
     ImFont* FontFor(float pixels, bool bold) const;
 
@@ -115,6 +123,7 @@ private:
     std::vector<Ref<Canvas>> canvases_;
     std::vector<PointerEvent> pending_;
     std::map<int64_t, Ref<Button>> pressed_;
+    std::map<int64_t, int> pressGeneration_;  // UiPointer::cancelGeneration() at each press
     Ref<Button> hovered_;
     bool mouseInside_ = false;
     glm::vec2 mouse_{0};

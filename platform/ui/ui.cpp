@@ -36,8 +36,17 @@ Rect RectTransform::GetCanvasRect() const {
         const glm::vec2 size = canvas->CanvasSize();
         return {0, 0, size.x, size.y};
     }
+    // Offsets and sizes are in the parent's units: a scaled parent scales
+    // its whole subtree, as it does on screen.
+    glm::vec2 parentScale{1, 1};
     if (parentRt) {
         parentRect = parentRt->GetCanvasRect();
+        for (const RectTransform* p = parentRt; p && !p->gameObject()->GetComponent<Canvas>();) {
+            const glm::vec3 ps = p->transform()->localScale();
+            parentScale *= glm::vec2(ps.x, ps.y);
+            Transform* up = p->transform()->parent();
+            p = up ? up->gameObject()->GetComponent<RectTransform>() : nullptr;
+        }
     } else if (Canvas* c = GetCanvas()) {
         const glm::vec2 size = c->CanvasSize();
         parentRect = {0, 0, size.x, size.y};
@@ -46,8 +55,8 @@ Rect RectTransform::GetCanvasRect() const {
     }
     const glm::vec2 pmin(parentRect.x, parentRect.y), psize(parentRect.width, parentRect.height);
     const glm::vec2 amin = pmin + psize * anchorMin, amax = pmin + psize * anchorMax;
-    const glm::vec2 size = (amax - amin) + sizeDelta;
-    const glm::vec2 ref = amin + (amax - amin) * pivot + anchoredPosition;
+    const glm::vec2 size = (amax - amin) + sizeDelta * parentScale;
+    const glm::vec2 ref = amin + (amax - amin) * pivot + anchoredPosition * parentScale;
     const glm::vec3 s = transform()->localScale();
     const glm::vec2 scaled = size * glm::vec2(s.x, s.y);
     const glm::vec2 origin = ref - scaled * pivot;
@@ -64,6 +73,39 @@ void Button::AddPointerDown(std::string name, std::function<void()> call) {
 void Button::AddPointerUp(std::string name, std::function<void()> call) {
     onUp_.push_back({std::move(name), std::move(call)});
 }
+
+float CanvasGroup::AlphaOf(const GameObject& go) {
+    float a = 1;
+    for (const Transform* t = go.transform(); t; t = t->parent())
+        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->IsEnabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
+    return a;
+}
+
+bool CanvasGroup::RaycastsReach(const GameObject& go) {
+    for (const Transform* t = go.transform(); t; t = t->parent())
+        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->IsEnabled() && !g->blocksRaycasts) return false;
+    return true;
+}
+
+bool CanvasGroup::InteractableAt(const GameObject& go) {
+    for (const Transform* t = go.transform(); t; t = t->parent())
+        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>())
+            if (g->IsEnabled() && !g->interactable) return false;
+    return true;
+}
+
+bool Button::IsClickable() const {
+    return interactable && isActiveAndEnabled() && CanvasGroup::InteractableAt(*gameObject());
+}
+
+namespace {
+int g_cancelGeneration = 0;
+}  // namespace
+
+void UiPointer::CancelClicks() { ++g_cancelGeneration; }
+int UiPointer::cancelGeneration() { return g_cancelGeneration; }
 
 bool Button::Click() {
     if (!IsClickable()) return false;

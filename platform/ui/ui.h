@@ -62,6 +62,25 @@ public:
     Canvas* GetCanvas() const;
 };
 
+/// Fades and gates a whole subtree at once, without touching whether its
+/// objects are active (game code owns that): alpha multiplies every graphic
+/// under it, blocksRaycasts false lets pointers pass through, interactable
+/// false makes every button under it unclickable, by pointer, key or script.
+/// Nested groups multiply and combine.
+class CanvasGroup : public Behaviour {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+
+    /// Product of the alphas of the enabled groups on `go` and its parents.
+    static float AlphaOf(const GameObject& go);
+    /// False when an enabled group on `go` or a parent blocks nothing.
+    static bool RaycastsReach(const GameObject& go);
+    /// False when an enabled group on `go` or a parent is not interactable.
+    static bool InteractableAt(const GameObject& go);
+};
+
 class Graphic : public Behaviour {
 public:
     Color color = Color::White();
@@ -69,6 +88,8 @@ public:
     bool raycastTarget = true;
 };
 
+/// Simple images turn with their transform's local rotation about the view
+/// axis (the z angle), about their rectangle's centre; filled ones do not.
 class Image : public Graphic {
 public:
     enum class Type { Simple, Filled };
@@ -122,8 +143,8 @@ public:
     const std::vector<ButtonListener>& pointerUpListeners() const { return onUp_; }
 
     /// True when a click would reach the listeners: interactable, enabled,
-    /// on an active object.
-    bool IsClickable() const { return interactable && isActiveAndEnabled(); }
+    /// on an active object, under no CanvasGroup that forbids it.
+    bool IsClickable() const;
     /// A click: runs the listeners in order when clickable; false otherwise.
     bool Click();
     void PointerDown();
@@ -131,11 +152,29 @@ public:
     bool isPressed() const { return pressed_; }
     bool isHovered() const { return hovered_; }
     void SetHovered(bool h) { hovered_ = h; }
+    /// Holds the keyboard or gamepad focus; the UI backend draws a frame
+    /// round it.
+    bool isSelected() const { return selected_; }
+    void SetSelected(bool s) { selected_ = s; }
+
+    /// Colour of the focus frame.
+    static inline Color focusColor{1, 0.85f, 0.15f, 1};
 
 private:
     std::vector<ButtonListener> onClick_, onDown_, onUp_;
     bool pressed_ = false;
     bool hovered_ = false;
+    bool selected_ = false;
+};
+
+/// Pointer presses that turned into a drag (a strip scrolled under the
+/// finger) must not click when released: CancelClicks makes every press
+/// held now let go without a click.
+class UiPointer {
+public:
+    static void CancelClicks();
+    /// Bumped by CancelClicks; a backend compares it with the value at press.
+    static int cancelGeneration();
 };
 
 /// A clip of an animator: `length` seconds, sampled by `apply(object, t)`

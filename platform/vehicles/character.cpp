@@ -168,7 +168,12 @@ void PlayerCharacterControl::Update() {
     }
     take(TouchControls::hold, ch->holdLatch);
     take(TouchControls::Catching, ch->catchLatch);
+}
 
+void PlayerCharacterControl::FixedUpdate() {
+    auto* ch = GetComponent<WalkingCharacter>();
+    if (!ch) return;
+    const bool touch = TouchControls::controlMode == ControlMode::touch;
     float walk = 0, steer = 0;
     if (touch) {
         walk = TouchControls::Throttle();

@@ -85,9 +85,11 @@ private:
 
 /// The player's hands on the walking character. Each frame it takes the
 /// one-shot requests of TouchControls (jump and punch in touch mode only,
-/// hold and catch in both) into the character's latches, and moves it:
-/// touch mode walks with the throttle and turns with the steering; simple
-/// mode uses W/S (or arrows) to walk, A/D to turn, Space to jump, F to punch.
+/// hold and catch in both) into the character's latches; each physics step
+/// it moves it: touch mode walks with the throttle and turns with the
+/// steering; simple mode uses W/S (or arrows) to walk, A/D to turn, Space to
+/// jump, F to punch. Walking and turning go with the body's steps, so a
+/// held control turns the character as far at any frame rate.
 /// It also reports door zones (colliders tagged "HandleTrigger") to `entry`.
 class PlayerCharacterControl final : public Behaviour {
 public:
@@ -96,6 +98,7 @@ public:
     float turnRate = 150;
 
     void Update() override;
+    void FixedUpdate() override;
     void OnTriggerEnter(Collider* other) override;
     void OnTriggerExit(Collider* other) override;
 };

@@ -37,8 +37,8 @@ struct TouchControls {
     /// A pedestrian is held (the catch button then throws); set by the game.
     static inline bool catched = false;
 
-    /// Entering vehicles is allowed: true at process start, changed only by
-    /// the game's tutorial control set. While false no get-in is offered.
+    /// Entering vehicles is allowed: true at process start, set by the game
+    /// at each level's start. While false no get-in is offered.
     static inline bool allowEntering = true;
 
     /// The throttle the vehicles see in touch mode.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 
@@ -21,8 +23,9 @@ glm::quat Heading(const glm::vec3& dir) {
     return glm::angleAxis(std::atan2(f.x, f.z), glm::vec3(0, 1, 0));
 }
 
-// Where every simulated body is at the start of this physics step, read once
-// and shared by all drivers, sorted by x so each looks only at its stretch.
+// Where every simulated body is at the start of this physics step and the
+// ground it covers, read once and shared by all drivers, sorted by x so each
+// looks only at its stretch.
 struct BodySnapshot {
     uint64_t engine = 0;
     const PhysicsWorld* world = nullptr;
@@ -30,9 +33,36 @@ struct BodySnapshot {
     struct Entry {
         glm::vec3 position;
         Ref<Rigidbody> body;
+        // Its footprint: a box on the ground along `axis` (flat, unit),
+        // `half.y` metres to either end and `half.x` to either side.
+        glm::vec3 axis{0, 0, 1};
+        glm::vec2 half{0};
+        // Half the footprint's extent along `dir` (flat, unit), metres.
+        float Reach(const glm::vec3& dir) const {
+            const glm::vec3 side(axis.z, 0, -axis.x);
+            return std::abs(glm::dot(axis, dir)) * half.y + std::abs(glm::dot(side, dir)) * half.x;
+        }
     };
     std::vector<Entry> bodies;
 };
+
+// A vehicle's footprint is its chassis, turned with it; anything else is
+// taken by its bounding box.
+BodySnapshot::Entry Footprint(Rigidbody& rb) {
+    BodySnapshot::Entry e{rb.position(), Ref<Rigidbody>(&rb)};
+    if (const auto* v = rb.GetComponent<Vehicle>()) {
+        e.axis = FlatDir(rb.rotation() * glm::vec3(0, 0, 1));
+        e.half = {v->desc.chassisSize.x * 0.5f, v->desc.chassisSize.z * 0.5f};
+    } else if (const btRigidBody* b = rb.bulletBody()) {
+        btVector3 lo, hi;
+        b->getAabb(lo, hi);
+        const glm::vec3 centre((lo.x() + hi.x()) * 0.5f, e.position.y, (lo.z() + hi.z()) * 0.5f);
+        e.half = {static_cast<float>(hi.x() - lo.x()) * 0.5f, static_cast<float>(hi.z() - lo.z()) * 0.5f};
+        e.axis = {0, 0, 1};
+        e.position = centre;
+    }
+    return e;
+}
 
 const std::vector<BodySnapshot::Entry>& BodiesOf(PhysicsWorld& world) {
     static BodySnapshot snap;
@@ -43,7 +73,7 @@ const std::vector<BodySnapshot::Entry>& BodiesOf(PhysicsWorld& world) {
         snap.world = &world;
         snap.step = world.stepCount();
         snap.bodies.clear();
-        for (Rigidbody* rb : world.rigidbodies()) snap.bodies.push_back({rb->position(), Ref<Rigidbody>(rb)});
+        for (Rigidbody* rb : world.rigidbodies()) snap.bodies.push_back(Footprint(*rb));
         std::sort(snap.bodies.begin(), snap.bodies.end(),
                   [](const BodySnapshot::Entry& a, const BodySnapshot::Entry& b) { return a.position.x < b.position.x; });
     }
@@ -96,28 +126,37 @@ void TrafficDriver::FixedUpdate() {
     float target = std::min(cruiseSpeed, n.speedLimit);
     if (std::abs(angle) > 0.35f) target = std::min(target, 6.0f);
 
-    // What is ahead in the lane: any simulated body in a corridor in front.
+    // What is ahead in the lane: any simulated body whose footprint reaches
+    // into a corridor in front, measured bumper to bumper, so that a long
+    // bus (the player's, parked) is kept as far from as a short car.
     const float speed = v->forwardSpeed();
     const float half = v->desc.chassisSize.z * 0.5f;
+    const float halfWidth = v->desc.chassisSize.x * 0.5f;
     float obstacle = 1e9f;
     if (PhysicsWorld* world = PhysicsWorld::Current()) {
         const Rigidbody* own = v->body();
         const auto& bodies = BodiesOf(*world);
-        // The corridor lies within this reach of the driver in any direction.
-        const float reach = lookAhead + half + 2.0f;
+        // The corridor lies within this reach of the driver in any direction
+        // (the longest footprint is a bus's, 5.25 m from its middle).
+        const float reach = lookAhead + half + 8.0f;
         auto first = std::lower_bound(bodies.begin(), bodies.end(), pos.x - reach,
                                       [](const BodySnapshot::Entry& e, float x) { return e.position.x < x; });
         for (auto it = first; it != bodies.end() && it->position.x <= pos.x + reach; ++it) {
-            const auto& [at, body] = *it;
+            const BodySnapshot::Entry& e = *it;
             // The cheap corridor test first: most bodies are elsewhere.
-            const glm::vec3 rel = Flat(at - pos);
-            const float along = glm::dot(rel, fwd) - half;
-            if (along < -1.0f || along > lookAhead) continue;
-            if (std::abs(glm::dot(rel, right)) > 1.8f) continue;
-            if (along - 1.0f >= obstacle) continue;
-            const Rigidbody* rb = body.Get();
+            const glm::vec3 rel = Flat(e.position - pos);
+            const float ahead = glm::dot(rel, fwd) - half;  // its middle from our front
+            if (ahead < -1.0f) continue;
+            const float gap = ahead - e.Reach(fwd);
+            if (gap > lookAhead || gap >= obstacle) continue;
+            // In our way when the footprints overlap sideways; and the
+            // corridor is never narrower than half a lane each side, so that a
+            // person on a lane line stops the traffic in both lanes.
+            const float corridor = std::max(halfWidth + e.Reach(right), 1.8f);
+            if (std::abs(glm::dot(rel, right)) > corridor) continue;
+            const Rigidbody* rb = e.body.Get();
             if (!rb || rb == own || rb->transform()->IsChildOf(transform())) continue;
-            obstacle = std::max(0.0f, along - 1.0f);
+            obstacle = std::max(0.0f, gap);
         }
     }
     if (n.signalGroup >= 0) {
@@ -286,9 +325,11 @@ void TrafficManager::Update() {
         livePedestrians = std::max(0, livePedestrians - 1);
         return true;
     });
+    // The remainder is kept, so that rounds come every spawnInterval
+    // seconds of game time whatever the frame rate.
     timer_ += Time::deltaTime();
     if (timer_ < spawnInterval) return;
-    timer_ = 0;
+    timer_ = std::min(timer_ - spawnInterval, spawnInterval);
     SpawnRound();
     if (autoDespawn) Despawn();
 }

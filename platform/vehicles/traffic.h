@@ -19,8 +19,10 @@ class TrafficManager;
 
 /// Drives the Vehicle on its object along the lane graph: steers at the
 /// next waypoint, keeps its distance from whatever body is ahead in its lane
-/// (vehicles, pedestrians, the player) and stops at stop lines whose signal
-/// is not green.
+/// (vehicles, pedestrians, the player on foot or in a vehicle, parked or not),
+/// measured from its front to the near end of that body's footprint (a
+/// vehicle's chassis, else its bounding box), and stops at stop lines whose
+/// signal is not green.
 class TrafficDriver final : public Behaviour {
 public:
     std::shared_ptr<RoadNetwork> network;
@@ -28,7 +30,8 @@ public:
     int node = -1;
     /// m/s on a free road (the lane's limit caps it).
     float cruiseSpeed = 11;
-    /// Metres kept to the body ahead when stopped, plus `timeGap` seconds of speed.
+    /// Metres kept to the body ahead when stopped (front to its near end),
+    /// plus `timeGap` seconds of speed.
     float minGap = 4;
     float timeGap = 1.0f;
     /// Metres ahead it looks for obstacles.

@@ -39,7 +39,7 @@ std::vector<CameraView> VehicleCamera::DefaultViews() {
     CameraView chase;
     chase.name = "Chase";
     CameraView high;
-    high.name = "High";
+    high.name = "Far";
     high.distance = 8;
     high.distancePerLength = 1.5f;
     high.height = 6;

@@ -24,7 +24,10 @@ void VehicleEntry::Offer(bool offered) {
     getInAvailableChanged.Raise(offered);
 }
 
-void VehicleEntry::Update() {
+void VehicleEntry::Update() { Refresh(false); }
+void VehicleEntry::FixedUpdate() { Refresh(true); }
+
+void VehicleEntry::Refresh(bool step) {
     // A zone whose object went away (or whose collider was switched off) no longer counts.
     std::erase_if(zones_, [](const Ref<Collider>& z) { return !z || !z->isActiveAndEnabled(); });
     if (vehicle_ && !vehicle_->gameObject()->activeInHierarchy()) GetOut();
@@ -32,6 +35,7 @@ void VehicleEntry::Update() {
     if (!zones_.empty()) inZone = zones_.back()->GetComponentInParent<Vehicle>();
     const bool offered = !seated() && inZone && TouchControls::allowEntering && character;
     Offer(offered);
+    if (!step) return;
     if (offered && TouchControls::driving) SeatIn(inZone);
     else if (seated() && !TouchControls::driving) GetOut();
 }

@@ -42,9 +42,15 @@ public:
     /// Takes the player out now, on the vehicle's left side.
     void GetOut();
 
+    /// The offer follows the door zones every frame and step; seating and
+    /// unseating follow TouchControls::driving on the physics step (none
+    /// while game time is paused), so that the player changes vehicles on
+    /// the same step at any frame rate.
     void Update() override;
+    void FixedUpdate() override;
 
 private:
+    void Refresh(bool step);
     void Offer(bool offered);
     std::vector<Ref<Collider>> zones_;
     Ref<Vehicle> vehicle_;

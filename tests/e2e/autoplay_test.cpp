@@ -55,6 +55,33 @@ TEST(Autoplay, TheBotCompletesEveryLevelInTurnWithinItsBudget) {
     EXPECT_NE(run.out.find("20 of 20 levels complete"), std::string::npos) << run.out;
 }
 
+TEST(Autoplay, AListIsPlayedInItsOrderInOneRunThroughTheMenus) {
+    TempDir dir;
+    const std::string data = dir.File("data").string();
+    auto run = RunGame({"--headless", "--autoplay", "--levels", "0,4,2,16,7,5", "--data-dir", data}, 600);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::vector<Row> rows = Table(run.out);
+    const int order[] = {0, 4, 2, 16, 7, 5};
+    ASSERT_EQ(rows.size(), std::size(order)) << run.out;
+    int cash = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(rows[i].level, order[i]);
+        EXPECT_EQ(rows[i].result, "complete");
+        cash += order[i] * 50 + 200;
+        EXPECT_EQ(rows[i].cash, cash);
+        EXPECT_EQ(rows[i].unlocked, 1) << "only level 0 was the frontier";
+    }
+    EXPECT_NE(run.out.find("6 of 6 levels complete"), std::string::npos) << run.out;
+    // Level 0 was picked with its button; the locked ones from the list all the same.
+    const std::string log = citybus::test::ReadFile(data + "/citybus.log");
+    EXPECT_EQ(log.find("Autoplay: level 0 is not offered"), std::string::npos);
+    for (int level : {4, 2, 16, 7, 5})
+        EXPECT_NE(log.find("Autoplay: level " + std::to_string(level) + " is not offered by the level list (locked)"),
+                  std::string::npos)
+            << level;
+}
+
 TEST(Autoplay, ReplayingTheFirstLevelPaysAgainAndUnlocksNothingMore) {
     TempDir dir;
     const std::string data = dir.File("data").string();

@@ -22,6 +22,32 @@ TEST(Cli, HelpVersionAndUnknownFlags) {
     }
 }
 
+TEST(Cli, LevelsOnlyWithAutoplayAndNeverBesideLevelOrAScriptAndNoEmptyDataDir) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--levels", "0-3"}, "--levels needs --autoplay"},
+        {{"--levels", "4,2"}, "--levels needs --autoplay"},
+        {{"--autoplay", "--levels", "0-3", "--level", "2"}, "--levels and --level cannot be used together"},
+        {{"--level", "2", "--autoplay", "--levels", "4,2"}, "--levels and --level cannot be used together"},
+        {{"--autoplay", "--levels", "4,2", "--script", "run.txt"}, "--levels and --script cannot be used together"},
+        {{"--autoplay", "--levels", "4,,2"}, "--levels needs a range like 0-19 or a list"},
+        {{"--autoplay", "--levels", "4,20"}, "--levels needs a range like 0-19 or a list"},
+        {{"--autoplay", "--levels", "4, 2"}, "--levels needs a range like 0-19 or a list"},
+        {{"--autoplay", "--levels", "2,"}, "--levels needs a range like 0-19 or a list"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "'" + a + "' ";
+        auto r = RunGame(c.args);
+        EXPECT_EQ(r.exitCode, 2) << shown;
+        EXPECT_NE(r.err.find(std::string("citybus: ") + c.message), std::string::npos) << shown << r.err;
+    }
+}
+
 TEST(Cli, ScriptErrorsMakeTheRunExitOne) {
     TempDir dir;
     const std::string ok = dir.File("ok.txt").string(), bad = dir.File("bad.txt").string();

@@ -148,8 +148,8 @@ TEST_F(FrontEnd, PlayOpensTheLevelListWithOnlyLevelOneOpen) {
     EXPECT_FALSE(t.Has(LevelButton(1) + "/Lock"));
     EXPECT_FALSE(t.Interactable(LevelButton(2)));
     EXPECT_TRUE(t.Has(LevelButton(2) + "/Lock"));
-    EXPECT_TRUE(t.Has(LevelButton(19) + "/Lock"));
-    EXPECT_FALSE(t.Has(LevelButton(20)));
+    EXPECT_TRUE(t.Has(LevelButton(20) + "/Lock"));
+    EXPECT_FALSE(t.Has(LevelButton(21)));
     EXPECT_EQ(r.err.find("Level grid moved"), std::string::npos) << "a fresh list is not scrolled";
 }
 
@@ -210,7 +210,7 @@ TEST_F(FrontEnd, AStoredCounterScrollsTheLevelGrid) {
         int lastOpen;  // 1-based button number
         const char* gridX;
     };
-    const Case cases[] = {{7, 8, "-1440"}, {19, 19, "-3420"}};
+    const Case cases[] = {{7, 8, "-1440"}, {19, 20, "-3600"}};
     for (const Case& c : cases) {
         SCOPED_TRACE("counter " + std::to_string(c.counter));
         WithPrefs([&] { platform::PlayerPrefs::SetInt("CUNLOCKEDLEVELS", c.counter); });
@@ -218,7 +218,7 @@ TEST_F(FrontEnd, AStoredCounterScrollsTheLevelGrid) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find(std::string("Level grid moved to x ") + c.gridX + "\n"), std::string::npos) << r.err;
         Tree t(r.out);
-        for (int number = 1; number <= 19; ++number)
+        for (int number = 1; number <= 20; ++number)
             EXPECT_EQ(t.Interactable(LevelButton(number)), number <= c.lastOpen) << "Level" << number;
     }
 }

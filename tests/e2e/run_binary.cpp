@@ -30,6 +30,12 @@ std::string ReadFile(const std::string& path) {
 }
 
 RunResult RunGame(const std::vector<std::string>& args, int timeoutSeconds) {
+    std::vector<std::string> verbose{"--verbose"};
+    verbose.insert(verbose.end(), args.begin(), args.end());
+    return RunGameQuiet(verbose, timeoutSeconds);
+}
+
+RunResult RunGameQuiet(const std::vector<std::string>& args, int timeoutSeconds) {
     TempDir io;
     const std::string outPath = io.File("out").string(), errPath = io.File("err").string();
     std::vector<std::string> argv = {"timeout", std::to_string(timeoutSeconds), GameBinary()};

@@ -13,8 +13,11 @@ struct RunResult {
 
 /// The path of the game binary (CITYBUS_BIN).
 std::string GameBinary();
-/// Runs the game with `args`, without a display, and waits for it.
+/// Runs the game with `args`, without a display, and waits for it. Every
+/// log line reaches standard error (--verbose), where tests read them.
 RunResult RunGame(const std::vector<std::string>& args, int timeoutSeconds = 600);
+/// The same, with the terminal as a player has it: warnings and errors only.
+RunResult RunGameQuiet(const std::vector<std::string>& args, int timeoutSeconds = 600);
 /// Writes `text` to `path`.
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);

@@ -36,7 +36,7 @@ protected:
     float GridX() const { return LevelSelection::GridX(*levels->LevelsGridcontainer); }
 };
 
-TEST_F(LevelList, TheStoredCounterUnlocksUpTo18AndScrollsTheGrid) {
+TEST_F(LevelList, TheStoredCounterUnlocksUpToTheLastLevelAndScrollsTheGrid) {
     struct Case {
         int counter;  // -1: never stored
         int lastUnlocked;
@@ -44,7 +44,9 @@ TEST_F(LevelList, TheStoredCounterUnlocksUpTo18AndScrollsTheGrid) {
         float gridX;
     };
     const Case cases[] = {
-        {-1, 0, false, 0}, {4, 4, false, 0}, {5, 5, true, -1080}, {7, 7, true, -1440}, {19, 18, true, -3420},
+        // Every level has a button: the stored counter of the last level
+        // opens all twenty.
+        {-1, 0, false, 0}, {4, 4, false, 0}, {5, 5, true, -1080}, {7, 7, true, -1440}, {19, 19, true, -3600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("counter " + std::to_string(c.counter));
@@ -78,9 +80,9 @@ TEST_F(LevelList, ARewardedUnlockRaisesTheCounterOnlyWhenCompletedAndBelowTheBut
     const Case cases[] = {
         {3, kComplete, 4, 4},
         {3, "incentivized_result_skipped", 3, 3},
-        {17, kComplete, 18, 18},  // the last locked button
-        {18, kComplete, 19, 18},  // every button already open: nothing changes on screen
-        {19, kComplete, 19, 18},  // at or above the number of buttons: no-op
+        {17, kComplete, 18, 18},
+        {18, kComplete, 19, 19},  // the last locked button: the last level
+        {19, kComplete, 19, 19},  // every level open: nothing unlocked, nothing reported
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("counter " + std::to_string(c.counter) + " " + c.adState);

@@ -75,7 +75,7 @@ protected:
     /// Prices of the garage's vehicles; set before OpenMenu.
     std::vector<float> prices{0, 500, 500, 500};
     /// Level buttons on the level panel.
-    int levelButtons = 19;
+    int levelButtons = 20;
 
     TempDir dir;
     ads::QXAdsManager* ads = nullptr;

@@ -212,6 +212,33 @@ TEST_F(Controls, ATutorialWithoutDrivingOffersNoGetIn) {
     EXPECT_TRUE(control->getInVehicle->activeSelf());
 }
 
+TEST_F(Controls, EveryLevelButATutorialThatForbidsItLetsThePlayerIntoVehicles) {
+    // The levels as shipped, played in one process: the punch tutorial (4)
+    // is played on foot; whatever comes after it lets the player in again.
+    const auto& levels = scenes::GameplayLevels();
+    const std::pair<int, bool> order[] = {{4, false}, {2, true}, {4, false}, {5, true}, {4, false}, {16, true}};
+    for (const auto& [level, allowed] : order) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Play(levels, level);
+        if (Active("HUD/ObjectivePanel")) {
+            ASSERT_TRUE(Click("HUD/ObjectivePanel/CloseButton"));
+        }
+        Frames(2);
+        EXPECT_EQ(TouchControls::allowEntering, allowed);
+        if (!allowed) continue;
+        control = GameControl::manager.Get();
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(GameControl::driving) << "starts seated in its first vehicle";
+        control->GetOutVehicle();  // out beside the door: the get-in is offered
+        RunSeconds(0.5);
+        EXPECT_TRUE(control->getInVehicle->activeSelf());
+        RunSeconds(3);
+        control->GetInVehicle();
+        Frames(2);
+        EXPECT_TRUE(control->getOutVehicle->activeSelf()) << "seated again";
+    }
+}
+
 TEST_F(Controls, CameraViewsCycleThroughEveryIndexUpToTheirCount) {
     Start(SimpleLevel());
     auto* camera = GameObject::Create("VehicleCamera")->AddComponent<platform::vehicles::VehicleCamera>();

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/GameSettings.h"
 #include "gameplay/GameControlKeys.h"
 #include "platform/input/input.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/ui/navigation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace platform;
 
@@ -13,6 +17,9 @@ namespace {
 
 class ControlKeys : public citybus::test::EngineTest {
 protected:
+    ControlKeys() { PlayerPrefs::Open(dir.Path()); }
+    ~ControlKeys() override { PlayerPrefs::Close(); }
+    citybus::test::TempDir dir;
     InputState input;
     gameplay::GameControlKeys* keys = nullptr;
     int accel = 0, steerLeft = 0, getIn = 0, pause = 0;
@@ -85,6 +92,60 @@ TEST_F(ControlKeys, TapsClickOncePerPress) {
         Frames(1);
         EXPECT_EQ(*c.counter, before + 1) << c.what;
     }
+}
+
+TEST_F(ControlKeys, ThePlayersBindingsAndSteeringChoiceApply) {
+    using Action = frontend::GameSettings::Action;
+    ASSERT_EQ(frontend::GameSettings::Bind(Action::GetInOut, KeyCode::K).outcome, frontend::GameSettings::BindOutcome::Bound);
+    ASSERT_EQ(frontend::GameSettings::Bind(Action::Accelerate, KeyCode::I).outcome, frontend::GameSettings::BindOutcome::Bound);
+    auto tap = [&](KeyCode k) {
+        input.SetKey(k, true);
+        Frames(1);
+        input.SetKey(k, false);
+        Frames(1);
+    };
+    tap(KeyCode::E);
+    EXPECT_EQ(getIn, 0) << "the old key no longer gets in";
+    tap(KeyCode::K);
+    EXPECT_EQ(getIn, 1);
+    input.SetKey(KeyCode::I, true);
+    Frames(1);
+    EXPECT_EQ(accel, 1);
+    input.SetKey(KeyCode::I, false);
+    input.SetKey(KeyCode::UpArrow, true);  // the arrows stay as second keys
+    Frames(1);
+    EXPECT_EQ(accel, 1);
+    input.SetKey(KeyCode::UpArrow, false);
+    Frames(1);
+    EXPECT_EQ(accel, 0);
+
+    frontend::GameSettings::SetInvertPadSteering(true);
+    input.SetGamepadAxis(0, 0.9f);  // the stick to the right steers left
+    Frames(1);
+    EXPECT_EQ(steerLeft, 1);
+    input.SetGamepadAxis(0, 0);
+    input.SetGamepadButton(GamepadButton::DPadLeft, true);  // the pad is not turned round
+    Frames(1);
+    EXPECT_EQ(steerLeft, 1);
+    input.SetGamepadButton(GamepadButton::DPadLeft, false);
+    Frames(1);
+    EXPECT_EQ(steerLeft, 0);
+}
+
+TEST_F(ControlKeys, AnOpenMenuScreenKeepsTheKeysButPauseAndResume) {
+    // A pause panel open beside the keys' scene.
+    GameObject::Create("Navigator")->AddComponent<UiNavigator>();
+    GameObject::Create("PausePanel")->AddComponent<NavigationScreen>();
+    Frames(1);
+    ASSERT_TRUE(UiNavigator::ScreenOpen());
+    for (KeyCode k : {KeyCode::E, KeyCode::Escape}) {
+        input.SetKey(k, true);
+        Frames(1);
+        input.SetKey(k, false);
+        Frames(1);
+    }
+    EXPECT_EQ(getIn, 0) << "E belongs to the menu while it is open";
+    EXPECT_EQ(pause, 1) << "Escape still pauses and resumes";
 }
 
 }  // namespace

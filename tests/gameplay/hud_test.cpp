@@ -34,12 +34,25 @@ TEST_F(GameplayTest, NextLevelAdvancesUpToTheLastLevelAndReturnsToTheMenu) {
         int after;
     };
     for (const Case c : {Case{3, 4}, Case{19, 19}}) {
+        SCOPED_TRACE(c.level);
         Play(std::vector<scenes::LevelDef>(20, SimpleLevel()), c.level);
         SessionManager::GameComplete = true;
         RunSeconds(5);
-        ASSERT_TRUE(Active("HUD/LevelCompletePanel/NextButton"));
-        ASSERT_TRUE(Click("HUD/LevelCompletePanel/NextButton"));
-        EXPECT_TRUE(Click("HUD/LevelCompletePanel/NextButton")) << "still clickable under the loading panel";
+        // After the last level a closing screen comes first; its button goes
+        // on as NEXT does.
+        std::string next = "HUD/LevelCompletePanel/NextButton";
+        if (c.level == SessionManager::TotalLevels) {
+            EXPECT_FALSE(Active(next));
+            ASSERT_TRUE(Click("HUD/LevelCompletePanel/FinishButton"));
+            EXPECT_FALSE(Active("HUD/LevelCompletePanel"));
+            EXPECT_NE(TextAt("HUD/ClosingPanel/Box/Summary").find("all 20 levels"), std::string::npos);
+            next = "HUD/ClosingPanel/Box/ContinueButton";
+        } else {
+            EXPECT_FALSE(Active("HUD/LevelCompletePanel/FinishButton"));
+        }
+        ASSERT_TRUE(Active(next));
+        ASSERT_TRUE(Click(next));
+        EXPECT_TRUE(Click(next)) << "still clickable under the loading panel";
         EXPECT_EQ(SessionManager::CurrentLevel, c.after) << "a second press does not skip a level";
         EXPECT_EQ(UIManager::nextbtn, 1);
         EXPECT_TRUE(Active("HUD/LoadingPanel"));

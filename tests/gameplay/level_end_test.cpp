@@ -2,7 +2,11 @@
 // interstitial), the countdown of a timed level, pause and resume.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frontend/PlayerPrefz.h"
+#include "gameplay/PublicReaction.h"
+#include "platform/vehicles/pedestrian.h"
 #include "tests/gameplay/gameplay_fixture.h"
 
 namespace citybus::test {
@@ -147,6 +151,53 @@ TEST_F(LevelEnd, ALevelCompletedByItsTasksCannotFailBehindItsPanel) {
     EXPECT_TRUE(Active("HUD/LevelCompletePanel"));
     EXPECT_FALSE(Active("HUD/LevelFailedPanel"));
     EXPECT_EQ(Requests(PlaceholderName::GamePlayFail), 0);
+}
+
+TEST_F(LevelEnd, AnEndAfterTheTasksCompletedLeavesTheCompletePanelAndItsButtons) {
+    // The tasks end the level; its last leg parked or its last enemy down
+    // ends it again once the panel is up.
+    const std::function<void()> secondEnds[] = {
+        [] { SessionManager::GameComplete = true; },
+        [] {
+            platform::GameObject* zone = platform::GameObject::Create("PunchZone");
+            zone->tag = "punch";
+            platform::GameObject* enemy = platform::GameObject::Create("Enemy");
+            enemy->AddComponent<platform::vehicles::Pedestrian>();
+            enemy->AddComponent<gameplay::PublicReaction>()->OnTriggerEnter(
+                zone->AddComponent<platform::SphereCollider>());
+        },
+    };
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "last enemy down" : "last leg parked");
+        platform::PlayerPrefs::DeleteAll();
+        scenes::LevelDef def = SimpleLevel();
+        def.usehitCar = true;
+        def.carhits = 1;
+        def.KillEnemy = kill;
+        if (kill) def.Enemies = {{{10, 0, 0}, {}}};
+        Play(std::vector<scenes::LevelDef>(3, def), 2);
+        const int requestsBefore = Requests(PlaceholderName::GamePlayComplete);
+        SessionManager::hitcar = 1;
+        Frames(1);
+        ASSERT_TRUE(Manager().HasLevelEnded());
+        RunSeconds(5);
+        ASSERT_TRUE(Active("HUD/LevelCompletePanel"));
+
+        secondEnds[kill]();
+        RunSeconds(1);
+        EXPECT_TRUE(SessionManager::GameComplete);
+        EXPECT_TRUE(Active("HUD/LevelCompletePanel"));
+        EXPECT_EQ(TextAt(kReward), "300");
+        for (const char* button : {"NextButton", "RestartButton", "MainMenuButton"}) {
+            platform::GameObject* go = Object(std::string("HUD/LevelCompletePanel/") + button);
+            ASSERT_TRUE(go) << button;
+            EXPECT_TRUE(go->GetComponent<platform::Button>()->interactable) << button;
+        }
+        EXPECT_EQ(PlayerPrefz::GetTotalCash(), 300) << "paid once";
+        EXPECT_EQ(Requests(PlaceholderName::GamePlayComplete), requestsBefore + 1);
+    }
+    ASSERT_TRUE(Click("HUD/LevelCompletePanel/NextButton"));
+    EXPECT_EQ(SessionManager::CurrentLevel, 3);
 }
 
 TEST_F(LevelEnd, PauseShowsTheLegsFirstLineAndStopsTimeAfterAskingForTheInterstitial) {

@@ -255,9 +255,9 @@ TEST_F(GameplayTest, TutorialLevelsShowOnlyTheirControlsAndTheirOverlay) {
     RunSeconds(0.2);
     EXPECT_TRUE(level.IndicationCatch->activeSelf());
 
-    // The switch keeps its value into a level that is not a tutorial.
+    // A level that is not a tutorial lets the player in again.
     Play(SimpleLevel());
-    EXPECT_FALSE(gameplay::GamePlayManager::allowEnteringVehicles);
+    EXPECT_TRUE(gameplay::GamePlayManager::allowEnteringVehicles);
     EXPECT_TRUE(Active("HUD/ControllerUI/Jump"));
     gameplay::GamePlayManager::allowEnteringVehicles = true;
 }

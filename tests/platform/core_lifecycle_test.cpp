@@ -251,6 +251,23 @@ TEST(CoreTransform, WorldPoseThroughParentsAndEulerRoundTrip) {
     EXPECT_EQ(parent->transform()->GetChild(3), nullptr);
 }
 
+TEST(CoreTransform, SiblingIndexMovesAChildWhereAsked) {
+    Engine engine;
+    auto* parent = GameObject::Create("P");
+    for (const char* n : {"A", "B", "C", "D"}) GameObject::Create(n, parent->transform());
+    auto order = [&] {
+        std::string s;
+        for (Transform* t : parent->transform()->children()) s += t->gameObject()->name;
+        return s;
+    };
+    // A leaf (no children of its own) moved to the middle, then past the end.
+    parent->transform()->Find("D")->SetSiblingIndex(1);
+    EXPECT_EQ(order(), "ADBC");
+    parent->transform()->Find("A")->SetSiblingIndex(10);
+    EXPECT_EQ(order(), "DBCA");
+    EXPECT_EQ(parent->transform()->Find("B")->GetSiblingIndex(), 1);
+}
+
 // Points, poses and their inverses must agree with the full matrix chain,
 // also under rotated non-uniform scale and in hierarchies deeper than the
 // inline stack the inverse walk uses.

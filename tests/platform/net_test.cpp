@@ -369,4 +369,126 @@ TEST_F(NetWebRequest, ProcessDefaultsApplyWhenNoOptionsAreGiven) {
     WebRequest::SetDefaults(saved);
 }
 
+// POST: what the server receives, and the answers a client of it must tell
+// apart (2xx, an error status, a redirect).
+class NetPost : public ::testing::Test {
+protected:
+    struct Seen {
+        std::mutex mutex;
+        std::string method, body, contentType, expect, injected;
+    };
+
+    /// A POST handler at `path` that records the request and answers `status`.
+    void Record(const std::string& path, int status = 200) {
+        server.Post(path, [seen = seen, status](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(seen->mutex);
+            seen->method = req.method;
+            seen->body = req.body;
+            seen->contentType = req.get_header_value("Content-Type");
+            seen->expect = req.get_header_value("Expect");
+            seen->injected = req.get_header_value("X-Injected");
+            res.status = status;
+            res.set_content("ack", "text/plain");
+        });
+    }
+
+    LoopbackServer server;
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+};
+
+TEST_F(NetPost, TheServerReceivesTheWholeBodyWithItsTypeAndNoWaitForContinue) {
+    Record("/in");
+    // Past 1 KiB, where curl would otherwise announce "Expect: 100-continue".
+    std::string body = "[" + std::string(64 * 1024, 'x') + "]";
+    body[10] = '\0';
+    auto request = WebRequest::Post(server.Url("/in"), body, "application/json", Quick());
+    EXPECT_STREQ(request->Method(), "POST");
+    EXPECT_EQ(request->SendBlocking(), WebRequestResult::Success) << request->Error();
+    EXPECT_EQ(request->ResponseCode(), 200);
+    EXPECT_EQ(request->Text(), "ack");
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->method, "POST");
+    EXPECT_EQ(seen->body, body);
+    EXPECT_EQ(seen->contentType, "application/json");
+    EXPECT_EQ(seen->expect, "");
+    EXPECT_EQ(server.PostHits("/in"), 1);
+    EXPECT_EQ(server.Hits("/in"), 0) << "a POST is not counted as a GET";
+}
+
+TEST_F(NetPost, AContentTypeCannotCarryAHeaderOfItsOwn) {
+    Record("/in");
+    auto request = WebRequest::Post(server.Url("/in"), "{}", "application/json\r\nX-Injected: 1", Quick());
+    EXPECT_EQ(request->SendBlocking(), WebRequestResult::Success) << request->Error();
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->contentType, "application/json");
+    EXPECT_EQ(seen->injected, "");
+}
+
+TEST_F(NetPost, AnswersEndAsForAGet) {
+    Record("/full", 413);
+    auto tooLarge = WebRequest::Post(server.Url("/full"), "[]", "application/json", Quick());
+    EXPECT_EQ(tooLarge->SendBlocking(), WebRequestResult::ProtocolError);
+    EXPECT_EQ(tooLarge->ResponseCode(), 413);
+
+    auto unknown = WebRequest::Post(server.Url("/nowhere"), "[]", "application/json", Quick());
+    EXPECT_EQ(unknown->SendBlocking(), WebRequestResult::ProtocolError);
+    EXPECT_EQ(unknown->ResponseCode(), 404);
+
+    auto refused = WebRequest::Post("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "[]",
+                                    "application/json", Quick());
+    EXPECT_EQ(refused->SendBlocking(), WebRequestResult::ConnectionError);
+
+    auto file = WebRequest::Post("file:///tmp/x", "[]", "application/json", Quick());
+    file->Send();
+    ASSERT_TRUE(file->IsDone());
+    EXPECT_NE(file->Error().find("scheme"), std::string::npos) << file->Error();
+}
+
+TEST_F(NetPost, ARedirectKeepsTheMethodAndTheBody) {
+    Record("/landed");
+    server.Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landed", 302); });
+    auto request = WebRequest::Post(server.Url("/moved"), "[1,2]", "application/json", Quick());
+    EXPECT_EQ(request->SendBlocking(), WebRequestResult::Success) << request->Error();
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->method, "POST");
+    EXPECT_EQ(seen->body, "[1,2]");
+}
+
+TEST_F(NetPost, WaitReturnsAtItsLimitWithoutEndingTheRequest) {
+    auto gate = std::make_shared<Gate>();
+    server.Post("/slow", [gate](const httplib::Request&, httplib::Response& res) {
+        gate->Wait();
+        res.set_content("late", "text/plain");
+    });
+    auto request = WebRequest::Post(server.Url("/slow"), "[]", "application/json", Quick());
+    request->Send();
+    EXPECT_FALSE(request->Wait(50));
+    EXPECT_EQ(request->Result(), WebRequestResult::InProgress);
+    gate->Open();
+    bool done = false;
+    for (int i = 0; i < 300 && !done; ++i) done = request->Wait(100);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(request->Result(), WebRequestResult::Success);
+    EXPECT_EQ(request->Text(), "late");
+}
+
+// The analytics uploader makes and waits on its requests on a thread of its
+// own while the main thread goes on with its own.
+TEST_F(NetPost, ARequestMadeAndUsedOnAnotherThreadEndsThere) {
+    Record("/in");
+    server.Text("/t", "main");
+    WebRequestResult fromThread = WebRequestResult::InProgress;
+    std::thread worker([&] {
+        auto request = WebRequest::Post(server.Url("/in"), "[3]", "application/json", Quick());
+        request->Send();
+        while (!request->Wait(20)) {
+        }
+        fromThread = request->Result();
+    });
+    auto main = WebRequest::Get(server.Url("/t"), Quick());
+    EXPECT_EQ(main->SendBlocking(), WebRequestResult::Success);
+    worker.join();
+    EXPECT_EQ(fromThread, WebRequestResult::Success);
+}
+
 }  // namespace

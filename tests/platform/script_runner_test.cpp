@@ -116,6 +116,29 @@ TEST_F(ScriptRunnerTest, TreeListsActiveObjectsWithComponentsAndBindings) {
     EXPECT_EQ(tree.find("HUD/Hidden"), std::string::npos) << "inactive objects are not listed";
 }
 
+TEST_F(ScriptRunnerTest, TreeQuotesEachLabelsCurrentTextAfterTheComponents) {
+    struct Case {
+        std::string text, printed;
+    };
+    const Case cases[] = {
+        {"1200 ", R"("1200 ")"},
+        {"", R"("")"},
+        {"SAY \"HI\"\\", R"("SAY \"HI\"\\")"},
+        {"TWO\nLINES\t", R"("TWO\nLINES\t")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        pause->gameObject()->AddComponent<Text>()->text = c.text;
+        Run("tree\n");
+        EXPECT_NE(tree.find("HUD/PauseButton [Untagged] Transform,Button,Text {interactable; UIManager.PauseBtn()} " +
+                            c.printed + "\n"),
+                  std::string::npos)
+            << tree;
+        platform::Object::Destroy(pause->gameObject()->GetComponent<Text>());
+        Frames(1);
+    }
+}
+
 TEST(ApplicationUrls, OnlyWebAndStoreAddressesReachTheBrowser) {
     struct Case {
         std::string url;

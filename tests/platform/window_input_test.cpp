@@ -1,6 +1,8 @@
 // SDL events through SdlInput into InputState and through the ImGui UI into
 // buttons, pushed onto SDL's real event queue.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/platform/window_fixture.h"
 
@@ -57,8 +59,34 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"NotInteractable", [](WindowTest& t) { t.button->interactable = false; }, {0, 0}, {0, 0}, 0, 0, 0},
         ClickCase{"CoveredByAPanel", [](WindowTest& t) { Cover(t, true); }, {0, 0}, {0, 0}, 0, 0, 0},
         ClickCase{"CoveredByAPanelThatIsNoTarget", [](WindowTest& t) { Cover(t, false); }, {0, 0}, {0, 0}, 1, 1, 1},
-        ClickCase{"ButtonDisabled", [](WindowTest& t) { t.button->SetEnabled(false); }, {0, 0}, {0, 0}, 0, 0, 0}),
+        ClickCase{"ButtonDisabled", [](WindowTest& t) { t.button->SetEnabled(false); }, {0, 0}, {0, 0}, 0, 0, 0},
+        ClickCase{"HiddenByACanvasGroupThePointerPassesThrough",
+                  [](WindowTest& t) {
+                      auto* g = t.buttonGo->AddComponent<platform::CanvasGroup>();
+                      g->alpha = 0;
+                      g->blocksRaycasts = false;
+                  },
+                  {0, 0}, {0, 0}, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, APressThatBecameADragLetsGoWithoutClicking) {
+    BuildScene();
+    Frames(1);
+    const glm::vec2 centre = CentreOf(buttonGo);
+    PushMouseButton(centre, true);
+    Frames(1);
+    platform::UiPointer::CancelClicks();  // a scrolling strip took the pointer
+    PushMouseButton(centre, false);
+    Frames(1);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1) << "a held control must let go";
+    EXPECT_EQ(clicks, 0);
+    PushMouseButton(centre, true);
+    Frames(1);
+    PushMouseButton(centre, false);
+    Frames(1);
+    EXPECT_EQ(clicks, 1) << "the next press clicks again";
+}
 
 TEST_F(WindowTest, ClicksRunBeforeUpdateOfTheFrameThatPolledThem) {
     struct Watcher : platform::Behaviour {
@@ -202,7 +230,7 @@ TEST_F(WindowTest, GameKeysArriveDownHeldAndUp) {
         EXPECT_TRUE(Input::GetKeyUp(k.key));
         EXPECT_FALSE(Input::GetKey(k.key));
     }
-    EXPECT_EQ(platform::SdlInput::KeyFor(SDLK_F1), KeyCode::None);
+    EXPECT_EQ(platform::SdlInput::KeyFor(SDLK_CAPSLOCK), KeyCode::None);
 }
 
 TEST_F(WindowTest, LosingFocusReleasesHeldKeys) {
@@ -216,6 +244,58 @@ TEST_F(WindowTest, LosingFocusReleasesHeldKeys) {
     Push(e);
     Frames(1);
     EXPECT_FALSE(Input::GetKey(KeyCode::W));
+}
+
+// The application's pause and resume notifications follow the window: paused
+// while it has lost the focus or is minimised, whichever came first, and
+// resumed once it has both back.
+struct PauseLog : platform::Behaviour {
+    std::vector<std::string> seen;
+    void OnApplicationPause(bool paused) override { seen.push_back(paused ? "pause" : "resume"); }
+};
+
+TEST_F(WindowTest, FocusAndMinimisingPauseAndResumeTheApplicationOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Uint8> events;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"focus lost and regained", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, {"pause", "resume"}},
+        {"minimised and restored",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+         {"pause", "resume"}},
+        {"restored but still without focus", {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
+                                              SDL_WINDOWEVENT_FOCUS_LOST}, {"pause", "resume", "pause"}},
+        {"repeated focus loss", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST}, {"pause"}},
+        {"focus gained while running", {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_SHOWN}, {}},
+    };
+    PauseLog* log = nullptr;
+    engine.BuildScene("Pause", [&](platform::Scene&) {
+        log = platform::GameObject::Create("Log")->AddComponent<PauseLog>();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->seen.clear();
+        for (Uint8 event : c.events) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            e.window.windowID = SDL_GetWindowID(desktop->window().handle());
+            Push(e);
+        }
+        Frames(1);
+        EXPECT_EQ(log->seen, c.expected);
+        // Back to focused and shown for the next case.
+        for (Uint8 event : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            e.window.windowID = SDL_GetWindowID(desktop->window().handle());
+            Push(e);
+        }
+        Frames(1);
+    }
 }
 
 TEST_F(WindowTest, F11TogglesFullscreen) {

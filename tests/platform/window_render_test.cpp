@@ -403,20 +403,20 @@ TEST_F(WindowTest, GuiLabelsOfTheOnGuiPassAreDrawn) {
 
 TEST_F(WindowTest, CanvasFollowsTheWindowAspect) {
     BuildScene();
-    SDL_SetWindowSize(desktop->window().handle(), 960, 720);  // 4:3
+    SDL_SetWindowSize(desktop->window().handle(), 1024, 720);  // narrower than 16:9, at the smallest width the game allows
     Frames(2);
-    ASSERT_EQ(desktop->window().Width(), 960);
+    ASSERT_EQ(desktop->window().Width(), 1024);
     // The reference area stays whole: the canvas grows taller, and a widget
     // anchored to the top left stays at the window's top left.
-    EXPECT_NEAR(canvas->ScaleFactor(), 0.75f, 1e-4f);
+    EXPECT_NEAR(canvas->ScaleFactor(), 0.8f, 1e-4f);
     EXPECT_NEAR(canvas->CanvasSize().x, 1280, 1e-2f);
-    EXPECT_NEAR(canvas->CanvasSize().y, 960, 1e-2f);
+    EXPECT_NEAR(canvas->CanvasSize().y, 900, 1e-2f);
     const platform::Rect r = WindowRectOf(panel, desktop->ui(), *canvas);
-    EXPECT_NEAR(r.x, 15, 1);
-    EXPECT_NEAR(r.y, 15, 1);
-    EXPECT_NEAR(r.width, 225, 1);
+    EXPECT_NEAR(r.x, 16, 1);
+    EXPECT_NEAR(r.y, 16, 1);
+    EXPECT_NEAR(r.width, 240, 1);
     auto frame = Capture();
-    EXPECT_EQ(frame->Width(), 960);
+    EXPECT_EQ(frame->Width(), 1024);
     EXPECT_LE(citybus::test::ColourDistance(PixelAt(*frame, 30, 30), ToRgb(kPanelColor)), 6);
 }
 

@@ -15,6 +15,7 @@ LoopbackServer::LoopbackServer() {
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server_.set_keep_alive_max_count(1);
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); });
+    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { DispatchPost(req, res); });
     int listenFd = -1;
     server_.set_socket_options([&listenFd](socket_t fd) {
         httplib::default_socket_options(fd);
@@ -85,17 +86,57 @@ int LoopbackServer::Hits(const std::string& path) const {
     return it == hits_.end() ? 0 : it->second;
 }
 
+std::vector<std::string> LoopbackServer::RequestLog() const {
+    std::lock_guard lock(mutex_);
+    return requestLog_;
+}
+
 void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
     HttpHandler handler;
     {
         std::lock_guard lock(mutex_);
         ++hits_[req.path];
+        requestLog_.push_back(req.target.empty() ? req.path : req.target);
         const auto it = handlers_.find(req.path);
         if (it != handlers_.end()) handler = it->second;
     }
     if (!handler) {
         res.status = 404;
         res.set_content("no handler for " + req.path, "text/plain");
+        return;
+    }
+    handler(req, res);
+}
+
+void LoopbackServer::Post(const std::string& path, HttpHandler handler) {
+    std::lock_guard lock(mutex_);
+    postHandlers_[path] = std::move(handler);
+}
+
+void LoopbackServer::HangPost(const std::string& path, std::chrono::milliseconds bound) {
+    Post(path, [this, bound](const httplib::Request&, httplib::Response&) {
+        std::unique_lock lock(mutex_);
+        stopping_.wait_for(lock, bound, [this] { return stopped_; });
+    });
+}
+
+int LoopbackServer::PostHits(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = postHits_.find(path);
+    return it == postHits_.end() ? 0 : it->second;
+}
+
+void LoopbackServer::DispatchPost(const httplib::Request& req, httplib::Response& res) {
+    HttpHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        ++postHits_[req.path];
+        const auto it = postHandlers_.find(req.path);
+        if (it != postHandlers_.end()) handler = it->second;
+    }
+    if (!handler) {
+        res.status = 404;
+        res.set_content("no handler for POST " + req.path, "text/plain");
         return;
     }
     handler(req, res);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace citybus::test {
 
@@ -46,6 +47,22 @@ public:
     /// Requests received for `path` so far, answered or not.
     int Hits(const std::string& path) const;
 
+    /// Every GET received so far, in arrival order, as its request target:
+    /// the path with the query exactly as the client sent them.
+    std::vector<std::string> RequestLog() const;
+    // POST, kept apart from GET: a path may have a handler for each, and
+    // Hits counts GETs only.
+
+    /// Serves POST `path` (exact match) with `handler`, which runs on a
+    /// server thread and sees the request body in `req.body`. Unregistered
+    /// paths answer 404.
+    void Post(const std::string& path, HttpHandler handler);
+    /// Serves POST `path` with a handler that waits until the server stops,
+    /// or `bound` passes, and only then sends an empty 200.
+    void HangPost(const std::string& path, std::chrono::milliseconds bound = std::chrono::seconds(10));
+    /// POST requests received for `path` so far, answered or not.
+    int PostHits(const std::string& path) const;
+
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
 
@@ -58,6 +75,11 @@ private:
     bool stopped_ = false;
     std::map<std::string, HttpHandler, std::less<>> handlers_;
     std::map<std::string, int, std::less<>> hits_;
+    std::vector<std::string> requestLog_;
+
+    void DispatchPost(const httplib::Request& req, httplib::Response& res);
+    std::map<std::string, HttpHandler, std::less<>> postHandlers_;
+    std::map<std::string, int, std::less<>> postHits_;
 };
 
 /// A loopback TCP port with no listener: bound to find a free number, then

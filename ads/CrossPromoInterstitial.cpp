@@ -1,0 +1,94 @@
+#include "ads/CrossPromoInterstitial.h"
+
+#include <utility>
+
+#include "ads/CrossPromotionServerController.h"
+#include "ads/PackageIdentifier.h"
+#include "analytics/QXAnalyticsManager.h"
+#include "analytics/QXLogsManager.h"
+#include "platform/app/application.h"
+#include "platform/core/debug.h"
+#include "platform/core/scene.h"
+
+namespace ads {
+
+using analytics::QXLogsManager;
+
+void CrossPromoInterstitial::Awake() {
+    if (Instance && Instance.Get() != this) {
+        inert_ = true;
+        Destroy(gameObject());
+        return;
+    }
+    Instance = this;
+    platform::DontDestroyOnLoad(gameObject());
+}
+
+void CrossPromoInterstitial::Start() {
+    if (inert_) return;
+    _crossPromoAppsData.clear();
+    if (_installButton) {
+        _installButton->AddListener("CrossPromoInterstitial.OnClick()", [self = platform::Ref(this)] {
+            if (self) self->OnClick();
+        });
+    } else {
+        platform::Debug::LogError("CrossPromoInterstitial on " + gameObject()->name +
+                                  ": _installButton is not set; the install button does nothing");
+    }
+    CrossPromotionServerController::_onInterstitialLoaded
+        .Subscribe<&CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded>(this);
+    subscribed_ = true;
+}
+
+void CrossPromoInterstitial::OnDestroy() {
+    if (!subscribed_) return;
+    CrossPromotionServerController::_onInterstitialLoaded
+        .Unsubscribe<&CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded>(this);
+    subscribed_ = false;
+}
+
+void CrossPromoInterstitial::showInterstitial() {
+    if (!_isLoaded) return;
+    if (_onAdOpening.HasSubscribers()) _onAdOpening.Raise("video");
+    if (_interstitialPanel) _interstitialPanel->SetActive(true);
+}
+
+void CrossPromoInterstitial::hideInterstitial() {
+    if (_onAdClosed.HasSubscribers()) _onAdClosed.Raise("video");
+    if (_interstitialPanel) _interstitialPanel->SetActive(false);
+}
+
+void CrossPromoInterstitial::OnClick() {
+    if (currentURL.empty()) return;
+    // Copied: the event or the address opened may not outlive a rotation step.
+    const std::string url = currentURL;
+    if (auto* manager = analytics::QXAnalyticsManager::Instance())
+        manager->LogEvent("cp_inter_clk_" + PackageSuffixOf(url));
+    platform::Application::OpenURL(url);
+}
+
+void CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded(
+    const std::vector<AppDetails>& appDetails) {
+    QXLogsManager::DebugLog(this, "CrossPromotionServerController__onInterstitialLoaded()");
+    if (_onAdLoaded.HasSubscribers()) _onAdLoaded.Raise("Interstitial");
+    _isLoaded = true;
+    // A second list (the server controller woken again) replaces the first
+    // rotation instead of running beside it.
+    if (rotation_) StopCoroutine(rotation_);
+    rotation_ = StartCoroutine(populateButtonData(appDetails));
+}
+
+platform::Routine CrossPromoInterstitial::populateButtonData(std::vector<AppDetails> appData) {
+    _crossPromoAppsData = std::move(appData);
+    if (_crossPromoAppsData.empty()) co_return;
+    if (currentIndex >= static_cast<int>(_crossPromoAppsData.size()) || currentIndex < 0) currentIndex = 0;
+    for (;;) {
+        const AppDetails& app = _crossPromoAppsData[static_cast<std::size_t>(currentIndex)];
+        if (_adImage) _adImage->sprite = app.icon;
+        currentURL = app.url;
+        if (++currentIndex >= static_cast<int>(_crossPromoAppsData.size())) currentIndex = 0;
+        co_await platform::WaitForSeconds{5};
+    }
+}
+
+}  // namespace ads

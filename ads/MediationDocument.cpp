@@ -1,0 +1,281 @@
+#include "ads/MediationDocument.h"
+
+#include <charconv>
+#include <cstdint>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/QXConstants.h"
+
+namespace ads {
+namespace {
+
+using Kind = MediationDocument::Kind;
+
+constexpr const char* kIdKeys[9] = {
+    QXConstants::KEY_AdmobAppID, QXConstants::KEY_AdmobBannerID, QXConstants::KEY_AdmobInterstitialID,
+    QXConstants::KEY_AdmobRewardedID, QXConstants::KEY_UnityAppID, QXConstants::KEY_FBBannerID,
+    QXConstants::KEY_FBInterID, QXConstants::KEY_FBRewardedID, QXConstants::KEY_ISAPPID};
+
+// One pass over the text: each value lands in the slot its place names, and
+// everything else is skipped by depth.
+class Reader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit Reader(MediationDocument& doc) : doc_(doc) {}
+
+    bool isObject = false;
+    std::string error;
+
+    bool null() override { return Scalar(std::nullopt, true); }
+    bool boolean(bool v) override { return Scalar(std::string(v ? "true" : "false")); }
+    bool number_integer(number_integer_t v) override { return Scalar(std::to_string(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Scalar(std::to_string(v)); }
+    bool number_float(number_float_t v, const string_t&) override {
+        char text[64];
+        const auto result = std::to_chars(text, text + sizeof text, v);
+        return Scalar(std::string(text, result.ptr));
+    }
+    bool string(string_t& v) override { return Scalar(std::move(v)); }
+    bool binary(binary_t&) override { return Scalar(std::string()); }
+
+    bool start_object(std::size_t) override {
+        if (frames_.empty()) {
+            if (rootDone_) return false;
+            isObject = true;
+            frames_.push_back({Role::Root});
+            return true;
+        }
+        const Slot slot = TakeSlot();
+        Frame frame{Role::Skip};
+        switch (slot.type) {
+            case SlotType::Value: SetValue(*slot.value, Kind::Object, {}); break;
+            case SlotType::AdIds:
+                ResetIds(Kind::Object);
+                frame.role = Role::AdIds;
+                break;
+            case SlotType::AdType:
+                ResetAdType(Kind::Object);
+                frame.role = Role::AdType;
+                break;
+            case SlotType::Banner:
+                ResetBanner(Kind::Object);
+                frame.role = Role::Banner;
+                break;
+            case SlotType::Table:
+                ResetTable(*slot.table, Kind::Object);
+                frame = {Role::Table, slot.table};
+                break;
+            case SlotType::Placeholders:
+                ResetPlaceholders(*slot.table, Kind::Object);
+                frame = {Role::Placeholders, slot.table};
+                break;
+            case SlotType::Entry: {
+                MediationDocument::Placeholder& entry = slot.table->placeholders[slot.index];
+                entry.kind = Kind::Object;
+                entry.network = {};
+                frame = {Role::Entry, slot.table, slot.index};
+                break;
+            }
+            case SlotType::Networks: *slot.networks = {Kind::Object, {}}; break;
+            case SlotType::Element: slot.networks->elements.emplace_back(std::string()); break;
+            case SlotType::None: break;
+        }
+        frames_.push_back(frame);
+        return true;
+    }
+
+    bool key(string_t& name) override {
+        Frame& f = frames_.back();
+        pending_ = {};
+        switch (f.role) {
+            case Role::Root:
+                if (name == QXConstants::KEY_AllEnabled) pending_ = Slot::Of(&doc_.allEnabled);
+                else if (name == QXConstants::KEY_TestMode) pending_ = Slot::Of(&doc_.testMode);
+                else if (name == QXConstants::KEY_AdIDs) pending_.type = SlotType::AdIds;
+                else if (name == QXConstants::KEY_ADTYPE) pending_.type = SlotType::AdType;
+                break;
+            case Role::AdIds:
+                for (int i = 0; i < 9; ++i)
+                    if (name == kIdKeys[i]) pending_ = Slot::Of(&doc_.ids[i]);
+                break;
+            case Role::AdType:
+                if (name == QXConstants::KEY_BanerAd) pending_.type = SlotType::Banner;
+                else if (name == QXConstants::KEY_Interstitial) pending_ = Slot::OfTable(SlotType::Table, &doc_.interstitial);
+                else if (name == QXConstants::KEY_Rewarded) pending_ = Slot::OfTable(SlotType::Table, &doc_.rewarded);
+                break;
+            case Role::Banner:
+                if (name == QXConstants::KEY_Enabled) pending_ = Slot::Of(&doc_.bannerEnabled);
+                else if (name == QXConstants::KEY_Position) pending_ = Slot::Of(&doc_.bannerPosition);
+                else if (name == QXConstants::KEY_Size) pending_ = Slot::Of(&doc_.bannerSize);
+                else if (name == QXConstants::KEY_Network) pending_ = Slot::OfNetworks(&doc_.bannerNetwork);
+                break;
+            case Role::Table:
+                if (name == QXConstants::KEY_placeholder) pending_ = Slot::OfTable(SlotType::Placeholders, f.table);
+                break;
+            case Role::Placeholders: {
+                // A repeated name keeps its first place and takes the last value.
+                auto& index = indexOf_[f.table];
+                auto [it, added] = index.try_emplace(name, f.table->placeholders.size());
+                if (added) f.table->placeholders.push_back({name, Kind::Absent, {}});
+                pending_ = Slot::OfTable(SlotType::Entry, f.table);
+                pending_.index = it->second;
+                break;
+            }
+            case Role::Entry:
+                if (name == QXConstants::KEY_Network)
+                    pending_ = Slot::OfNetworks(&f.table->placeholders[f.index].network);
+                break;
+            default: break;
+        }
+        return true;
+    }
+
+    bool end_object() override { return End(); }
+
+    bool start_array(std::size_t) override {
+        if (frames_.empty()) return false;  // a list is no mediation document
+        const Slot slot = TakeSlot();
+        Frame frame{Role::Skip};
+        switch (slot.type) {
+            case SlotType::Value: SetValue(*slot.value, Kind::List, {}); break;
+            case SlotType::AdIds: ResetIds(Kind::List); break;
+            case SlotType::AdType: ResetAdType(Kind::List); break;
+            case SlotType::Banner: ResetBanner(Kind::List); break;
+            case SlotType::Table: ResetTable(*slot.table, Kind::List); break;
+            case SlotType::Placeholders: ResetPlaceholders(*slot.table, Kind::List); break;
+            case SlotType::Entry: {
+                MediationDocument::Placeholder& entry = slot.table->placeholders[slot.index];
+                entry.kind = Kind::List;
+                entry.network = {};
+                break;
+            }
+            case SlotType::Networks:
+                *slot.networks = {Kind::List, {}};
+                frame = {Role::NetworkList};
+                frame.networks = slot.networks;
+                break;
+            case SlotType::Element: slot.networks->elements.emplace_back(std::string()); break;
+            case SlotType::None: break;
+        }
+        frames_.push_back(frame);
+        return true;
+    }
+
+    bool end_array() override { return End(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error = e.what();
+        return false;
+    }
+
+private:
+    enum class Role { Skip, Root, AdIds, AdType, Banner, Table, Placeholders, Entry, NetworkList };
+    enum class SlotType { None, Value, AdIds, AdType, Banner, Table, Placeholders, Entry, Networks, Element };
+    struct Frame {
+        Role role;
+        MediationDocument::Table* table = nullptr;
+        std::size_t index = 0;
+        MediationDocument::Networks* networks = nullptr;
+    };
+    struct Slot {
+        SlotType type = SlotType::None;
+        MediationDocument::Value* value = nullptr;
+        MediationDocument::Table* table = nullptr;
+        std::size_t index = 0;
+        MediationDocument::Networks* networks = nullptr;
+        static Slot Of(MediationDocument::Value* v) { return {SlotType::Value, v}; }
+        static Slot OfTable(SlotType t, MediationDocument::Table* table) { return {t, nullptr, table}; }
+        static Slot OfNetworks(MediationDocument::Networks* n) { return {SlotType::Networks, nullptr, nullptr, 0, n}; }
+    };
+
+    // The slot of the value now arriving: named by the last key in an
+    // object, by the list itself in a list.
+    Slot TakeSlot() {
+        const Frame& f = frames_.back();
+        if (f.role == Role::NetworkList) return {SlotType::Element, nullptr, nullptr, 0, f.networks};
+        Slot slot = pending_;
+        pending_ = {};
+        return slot;
+    }
+
+    bool Scalar(std::optional<std::string> text, bool isNull = false) {
+        if (frames_.empty()) return false;  // a bare value is no mediation document
+        const Slot slot = TakeSlot();
+        const Kind kind = isNull ? Kind::Absent : Kind::Scalar;
+        switch (slot.type) {
+            case SlotType::Value: SetValue(*slot.value, kind, isNull ? std::string() : std::move(*text)); break;
+            case SlotType::AdIds: ResetIds(kind); break;
+            case SlotType::AdType: ResetAdType(kind); break;
+            case SlotType::Banner: ResetBanner(kind); break;
+            case SlotType::Table: ResetTable(*slot.table, kind); break;
+            case SlotType::Placeholders: ResetPlaceholders(*slot.table, kind); break;
+            case SlotType::Entry: {
+                MediationDocument::Placeholder& entry = slot.table->placeholders[slot.index];
+                entry.kind = kind;
+                entry.network = {};
+                break;
+            }
+            case SlotType::Networks: *slot.networks = {kind, {}}; break;
+            case SlotType::Element: slot.networks->elements.push_back(std::move(text)); break;
+            case SlotType::None: break;
+        }
+        return true;
+    }
+
+    bool End() {
+        frames_.pop_back();
+        if (frames_.empty()) rootDone_ = true;
+        return true;
+    }
+
+    static void SetValue(MediationDocument::Value& v, Kind kind, std::string text) {
+        v.kind = kind;
+        v.text = std::move(text);
+    }
+    void ResetIds(Kind kind) {
+        doc_.adIdsKind = kind;
+        for (auto& id : doc_.ids) id = {};
+    }
+    void ResetBanner(Kind kind) {
+        doc_.bannerKind = kind;
+        doc_.bannerEnabled = doc_.bannerPosition = doc_.bannerSize = {};
+        doc_.bannerNetwork = {};
+    }
+    void ResetTable(MediationDocument::Table& t, Kind kind) {
+        t = {};
+        t.kind = kind;
+        indexOf_.erase(&t);
+    }
+    void ResetPlaceholders(MediationDocument::Table& t, Kind kind) {
+        t.placeholderKind = kind;
+        t.placeholders.clear();
+        indexOf_.erase(&t);
+    }
+    void ResetAdType(Kind kind) {
+        doc_.adTypeKind = kind;
+        ResetBanner(Kind::Absent);
+        ResetTable(doc_.interstitial, Kind::Absent);
+        ResetTable(doc_.rewarded, Kind::Absent);
+    }
+
+    MediationDocument& doc_;
+    std::vector<Frame> frames_;
+    Slot pending_;
+    bool rootDone_ = false;
+    std::unordered_map<const MediationDocument::Table*, std::unordered_map<std::string, std::size_t>> indexOf_;
+};
+
+}  // namespace
+
+bool MediationDocument::Parse(std::string_view text, MediationDocument& out, std::string* error) {
+    out = MediationDocument{};
+    Reader reader(out);
+    const bool parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader);
+    if (parsed && reader.isObject) return true;
+    if (error) *error = !reader.error.empty() ? reader.error : std::string("the top level is not an object");
+    out = MediationDocument{};
+    return false;
+}
+
+}  // namespace ads

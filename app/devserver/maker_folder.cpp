@@ -1,0 +1,289 @@
+#include "app/devserver/maker_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace app::devserver {
+namespace {
+
+constexpr std::array kFolders = {"AdsMediation", "QXAnalytics", "CrossPromotion"};
+constexpr const char* kGroupsPath = "/CrossPromotion/GroupsController.php";
+constexpr const char* kEnablePath = "/CrossPromotion/EnableController.php";
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+Reply Text(int status, std::string body, std::string note = {}) {
+    Reply r;
+    r.status = status;
+    r.body = std::make_shared<const std::string>(std::move(body));
+    r.note = std::move(note);
+    return r;
+}
+
+Reply NotFound(std::string note = {}) { return Text(404, "Not Found\n", std::move(note)); }
+
+Reply MethodNotAllowed(std::string allow) {
+    Reply r = Text(405, "Method Not Allowed\n");
+    r.allow = std::move(allow);
+    return r;
+}
+
+std::string ContentType(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".json") return "application/json";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".txt") return "text/plain; charset=utf-8";
+    return "application/octet-stream";
+}
+
+// Cuts the collected file back to where it was before a batch's line.
+bool TakeBack(int fd, off_t size) { return size >= 0 && ::ftruncate(fd, size) == 0; }
+
+// groups.json: package -> {"group": text, "enabled": bool}. An error text
+// naming the entry when the document is not of that shape.
+std::string CheckGroups(const nlohmann::json& doc) {
+    if (!doc.is_object()) return "must be an object: package identifier -> {\"group\", \"enabled\"}";
+    for (const auto& [package, entry] : doc.items()) {
+        const std::string where = "/" + package;
+        if (!entry.is_object()) return where + ": must be an object with \"group\" and \"enabled\"";
+        if (!entry.contains("group") || !entry["group"].is_string()) return where + "/group: required, a text";
+        if (!entry.contains("enabled") || !entry["enabled"].is_boolean()) {
+            return where + "/enabled: required, true or false";
+        }
+        for (const auto& [key, value] : entry.items()) {
+            if (key != "group" && key != "enabled" && key != "comment") {
+                return where + ": unknown key \"" + key + "\" (known: group, enabled, comment)";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+FileInRoot ReadInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
+    FileInRoot out;
+    if (requestPath.empty() || requestPath[0] != '/') {
+        out.refusal = "refused: not a plain path";
+        return out;
+    }
+    if (requestPath.find('\0') != std::string_view::npos) {
+        out.refusal = "refused: NUL byte in path";
+        return out;
+    }
+    std::string candidate = canonicalRoot.string();
+    std::size_t pos = 1;
+    for (;;) {
+        const std::size_t slash = requestPath.find('/', pos);
+        const bool last = slash == std::string_view::npos;
+        const std::string_view segment = requestPath.substr(pos, last ? std::string_view::npos : slash - pos);
+        if (segment.empty()) {
+            // A trailing slash names a folder, which is never served; an
+            // empty segment inside would turn the rest into an absolute path.
+            if (last) return out;
+            out.refusal = "refused: absolute path (empty segment)";
+            return out;
+        }
+        if (segment == ".." || segment == ".") {
+            out.refusal = "refused: '" + std::string(segment) + "' in path";
+            return out;
+        }
+        candidate += '/';
+        candidate += segment;
+        if (last) break;
+        pos = slash + 1;
+    }
+    // Non-blocking, so that a pipe in the folder cannot hold the request.
+    const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
+            out.error = std::strerror(errno);
+        }
+        return out;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    char real[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), real, sizeof real);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof real) {
+        out.error = "cannot tell where the file is";
+        return out;
+    }
+    out.realPath.assign(real, static_cast<std::size_t>(n));
+    const std::string& root = canonicalRoot.native();
+    const bool inside = root == "/" || (out.realPath.size() > root.size() && out.realPath.compare(0, root.size(), root) == 0 &&
+                                        out.realPath[root.size()] == '/');
+    if (!inside) {
+        out.refusal = "refused: symlink leaves the root";
+        out.realPath.clear();
+        return out;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return out;
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+        out.error = "larger than 64 MiB";
+        return out;
+    }
+    out.body.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.body.size()) {
+        const ssize_t got = ::read(fd, out.body.data() + done, out.body.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            out.error = std::strerror(errno);
+            out.body.clear();
+            return out;
+        }
+        if (got == 0) break;  // shrank while being read
+        done += static_cast<std::size_t>(got);
+    }
+    out.body.resize(done);
+    out.found = true;
+    return out;
+}
+
+MakerFolder::MakerFolder(std::filesystem::path canonicalRoot, std::string collectPath, RequestLog& log)
+    : root_(std::move(canonicalRoot)), collectPath_(std::move(collectPath)), log_(log) {}
+
+Reply MakerFolder::Answer(const httplib::Request& req, const Exchange& exchange) {
+    const bool read = req.method == "GET" || req.method == "HEAD";
+    if (req.path == collectPath_) {
+        return req.method == "POST" ? Collect(req, exchange) : MethodNotAllowed("POST");
+    }
+    if (req.path == kGroupsPath || req.path == kEnablePath) {
+        return read ? Groups(req, req.path == kEnablePath) : MethodNotAllowed("GET, HEAD");
+    }
+    return File(req);
+}
+
+Reply MakerFolder::File(const httplib::Request& req) {
+    const std::string_view path = req.path;
+    const bool inFolder = std::any_of(kFolders.begin(), kFolders.end(), [&](const char* folder) {
+        return path.size() > std::strlen(folder) + 1 && path[0] == '/' && path.substr(1).starts_with(folder) &&
+               path[std::strlen(folder) + 1] == '/';
+    });
+    const bool read = req.method == "GET" || req.method == "HEAD";
+    if (inFolder && !read) return MethodNotAllowed("GET, HEAD");
+    // Outside the three folders nothing is served, but a path that tries to
+    // get out is still named as such in the log.
+    FileInRoot file = ReadInRoot(root_, path);
+    if (!file.refusal.empty()) return NotFound(file.refusal);
+    if (!inFolder) return NotFound();
+    if (!file.error.empty()) {
+        log_.Error("cannot read " + root_.string() + RequestLog::Escape(path) + ": " + file.error);
+        return Text(500, "Internal Server Error\n", "cannot read the file: " + file.error);
+    }
+    if (!file.found) return NotFound();
+    Reply r;
+    r.body = std::make_shared<const std::string>(std::move(file.body));
+    r.contentType = ContentType(std::string(path));
+    return r;
+}
+
+Reply MakerFolder::Groups(const httplib::Request& req, bool enableController) {
+    if (!req.has_param("unique_identifier")) return Text(400, "unique_identifier missing\n");
+    const std::string package = req.get_param_value("unique_identifier");
+    const FileInRoot file = ReadInRoot(root_, "/CrossPromotion/groups.json");
+    const std::string groupsFile = (root_ / "CrossPromotion/groups.json").string();
+    std::string error = !file.refusal.empty() ? file.refusal : file.error;
+    if (!error.empty()) {
+        log_.Error("cannot read " + groupsFile + ": " + error);
+        return Text(500, "Internal Server Error\n", "cannot read groups.json: " + error);
+    }
+    if (!file.found) return NotFound("no CrossPromotion/groups.json in the root");
+    const std::string& text = file.body;
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    error = doc.is_discarded() ? "not JSON" : CheckGroups(doc);
+    if (!error.empty()) {
+        log_.Error(groupsFile + ": " + error);
+        return Text(500, "Internal Server Error\n", "groups.json: " + error);
+    }
+    const std::string shown = RequestLog::Escape(package);
+    if (!doc.contains(package)) {
+        return Text(200, enableController ? "0" : "", "package " + shown + " is in no group");
+    }
+    const auto& entry = doc[package];
+    if (enableController) return Text(200, entry["enabled"].get<bool>() ? "1" : "0");
+    return Text(200, entry["group"].get<std::string>());
+}
+
+Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange) {
+    const nlohmann::ordered_json batch = nlohmann::ordered_json::parse(req.body, nullptr, false);
+    if (batch.is_discarded() || !batch.is_array()) {
+        Reply r = Text(400, "{\"error\":\"a batch is a JSON array of events\"}\n",
+                       batch.is_discarded() ? "batch refused: not JSON" : "batch refused: not a JSON array");
+        r.contentType = "application/json";
+        return r;
+    }
+    // Opened now so that a batch that cannot be stored is never acknowledged;
+    // written once the acknowledgement went out whole, so that a batch the
+    // client will send again (its answer cut off) is not stored twice.
+    const std::filesystem::path file = CollectedFile();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const std::string error = std::strerror(errno);
+        log_.Error("cannot open " + file.string() + ": " + error);
+        return Text(500, "{\"error\":\"the batch cannot be stored\"}\n", "batch refused: " + error);
+    }
+    auto handle = std::shared_ptr<int>(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
+    const std::size_t count = batch.size();
+    nlohmann::ordered_json record;
+    record["received"] = UtcTime(std::chrono::system_clock::now());
+    record["from"] = exchange.remote;
+    record["count"] = count;
+    record["events"] = batch;
+    auto line = std::make_shared<const std::string>(
+        record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+
+    Reply r = Text(200, "{\"accepted\":" + std::to_string(count) + "}\n",
+                   "batch of " + std::to_string(count) + " events not acknowledged in full; not collected");
+    r.contentType = "application/json";
+    r.commit = [this, handle, line, count, file, mutex = collectMutex_](const std::function<bool()>& sendLastByte) {
+        // One batch at a time from here to the last byte, so that taking a
+        // line back never takes another batch's with it.
+        std::lock_guard lock(*mutex);
+        const off_t before = ::lseek(*handle, 0, SEEK_END);
+        std::size_t done = 0;
+        while (done < line->size()) {
+            const ssize_t n = ::write(*handle, line->data() + done, line->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done < line->size()) {
+            const std::string error = std::strerror(errno);
+            if (!TakeBack(*handle, before)) log_.Error("cannot take a partial line back out of " + file.string());
+            log_.Error("cannot write to " + file.string() + ": " + error);
+            return std::string("batch of ") + std::to_string(count) + " events could not be stored; answer cut off";
+        }
+        if (!sendLastByte()) {
+            if (!TakeBack(*handle, before)) {
+                log_.Error("cannot take an unacknowledged batch back out of " + file.string() + ": " + std::strerror(errno));
+            }
+            return "batch of " + std::to_string(count) + " events not acknowledged in full; not collected";
+        }
+        return "collected " + std::to_string(count) + " events";
+    };
+    return r;
+}
+
+}  // namespace app::devserver

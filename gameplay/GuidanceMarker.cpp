@@ -1,0 +1,83 @@
+#include "gameplay/GuidanceMarker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gameplay/ArrowLookAt.h"
+#include "platform/core/game_object.h"
+#include "platform/render/render.h"
+
+namespace gameplay {
+namespace {
+
+constexpr float kAboveGoal = 56;   // canvas units between the goal and the marker on screen
+constexpr float kArrowRadius = 36;  // canvas units the arrow takes round the marker's centre
+constexpr float kPi = 3.14159265f;
+
+}  // namespace
+
+GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 size) const {
+    const glm::vec2 lo(margins.x, margins.y), hi(size.x - margins.z, size.y - margins.w);
+    glm::vec2 p(viewport.x * size.x, viewport.y * size.y);
+    const bool inFront = viewport.z > 0;
+    if (inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y + kAboveGoal <= hi.y)
+        return {p + glm::vec2(0, kAboveGoal), 180, false};
+
+    // Off screen: on the line from the middle of the screen toward the goal
+    // (a goal behind the camera projects mirrored through the middle), where
+    // it meets the edge of the safe area.
+    const glm::vec2 centre = glm::clamp(size * 0.5f, lo, hi);
+    glm::vec2 d = p - size * 0.5f;
+    if (!inFront) d = -d;
+    if (glm::length(d) < 1e-3f) d = {0, -1};
+    float t = 1e9f;
+    if (d.x > 1e-6f) t = std::min(t, (hi.x - centre.x) / d.x);
+    if (d.x < -1e-6f) t = std::min(t, (lo.x - centre.x) / d.x);
+    if (d.y > 1e-6f) t = std::min(t, (hi.y - centre.y) / d.y);
+    if (d.y < -1e-6f) t = std::min(t, (lo.y - centre.y) / d.y);
+    const glm::vec2 at = centre + d * t;
+    const float angle = std::atan2(d.y, d.x) * 180 / kPi - 90;
+    return {at, angle, true};
+}
+
+void GuidanceMarker::LateUpdate() {
+    platform::RectTransform* m = marker.Get();
+    if (!m) return;
+    ArrowLookAt* guide = ArrowLookAt::instance.Get();
+    platform::Transform* goal = guide && guide->gameObject()->activeInHierarchy() ? guide->PointedAt() : nullptr;
+    platform::Camera* camera = platform::Camera::main();
+    platform::Canvas* canvas = m->GetCanvas();
+    const bool show = goal && camera && canvas;
+    if (m->gameObject()->activeSelf() != show) m->gameObject()->SetActive(show);
+    if (!show) return;
+
+    const glm::vec2 size = canvas->CanvasSize();
+    const glm::vec3 world = goal->position();
+    const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size);
+    atEdge_ = at.atEdge;
+    m->anchorMin = m->anchorMax = {0, 0};
+    m->anchoredPosition = at.position;
+    if (platform::Image* a = arrow.Get()) a->transform()->SetLocalEulerAngles({0, 0, at.angle});
+    if (platform::RectTransform* rt = label.Get()) {
+        // The label sits on the side of the arrow facing the middle, so it
+        // stays on screen at every edge, just clear of the arrow.
+        const float rad = at.angle * kPi / 180;
+        const glm::vec2 away(std::sin(rad), -std::cos(rad));
+        const glm::vec2 reach = rt->sizeDelta * 0.5f + glm::vec2(kArrowRadius);
+        const float t = std::min(std::abs(away.x) > 1e-3f ? reach.x / std::abs(away.x) : 1e9f,
+                                 std::abs(away.y) > 1e-3f ? reach.y / std::abs(away.y) : 1e9f);
+        rt->anchoredPosition = away * t;
+    }
+    if (platform::Text* t = distance.Get()) {
+        if (platform::Transform* from = player.Get()) {
+            glm::vec3 d = world - from->position();
+            d.y = 0;
+            t->text = std::to_string(static_cast<int>(std::lround(glm::length(d)))) + " m";
+        } else {
+            t->text.clear();
+        }
+    }
+}
+
+}  // namespace gameplay

@@ -1,0 +1,50 @@
+#pragma once
+// The guidance arrow as a player reads it on screen: a marker over what the
+// guidance arrow points at (the next checkpoint, the parking bay, an enemy,
+// the leg's vehicle) with the distance in metres. When the goal is off
+// screen or behind the camera the marker waits at the screen's edge, on
+// the line from the middle toward the goal, and its arrow points there.
+// It never leaves the screen: `margins` (canvas units, left, bottom, right,
+// top) keep it inside the open view, clear of the HUD's corners and
+// columns. Shown while the guidance arrow is.
+#include <glm/glm.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/ui/ui.h"
+
+namespace gameplay {
+
+class GuidanceMarker : public platform::Behaviour {
+public:
+    /// The marker group, anchored at the canvas's bottom left; it moves.
+    platform::Ref<platform::RectTransform> marker;
+    /// Turned to point at the goal; its picture points up.
+    platform::Ref<platform::Image> arrow;
+    /// The distance, on `label` (its backdrop, which moves beside the arrow).
+    platform::Ref<platform::Text> distance;
+    platform::Ref<platform::RectTransform> label;
+    /// Where the distance is measured from: the player.
+    platform::Ref<platform::Transform> player;
+    glm::vec4 margins{330, 200, 250, 140};
+
+    /// Where the marker stands and the arrow's angle (degrees,
+    /// counter-clockwise, 0 = up) for a goal at viewport point `viewport`
+    /// (x, y 0..1 from the bottom left, z metres in front of the camera) on a
+    /// canvas of `size` units.
+    struct Placement {
+        glm::vec2 position;
+        float angle;
+        bool atEdge;
+    };
+    Placement Place(glm::vec3 viewport, glm::vec2 size) const;
+    bool atEdge() const { return atEdge_; }
+
+    void LateUpdate() override;
+
+private:
+    bool atEdge_ = false;
+};
+
+}  // namespace gameplay

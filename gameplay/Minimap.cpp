@@ -1,0 +1,94 @@
+#include "gameplay/Minimap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gameplay/ArrowLookAt.h"
+#include "gameplay/Level.h"
+#include "platform/core/game_object.h"
+#include "platform/vehicles/vehicle.h"
+
+namespace gameplay {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+void Put(platform::RectTransform* dot, bool show, glm::vec2 at) {
+    if (!dot) return;
+    if (dot->gameObject()->activeSelf() != show) dot->gameObject()->SetActive(show);
+    if (!show) return;
+    dot->anchorMin = dot->anchorMax = {0, 0};
+    dot->anchoredPosition = at;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::Texture2D> Minimap::DrawStreets(const platform::vehicles::RoadNetwork& network,
+                                                         glm::vec2 worldMin, glm::vec2 worldMax, int size) {
+    size = std::max(8, size);
+    std::vector<std::uint8_t> px(static_cast<size_t>(size * size * 4), 0);
+    const glm::vec2 span = glm::max(worldMax - worldMin, glm::vec2(1));
+    // Lanes lie a few metres either side of a road's centre line: 4 m
+    // round each paints the road, at least a pixel so a small map shows it.
+    const float half = std::max(1.0f, 4.0f * static_cast<float>(size) / span.x);
+    auto toPixel = [&](const glm::vec3& p) {
+        return glm::vec2((p.x - worldMin.x) / span.x * size, (1 - (p.z - worldMin.y) / span.y) * size);
+    };
+    auto plot = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= size || y >= size) return;
+        std::uint8_t* p = &px[static_cast<size_t>((y * size + x) * 4)];
+        p[0] = 120;
+        p[1] = 128;
+        p[2] = 140;
+        p[3] = 255;
+    };
+    for (const auto& lane : network.lanes)
+        for (int next : lane.next) {
+            if (next < 0 || next >= static_cast<int>(network.lanes.size())) continue;
+            const glm::vec2 a = toPixel(lane.position), b = toPixel(network.lanes[static_cast<size_t>(next)].position);
+            const float length = glm::length(b - a);
+            const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+            for (int s = 0; s <= steps; ++s) {
+                const glm::vec2 c = a + (b - a) * (static_cast<float>(s) / steps);
+                const int r = static_cast<int>(std::ceil(half));
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx)
+                        if (std::abs(dx) <= half && std::abs(dy) <= half)
+                            plot(static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
+            }
+        }
+    return std::make_shared<platform::Texture2D>(size, size, std::move(px));
+}
+
+glm::vec2 Minimap::MapPoint(const glm::vec3& world) const {
+    const platform::RectTransform* m = map.Get();
+    if (!m) return {0, 0};
+    const platform::Rect r = m->GetCanvasRect();
+    const glm::vec2 span = glm::max(worldMax - worldMin, glm::vec2(1));
+    const glm::vec2 f((world.x - worldMin.x) / span.x, (world.z - worldMin.y) / span.y);
+    return glm::clamp(f, glm::vec2(0), glm::vec2(1)) * glm::vec2(r.width, r.height);
+}
+
+void Minimap::LateUpdate() {
+    if (!map) return;
+    platform::Transform* self = player.Get();
+    if (platform::vehicles::VehicleEntry* e = entry.Get())
+        if (platform::vehicles::Vehicle* v = e->vehicle()) self = v->transform();
+    Put(playerDot.Get(), self != nullptr, self ? MapPoint(self->position()) : glm::vec2(0));
+    if (self && playerDot) {
+        const glm::vec3 f = self->forward();
+        const float heading = std::atan2(f.z, f.x) * 180 / kPi - 90;
+        playerDot->transform()->SetLocalEulerAngles({0, 0, heading});
+    }
+
+    ArrowLookAt* guide = ArrowLookAt::instance.Get();
+    platform::Transform* goal = guide && guide->gameObject()->activeInHierarchy() ? guide->PointedAt() : nullptr;
+    Put(goalDot.Get(), goal != nullptr, goal ? MapPoint(goal->position()) : glm::vec2(0));
+
+    Level* level = Level::instance.Get();
+    platform::GameObject* bay = level ? level->ParkingSprite.Get() : nullptr;
+    const bool bayShown = bay && bay->activeInHierarchy();
+    Put(bayDot.Get(), bayShown, bayShown ? MapPoint(bay->transform()->position()) : glm::vec2(0));
+}
+
+}  // namespace gameplay

@@ -1,0 +1,340 @@
+#include "platform/analyticsclients/outbox.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <ostream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/debug.h"
+
+namespace platform {
+namespace {
+
+// Same durability as the prefs store: a commit is in the WAL file when
+// sqlite3_step returns, which survives the process being killed.
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;";
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS events("
+    "id INTEGER PRIMARY KEY, service TEXT NOT NULL, session TEXT NOT NULL, seq INTEGER NOT NULL, "
+    "time TEXT NOT NULL, event TEXT NOT NULL, number INTEGER)";
+constexpr const char* kInsert =
+    "INSERT INTO events(service, session, seq, time, event, number) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kOldest =
+    "SELECT id, service, session, seq, time, event, number FROM events ORDER BY id LIMIT ?1";
+constexpr const char* kDelete = "DELETE FROM events WHERE id = ?1";
+constexpr const char* kDropOldest = "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)";
+constexpr const char* kCount = "SELECT COUNT(*) FROM events";
+
+std::string UtcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
+}
+
+// Renames the database and its WAL out of the way; the new path, or empty
+// with `error` set.
+std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string base = path.string() + ".corrupt-" + UtcStamp();
+    fs::path aside = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return {};
+    }
+    const fs::path wal = path.string() + "-wal";
+    if (fs::exists(wal, ec)) fs::rename(wal, aside.string() + "-wal", ec);
+    fs::remove(path.string() + "-shm", ec);
+    return aside;
+}
+
+std::string ColumnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+OutboxEvent Row(sqlite3_stmt* s) {
+    OutboxEvent e;
+    e.id = sqlite3_column_int64(s, 0);
+    e.service = ColumnText(s, 1);
+    e.session = ColumnText(s, 2);
+    e.seq = sqlite3_column_int64(s, 3);
+    e.time = ColumnText(s, 4);
+    e.event = ColumnText(s, 5);
+    if (sqlite3_column_type(s, 6) != SQLITE_NULL) e.number = sqlite3_column_int64(s, 6);
+    return e;
+}
+
+// Commits on destruction unless told otherwise; rolls back when not committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) {
+        ok_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    bool ok() const { return ok_; }
+    bool Commit() {
+        if (!ok_) return false;
+        ok_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        done_ = ok_;
+        return ok_;
+    }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3* db_;
+    bool ok_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::string OutboxEvent::ToJson() const {
+    nlohmann::ordered_json j;
+    j["service"] = service;
+    j["session"] = session;
+    j["seq"] = seq;
+    j["time"] = time;
+    j["event"] = event;
+    if (number) j["number"] = *number;
+    // Names are the game's own, but a damaged file may hold any bytes:
+    // invalid UTF-8 is replaced rather than thrown on.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+AnalyticsOutbox::OpenOutcome AnalyticsOutbox::Classify(int sqliteCode) {
+    switch (sqliteCode & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT: return OpenOutcome::Damaged;
+        default: return OpenOutcome::Unavailable;
+    }
+}
+
+std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::InMemory(OutboxOptions options) {
+    std::unique_ptr<AnalyticsOutbox> outbox(new AnalyticsOutbox(options));
+    std::string error;
+    if (outbox->OpenDatabase(":memory:", error) != OpenOutcome::Ok)
+        Debug::LogError("Analytics outbox: cannot open a database in memory (" + error +
+                        "); events are not kept");
+    return outbox;
+}
+
+std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::Open(const std::filesystem::path& dataDir, OutboxOptions options) {
+    const std::filesystem::path path = dataDir / kFileName;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        Debug::LogError("Analytics outbox: cannot create the data folder " + dataDir.string() + " (" + ec.message() +
+                        "); events are kept in memory for this run");
+        return InMemory(options);
+    }
+    std::unique_ptr<AnalyticsOutbox> outbox(new AnalyticsOutbox(options));
+    std::string error;
+    OpenOutcome outcome = outbox->OpenDatabase(path.string(), error);
+    if (outcome == OpenOutcome::Damaged) {
+        std::string moveError;
+        const std::filesystem::path aside = MoveAside(path, moveError);
+        if (aside.empty()) {
+            Debug::LogError("Analytics outbox: " + path.string() + " is damaged (" + error +
+                            ") and could not be moved aside (" + moveError + "); events are kept in memory for this run");
+            return InMemory(options);
+        }
+        Debug::LogError("Analytics outbox: " + path.string() + " is damaged (" + error + "); moved it to " +
+                        aside.string() + " and started a new one");
+        outcome = outbox->OpenDatabase(path.string(), error);
+    }
+    if (outcome != OpenOutcome::Ok) {
+        Debug::LogError("Analytics outbox: cannot open " + path.string() + " (" + error +
+                        "); events are kept in memory for this run");
+        return InMemory(options);
+    }
+    outbox->path_ = path;
+    return outbox;
+}
+
+AnalyticsOutbox::~AnalyticsOutbox() { CloseDatabase(); }
+
+void AnalyticsOutbox::CloseDatabase() {
+    for (sqlite3_stmt** s : {&insert_, &oldest_, &delete_, &dropOldest_}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+AnalyticsOutbox::OpenOutcome AnalyticsOutbox::OpenDatabase(const std::string& location, std::string& error) {
+    CloseDatabase();
+    count_ = 0;
+    int rc = sqlite3_open_v2(location.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    auto fail = [&](OpenOutcome outcome) {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        CloseDatabase();
+        return outcome;
+    };
+    if (rc != SQLITE_OK) return fail(Classify(rc));
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+    // Read-only checks first, so a file that is then moved aside is left as
+    // it was found.
+    sqlite3_stmt* check = nullptr;
+    if ((rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+    rc = sqlite3_step(check);
+    const std::string verdict = rc == SQLITE_ROW ? ColumnText(check, 0) : "";
+    sqlite3_finalize(check);
+    if (rc != SQLITE_ROW) return fail(Classify(rc));
+    if (verdict != "ok") {
+        CloseDatabase();
+        error = "integrity check: " + verdict;
+        return OpenOutcome::Damaged;
+    }
+
+    if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+    // An "events" table of another shape fails these with SQLITE_ERROR: not
+    // ours to use, so treated as damaged.
+    auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
+        rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+        return rc == SQLITE_OK;
+    };
+    auto schemaFail = [&] { return fail((rc & 0xff) == SQLITE_ERROR ? OpenOutcome::Damaged : Classify(rc)); };
+    if (!prepare(kInsert, &insert_) || !prepare(kOldest, &oldest_) || !prepare(kDelete, &delete_) ||
+        !prepare(kDropOldest, &dropOldest_))
+        return schemaFail();
+    if ((rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+
+    sqlite3_stmt* count = nullptr;
+    if (!prepare(kCount, &count)) return schemaFail();
+    rc = sqlite3_step(count);
+    if (rc == SQLITE_ROW) count_ = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    if (rc != SQLITE_ROW) return fail(Classify(rc));
+    return OpenOutcome::Ok;
+}
+
+bool AnalyticsOutbox::Append(OutboxEvent& event) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    auto refuse = [&] {
+        if (!warnedWrite_) {
+            warnedWrite_ = true;
+            Debug::LogError("Analytics outbox: could not store the event '" + event.event + "' (" +
+                            sqlite3_errmsg(db_) + "); events the outbox refuses are lost");
+        }
+        return false;
+    };
+    const bool full = count_ >= options_.maxRows;
+    std::optional<Transaction> transaction;
+    std::int64_t dropped = 0;
+    if (full) {
+        transaction.emplace(db_);
+        if (!transaction->ok()) return refuse();
+        sqlite3_bind_int64(dropOldest_, 1, count_ - options_.maxRows + 1);
+        const int rc = sqlite3_step(dropOldest_);
+        sqlite3_reset(dropOldest_);
+        if (rc != SQLITE_DONE) return refuse();
+        dropped = sqlite3_changes64(db_);
+    }
+    sqlite3_bind_text(insert_, 1, event.service.data(), static_cast<int>(event.service.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 2, event.session.data(), static_cast<int>(event.session.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert_, 3, event.seq);
+    sqlite3_bind_text(insert_, 4, event.time.data(), static_cast<int>(event.time.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert_, 5, event.event.data(), static_cast<int>(event.event.size()), SQLITE_STATIC);
+    if (event.number)
+        sqlite3_bind_int64(insert_, 6, *event.number);
+    else
+        sqlite3_bind_null(insert_, 6);
+    const int rc = sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    if (rc != SQLITE_DONE) return refuse();
+    event.id = sqlite3_last_insert_rowid(db_);
+    if (transaction && !transaction->Commit()) return refuse();
+    count_ += 1 - dropped;
+    if (dropped > 0 && !warnedFull_) {
+        warnedFull_ = true;
+        Debug::LogWarning("Analytics outbox: " + std::to_string(options_.maxRows) +
+                          " events are waiting, its limit; the oldest are dropped to make room for new ones");
+    }
+    return true;
+}
+
+std::vector<OutboxEvent> AnalyticsOutbox::Select(sqlite3_stmt* statement, std::int64_t limit) const {
+    std::vector<OutboxEvent> out;
+    sqlite3_bind_int64(statement, 1, limit);
+    while (sqlite3_step(statement) == SQLITE_ROW) out.push_back(Row(statement));
+    sqlite3_reset(statement);
+    return out;
+}
+
+std::vector<OutboxEvent> AnalyticsOutbox::Oldest(std::size_t limit) const {
+    std::lock_guard lock(mutex_);
+    if (!db_ || limit == 0) return {};
+    return Select(oldest_, static_cast<std::int64_t>(limit));
+}
+
+std::vector<OutboxEvent> AnalyticsOutbox::All() const {
+    std::lock_guard lock(mutex_);
+    if (!db_) return {};
+    return Select(oldest_, -1);  // LIMIT -1: no limit
+}
+
+std::int64_t AnalyticsOutbox::Delete(const std::vector<std::int64_t>& ids) {
+    std::lock_guard lock(mutex_);
+    if (!db_ || ids.empty()) return 0;
+    Transaction transaction(db_);
+    if (!transaction.ok()) return 0;
+    std::int64_t removed = 0;
+    for (std::int64_t id : ids) {
+        sqlite3_bind_int64(delete_, 1, id);
+        const int rc = sqlite3_step(delete_);
+        sqlite3_reset(delete_);
+        if (rc != SQLITE_DONE) return 0;  // rolled back: the rows stay and go again
+        removed += sqlite3_changes64(db_);
+    }
+    if (!transaction.Commit()) return 0;
+    count_ -= removed;
+    return removed;
+}
+
+std::int64_t AnalyticsOutbox::Count() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+bool AnalyticsOutbox::Dump(const std::filesystem::path& dataDir, std::ostream& out, std::string& error) {
+    const std::filesystem::path path = dataDir / kFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        rc = sqlite3_prepare_v2(db, kOldest, -1, &select, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(select, 1, -1);
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) out << Row(select).ToJson() << '\n';
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) error = path.string() + " cannot be read as an analytics outbox (" + sqlite3_errmsg(db) + ")";
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+}  // namespace platform

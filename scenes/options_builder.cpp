@@ -1,0 +1,180 @@
+#include "scenes/options_builder.h"
+
+#include <string>
+
+#include "frontend/GameSettings.h"
+#include "frontend/KeyBindingsPanel.h"
+#include "frontend/OptionsPanel.h"
+#include "platform/ui/navigation.h"
+#include "scenes/menu_builder.h"
+#include "scenes/palette.h"
+#include "scenes/ui_builder.h"
+
+namespace scenes::options {
+namespace {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Text;
+using ui::Placement;
+
+constexpr Color kBackground{0.05f, 0.08f, 0.15f, 1};
+constexpr Color kRowColor{0.1f, 0.13f, 0.22f, 1};
+constexpr Color kLabel{0.8f, 0.85f, 0.95f, 1};
+constexpr Color kOn{0.2f, 0.7f, 0.3f, 1};
+constexpr Color kOff{0.55f, 0.25f, 0.25f, 1};
+constexpr float kRowHeight = 62;
+constexpr float kRowWidth = 560;
+constexpr float kLeft = -310, kRight = 310;  // column centres from the middle
+
+template <auto M, class T>
+std::function<void()> Call(T* target) {
+    return ui::Call<M>(target);
+}
+
+// A row: its label on the left, its controls on the right.
+GameObject* Row(GameObject* page, const std::string& name, const std::string& label, float column, int index) {
+    platform::Image* row = ui::MakeImage(page, name, Placement::At(ui::kTop, {column, -120 - index * (kRowHeight + 8)},
+                                                                   {kRowWidth, kRowHeight}),
+                                         kRowColor);
+    ui::MakeText(row->gameObject(), "Label", label, Placement::At(ui::kLeft, {16, 0}, {250, kRowHeight}), 24,
+                 Text::Align::MiddleLeft, kLabel);
+    return row->gameObject();
+}
+
+Text* Value(GameObject* row, float width = 150, float right = -78) {
+    return ui::MakeText(row, "Value", "", Placement::At(ui::kRight, {right, 0}, {width, kRowHeight}), 24);
+}
+
+// - value + on a row.
+Text* Stepper(GameObject* row, const std::string& down, std::function<void()> onDown, const std::string& up,
+              std::function<void()> onUp, const char* less = "-", const char* more = "+") {
+    for (platform::Button* b : {ui::MakeButton(row, "Down", less, Placement::At(ui::kRight, {-238, 0}, {56, 48}), down,
+                                               std::move(onDown), palette::kCancel),
+                                ui::MakeButton(row, "Up", more, Placement::At(ui::kRight, {-10, 0}, {56, 48}), up,
+                                               std::move(onUp), palette::kCancel)})
+        b->transform()->Find("Label")->gameObject()->GetComponent<Text>()->fontSize = 30;
+    return Value(row);
+}
+
+// One wide button on a row that cycles its value; the button's label is the value.
+Text* Cycler(GameObject* row, const std::string& name, std::function<void()> onClick) {
+    platform::Button* b = ui::MakeButton(row, "Value", "", Placement::At(ui::kRight, {-10, 0}, {284, 48}), name,
+                                         std::move(onClick), palette::kCancel);
+    Text* label = b->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+    label->fontSize = 24;
+    return label;
+}
+
+void BuildKeyBindings(GameObject* page, frontend::OptionsPanel* options) {
+    GameObject* keys = ui::MakePanel(page, "KeyBindings", Placement::Stretch(), kBackground, false);
+    ui::MakeText(keys, "Title", "KEY BINDINGS", Placement::At(ui::kTop, {0, -30}, {1000, 70}), 48, Text::Align::MiddleCenter,
+                 palette::kTitle);
+    auto* panel = keys->AddComponent<frontend::KeyBindingsPanel>();
+    using Action = frontend::GameSettings::Action;
+    platform::Button* first = nullptr;
+    for (int i = 0; i < frontend::GameSettings::kActions; ++i) {
+        const auto action = static_cast<Action>(i);
+        const auto& info = frontend::GameSettings::Info(action);
+        GameObject* row = Row(keys, std::string(info.name) + "Row", info.label, i < 6 ? kLeft : kRight, i % 6);
+        platform::Button* b = ui::MakeButton(
+            row, "Key", "", Placement::At(ui::kRight, {-10, 0}, {230, 48}),
+            "KeyBindingsPanel.Listen(" + std::to_string(i) + ")",
+            [p = platform::Ref<frontend::KeyBindingsPanel>(panel), action] {
+                if (p) p->Listen(action);
+            },
+            palette::kCancel);
+        Text* label = b->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+        label->fontSize = 24;
+        panel->keyLabels.emplace_back(label);
+        if (!first) first = b;
+    }
+    panel->message = ui::MakeText(keys, "Message", "", Placement::At(ui::kBottom, {0, 130}, {1100, 40}), 24);
+    ui::MakeText(keys, "Fixed", "The arrows also drive; Escape pauses, F11 switches fullscreen.",
+                 Placement::At(ui::kBottom, {0, 96}, {1100, 30}), 20, Text::Align::MiddleCenter, kLabel);
+    ui::MakeButton(keys, "ResetButton", "RESET ALL", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
+                   "KeyBindingsPanel.ResetAll()", Call<&frontend::KeyBindingsPanel::ResetAll>(panel), palette::kCancel);
+    platform::Button* back = ui::MakeButton(keys, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                                            "OptionsPanel.CloseKeyBindings()",
+                                            Call<&frontend::OptionsPanel::CloseKeyBindings>(options), palette::kCancel);
+    auto* screen = keys->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = first;
+    screen->backButton = back;
+    panel->screen = screen;
+    options->keyBindings = keys;
+}
+
+}  // namespace
+
+void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
+    GameObject* panel = ui::MakePanel(canvas, "SettingPanel", Placement::Stretch(), kBackground, false);
+    // The page's content in its box, where the settings popup had its own.
+    GameObject* page = ui::MakeGroup(panel, "Box", Placement::Stretch());
+    ui::MakeText(page, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -30}, {1000, 70}), 48, Text::Align::MiddleCenter,
+                 palette::kTitle);
+    auto* o = page->AddComponent<frontend::OptionsPanel>();
+
+    // The two mute switches, as the settings controller shows them: the
+    // picture is the state, the label says it in words.
+    s->musicOn = menu::SolidSprite(kOn, "MusicOn");
+    s->musicOff = menu::SolidSprite(kOff, "MusicOff");
+    s->soundOn = menu::SolidSprite(kOn, "SoundOn");
+    s->soundOff = menu::SolidSprite(kOff, "SoundOff");
+    platform::Button* music = ui::MakeButton(page, "MusicButton", "MUSIC", Placement::At(ui::kTop, {kLeft - 142, -127}, {276, 48}),
+                                             "SettingExitController.musicBtnClick()",
+                                             Call<&frontend::SettingExitController::musicBtnClick>(s));
+    platform::Button* sound = ui::MakeButton(page, "SoundButton", "SOUND", Placement::At(ui::kTop, {kLeft + 142, -127}, {276, 48}),
+                                             "SettingExitController.soundBtnClick()",
+                                             Call<&frontend::SettingExitController::soundBtnClick>(s));
+    for (platform::Button* b : {music, sound}) {
+        auto* image = b->gameObject()->GetComponent<platform::Image>();
+        image->sprite = s->musicOff;
+        image->color = Color::White();
+        b->transform()->Find("Label")->gameObject()->GetComponent<Text>()->fontSize = 24;
+    }
+    s->musicImg = music->gameObject();
+    s->soundImg = sound->gameObject();
+    o->musicSwitch = music->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+    o->soundSwitch = sound->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+
+    using frontend::OptionsPanel;
+    o->masterValue = Stepper(Row(page, "MasterRow", "Master volume", kLeft, 1), "OptionsPanel.MasterDown()",
+                             Call<&OptionsPanel::MasterDown>(o), "OptionsPanel.MasterUp()", Call<&OptionsPanel::MasterUp>(o));
+    o->musicValue = Stepper(Row(page, "MusicRow", "Music volume", kLeft, 2), "OptionsPanel.MusicDown()",
+                            Call<&OptionsPanel::MusicDown>(o), "OptionsPanel.MusicUp()", Call<&OptionsPanel::MusicUp>(o));
+    o->effectsValue = Stepper(Row(page, "EffectsRow", "Effects volume", kLeft, 3), "OptionsPanel.EffectsDown()",
+                              Call<&OptionsPanel::EffectsDown>(o), "OptionsPanel.EffectsUp()",
+                              Call<&OptionsPanel::EffectsUp>(o));
+    o->windowModeValue = Cycler(Row(page, "WindowRow", "Window (F11)", kLeft, 4), "OptionsPanel.NextWindowMode()",
+                                Call<&OptionsPanel::NextWindowMode>(o));
+    o->windowSizeValue = Stepper(Row(page, "SizeRow", "Window size", kLeft, 5), "OptionsPanel.PreviousWindowSize()",
+                                 Call<&OptionsPanel::PreviousWindowSize>(o), "OptionsPanel.NextWindowSize()",
+                                 Call<&OptionsPanel::NextWindowSize>(o), "<", ">");
+
+    o->onScreenValue = Cycler(Row(page, "ControlsRow", "On-screen controls", kRight, 0),
+                              "OptionsPanel.NextOnScreenControls()", Call<&OptionsPanel::NextOnScreenControls>(o));
+    o->cameraValue = Stepper(Row(page, "CameraRow", "Camera at start", kRight, 1), "OptionsPanel.PreviousCameraView()",
+                             Call<&OptionsPanel::PreviousCameraView>(o), "OptionsPanel.NextCameraView()",
+                             Call<&OptionsPanel::NextCameraView>(o), "<", ">");
+    o->steeringValue = Cycler(Row(page, "SteeringRow", "Gamepad steering", kRight, 2), "OptionsPanel.ToggleSteering()",
+                              Call<&OptionsPanel::ToggleSteering>(o));
+    for (platform::Button* b :
+         {ui::MakeButton(page, "KeysButton", "KEY BINDINGS",
+                         Placement::At(ui::kTop, {kRight, -127 - 3 * (kRowHeight + 8)}, {kRowWidth, 48}),
+                         "OptionsPanel.OpenKeyBindings()", Call<&OptionsPanel::OpenKeyBindings>(o), palette::kCancel),
+          ui::MakeButton(page, "PrivacyButton", "PRIVACY",
+                         Placement::At(ui::kTop, {kRight, -127 - 4 * (kRowHeight + 8)}, {kRowWidth, 48}),
+                         "SettingExitController.OpenPrivacy()", Call<&frontend::SettingExitController::OpenPrivacy>(s),
+                         palette::kCancel)})
+        b->transform()->Find("Label")->gameObject()->GetComponent<Text>()->fontSize = 24;
+    platform::Button* back = ui::MakeButton(page, "CloseButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+                                            "SettingExitController.closeSettings()",
+                                            Call<&frontend::SettingExitController::closeSettings>(s), palette::kCancel);
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = music;
+    screen->backButton = back;
+    BuildKeyBindings(page, o);
+    s->settingPanel = panel;
+}
+
+}  // namespace scenes::options
