@@ -3,6 +3,7 @@
 // panel's default reaches both the store and a camera in play.
 #include <optional>
 
+#include "frontend/GameSettings.h"
 #include "gameplay/CameraViewMemory.h"
 #include "gameplay/GameControl.h"
 #include "platform/prefs/player_prefs.h"
@@ -73,6 +74,25 @@ TEST_F(CameraView, TheOptionsDefaultOutsideALevelIsStoredForTheNextOne) {
     EXPECT_EQ(PlayerPrefs::GetInt("CAMVIEW", -9), 2);
     Play(SimpleLevel());
     EXPECT_EQ(LiveCamera()->viewIndex, 2);
+}
+
+TEST_F(CameraView, TheOptionsListNamesTheViewsTheCameraHasAndItsChoiceStartsTheLevel) {
+    using frontend::GameSettings;
+    GameSettings::SetCameraView(1);
+    Play(SimpleLevel());
+    platform::vehicles::VehicleCamera* cam = LiveCamera();
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->viewIndex, 1);
+    const auto& names = GameSettings::CameraViews();
+    ASSERT_EQ(names.size(), cam->views.size() + 1) << "every view, the overhead one last";
+    for (size_t i = 0; i <= cam->views.size(); ++i) {
+        cam->viewIndex = static_cast<int>(i);
+        std::string upper = cam->currentView().name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(names[i], upper) << i;
+    }
+    GameSettings::SetCameraView(2);
+    EXPECT_EQ(cam->viewIndex, 2) << "a change reaches the camera in play";
 }
 
 }  // namespace
