@@ -536,7 +536,7 @@ Hud BuildHud(GameControl* control) {
 
     // In play: countdown (child 0), pause button, task rows, parking bar.
     GameObject* play = ui::MakeGroup(hud.root, "GamePlayPanel", Placement::Stretch());
-    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -12}, {180, 60}), kBoxColor);
+    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {180, 60}), kBoxColor);
     ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
     platform::Button* pauseButton =
         ui::MakeButton(play, "PauseButton", "II", Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
@@ -781,7 +781,7 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
     level->_ColorHitCompletion = def._ColorHitCompletion;
 
     if (def.Tutorial) {
-        GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -86}, {640, 96}),
+        GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -ui::kBannerStrip - 70}, {640, 96}),
                                             {0.05f, 0.1f, 0.2f, 0.75f}, false);
         ui::MakeText(overlay, "TutorialText", *def.Tutorial, Placement::Stretch(8), 24);
         level->Tutorial = overlay;

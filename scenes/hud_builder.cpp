@@ -37,7 +37,7 @@ void BuildSpeedometer(GameObject* play, platform::vehicles::VehicleEntry* entry)
 }
 
 void BuildKillCounter(GameObject* play) {
-    platform::Image* box = ui::MakeImage(play, "KillCounter", Placement::At(ui::kTop, {-200, -12}, {200, 60}), kDisplay, false);
+    platform::Image* box = ui::MakeImage(play, "KillCounter", Placement::At(ui::kTop, {-200, -ui::kBannerStrip}, {200, 60}), kDisplay, false);
     auto* counter = play->AddComponent<gameplay::KillCounter>();
     counter->display = box->gameObject();
     ui::MakeText(box->gameObject(), "Caption", "ENEMIES", Placement::At(ui::kLeft, {10, 0}, {100, 40}), 18,

@@ -73,7 +73,7 @@ std::function<void()> Call(T* target) {
 }
 
 Text* Title(GameObject* parent, const std::string& text) {
-    return ui::MakeText(parent, "Title", text, Placement::At(ui::kTop, {0, -30}, {1000, 80}), 56,
+    return ui::MakeText(parent, "Title", text, Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 52,
                         Text::Align::MiddleCenter, kGold);
 }
 
@@ -112,7 +112,9 @@ struct Panels {
 
 void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     GameObject* box = nullptr;
-    GameObject* help = MakePopup(mainPanel, "HelpPanel", {1180, 640}, &box);
+    GameObject* help = MakePopup(mainPanel, "HelpPanel", {1180, 600}, &box);
+    // Below the banner's strip.
+    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -ui::kBannerStrip / 2};
     ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -16}, {700, 56}), 40, Text::Align::MiddleCenter,
                  kGold);
     // The default keys; SETTINGS > KEY BINDINGS changes them.
@@ -585,6 +587,9 @@ void BuildMainMenu() {
     BuildPrompts(p);
     WireMainMenuSwitches(p);
     cash::AddMenuCashDisplays(p.mainPanel, p.vehiclePanel, p.shared->levelselection->gameObject());
+    // The help popup over everything the main panel got since.
+    if (platform::Transform* help = p.mainPanel->transform()->Find("HelpPanel"))
+        help->SetSiblingIndex(static_cast<int>(p.mainPanel->transform()->children().size()) - 1);
     BuildStage();
 }
 

@@ -14,6 +14,7 @@
 #include "gameplay/GuidanceMarker.h"
 #include "gameplay/HudControls.h"
 #include "gameplay/Minimap.h"
+#include "platform/adclients/ad_sandbox.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicles/road_network.h"
@@ -125,7 +126,10 @@ TEST_F(DesktopHud, NoTwoThingsOverlapAtAnyWindowSize) {
                              std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
                 HudCanvas().screenSize = size;
                 const glm::vec2 canvas = HudCanvas().CanvasSize();
-                const auto items = Items();
+                auto items = Items();
+                // The standard banner the ads put at the top centre.
+                const glm::vec2 banner = glm::vec2(320, 50) * platform::adclients::AdSandbox::kUnitsPerDp;
+                items.emplace_back("Banner", Rect{(canvas.x - banner.x) / 2, canvas.y - banner.y, banner.x, banner.y});
                 std::vector<std::string> names;
                 for (const auto& [name, r] : items) names.push_back(name);
                 for (const char* expected : {"TimerDisplay", "PauseButton", "TaskRows", "Minimap", "KillCounter", "ParkingBar"})
