@@ -6,8 +6,10 @@
 // game's own look: the sun's shadows, distance fog, the textured city in
 // batches (multisampling is off on a software rasteriser).
 //
-// Headless frames are short, so that side runs many more of them for a
-// difference well above the start-up's jitter; each side reports the time
+// Both sides play the level: a script closes the objective dialogue, which
+// otherwise holds the game still (behind it the headless side would time an
+// idle scene). Headless frames are short, so that side runs more of them for
+// a difference well above the start-up's jitter; each side reports the time
 // of kFrames frames.
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <limits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,7 +37,7 @@ namespace {
 constexpr int kShortRun = 120;
 constexpr int kLongRun = 720;
 constexpr int kFrames = kLongRun - kShortRun;
-constexpr int kHeadlessLongRun = 6120;
+constexpr int kHeadlessLongRun = 2520;
 constexpr const char* kBusiestLevel = "18";
 
 std::string GameBinary() {
@@ -74,8 +77,19 @@ double TimeCommand(std::vector<std::string> args, bool keepDisplay) {
     return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// A script that closes the level's objective dialogue, next to `dataDir`.
+std::string PlayScript(const std::string& dataDir) {
+    const std::string path = dataDir + "-play.txt";
+    if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs("frames 2\nclick HUD/ObjectivePanel/CloseButton\n", f);
+        std::fclose(f);
+    }
+    return path;
+}
+
 std::vector<std::string> GameArgs(const std::string& dataDir, int frames) {
-    return {GameBinary(), "--level", kBusiestLevel, "--frames", std::to_string(frames), "--data-dir", dataDir};
+    return {GameBinary(), "--level", kBusiestLevel, "--frames", std::to_string(frames), "--data-dir", dataDir,
+            "--script", PlayScript(dataDir)};
 }
 
 // Seconds that kFrames extra frames take, from a short and a `longRun`
