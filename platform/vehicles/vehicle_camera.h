@@ -38,7 +38,7 @@ struct CameraView {
     float heightPerLength = 0.62f;
     /// Chase and on foot: where the target's centre sits in the picture,
     /// 0 at the bottom edge, 1 at the top.
-    float screenHeight = 0.27f;
+    float screenHeight = 0.31f;
     /// On foot (whatever the mode, except overhead): metres behind the
     /// character, above its feet, and to its right.
     float footDistance = 3.4f;
