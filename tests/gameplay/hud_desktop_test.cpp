@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/GameSettings.h"
+#include "gameplay/ArrowLookAt.h"
 #include "gameplay/GameControl.h"
 #include "gameplay/GuidanceMarker.h"
 #include "gameplay/HudControls.h"
@@ -320,6 +321,15 @@ TEST_F(DesktopHud, TheMarkerAndTheMapFollowTheGoalAndTheBay) {
     const glm::vec3 player = Object("HUD/GamePlayPanel")->GetComponent<gameplay::GuidanceMarker>()->player->position();
     const float metres = glm::length(glm::vec2(3 - player.x, -20 - player.z));
     EXPECT_EQ(TextAt("HUD/GamePlayPanel/GuidanceMarker/Distance/Text"), std::to_string(static_cast<int>(std::lround(metres))) + " m");
+    // Drawn centred over the goal where the camera sees it.
+    platform::Transform* goal = gameplay::ArrowLookAt::instance->PointedAt();
+    ASSERT_TRUE(goal);
+    const glm::vec2 canvas = HudCanvas().CanvasSize();
+    const glm::vec3 seen = platform::Camera::main()->WorldToViewportPoint(goal->position(), canvas.x / canvas.y);
+    ASSERT_GT(seen.z, 0) << "the goal is in front of the camera";
+    const Rect drawn = marker->GetComponent<platform::RectTransform>()->GetCanvasRect();
+    EXPECT_NEAR(drawn.x + drawn.width / 2, seen.x * canvas.x, 1);
+    EXPECT_GT(drawn.y + drawn.height / 2, seen.y * canvas.y) << "over the goal";
     for (const char* dot : {"Player", "Goal", "Bay"})
         EXPECT_TRUE(Active(std::string("HUD/GamePlayPanel/Minimap/Streets/") + dot)) << dot;
     // The goal lies ahead of the player (north, +z): above its dot on the map.
