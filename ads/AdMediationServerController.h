@@ -14,11 +14,23 @@
 // The request blocks the main thread, bounded by the configured request
 // time limit: a server that never answers ends as a network error, and the
 // built-in copy is read.
+//
+// The same read serves the maker's linter (ReadDocument): into a
+// MediationConfig instead of a manager, with no log line and no
+// notification, and with what each reading rule met going to a Findings
+// list (a flag that is neither true nor false, a network or placeholder name
+// that reads as NONE, a section that ends the read, ...).
 #include <memory>
 #include <string>
 
 #include "ads/MediationDocument.h"
+#include "ads/QXAdNetworkIDS.h"
+#include "ads/QXAdType.h"
 #include "platform/core/event.h"
+
+namespace platform {
+class Findings;
+}
 
 namespace ads {
 
@@ -49,11 +61,33 @@ public:
     /// installs the empty configuration (ads off).
     void populateQXAdsParamsFromFile(const std::string& jsonAdsDataString, QXAdsManager* qXAdsManager);
 
+    /// The four fields a read fills, as a fresh manager holds them.
+    struct MediationConfig {
+        bool _AllEnabled = false;
+        bool _TestMode = false;
+        QXAdType _qXAdType;
+        QXAdNetworkIDS _qXAdNetworkIDS;
+    };
+    /// Where a read ended.
+    enum class ReadEnd {
+        AdsOff,     ///< "AllEnabled" absent or false: nothing read
+        NoAdType,   ///< ads on, but no "AdType": no notification
+        Abandoned,  ///< a section of the wrong kind: no notification
+        Complete,   ///< read to the end: the notification (networks start)
+    };
+    /// Reads `document` into `config` by the rules of a download, without a
+    /// log line or the notification; what the rules met goes to `findings`
+    /// (may be null).
+    ReadEnd ReadDocument(const MediationDocument& document, MediationConfig& config, platform::Findings* findings);
+
 private:
     /// Reads a parsed document into the manager; the notification is raised
     /// only when the read reaches its end.
     void populateQXAdsParamsFromResponse(const MediationDocument& responseDic, QXAdsManager* qXAdsManager);
     void populateQXAdsParamsEmpty(QXAdsManager* qXAdsManager);
+
+    template <class Target>
+    ReadEnd Read(const MediationDocument& document, Target& m, bool log, platform::Findings* findings);
 
     static inline std::unique_ptr<AdMediationServerController> _instance;
 };

@@ -1,12 +1,16 @@
 #include "ads/CrossPromotionServerController.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "ads/PackageIdentifier.h"
 #include "analytics/QXLogsManager.h"
 #include "platform/app/application.h"
 #include "platform/core/debug.h"
+#include "platform/json/findings.h"
 #include "platform/json/json.h"
 #include "platform/net/web_request.h"
 #include "platform/net/web_request_await.h"
@@ -28,7 +32,7 @@ std::string KindOf(const platform::JsonValue& v) {
     if (v.IsBool()) return "a boolean";
     if (v.IsObject()) return "an object";
     if (v.IsArray()) return "an array";
-    return "not a string";
+    return "a text";
 }
 
 }  // namespace
@@ -97,34 +101,89 @@ platform::Routine CrossPromotionServerController::GetJSON() {
     }
     const platform::JsonDocument doc = platform::JsonDocument::Parse(request->Text());
     if (!doc.IsValid()) co_return;
-    std::vector<std::string> packages = UsablePackages(doc);
+    // A document that is no object, or has no array for the group, promotes
+    // nothing: both picture loops run zero times.
+    std::vector<std::string> packages = UsablePackages(doc.Root()[group], group, packagesURL, this, nullptr);
     StartCoroutine(LoadIcons(packages, group));
     StartCoroutine(LoadInterstitials(std::move(packages), group));
 }
 
-std::vector<std::string> CrossPromotionServerController::UsablePackages(const platform::JsonDocument& doc) {
+std::vector<std::string> CrossPromotionServerController::UsablePackages(const platform::JsonValue& entries,
+                                                                        const std::string& group,
+                                                                        const std::string& fileName,
+                                                                        const CrossPromotionServerController* logAs,
+                                                                        platform::Findings* findings) {
     std::vector<std::string> packages;
-    // A document that is no object, or has no array for the group, promotes
-    // nothing: both picture loops run zero times.
-    const platform::JsonValue entries = doc.Root()[group];
     if (!entries.IsArray()) return packages;
     const std::vector<platform::JsonValue> elements = entries.Elements();
+    const std::string groupAt = findings ? platform::PointerChild("", group) : std::string();
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const platform::JsonValue& entry = elements[i];
-        const std::string where = " at " + ForLog(group) + "[" + std::to_string(i) + "] of " + packagesURL;
+        const std::string where = " at " + ForLog(group) + "[" + std::to_string(i) + "] of " + fileName;
         if (!entry.IsString()) {
-            QXLogsManager::DebugLog(this, "Skipped " + KindOf(entry) + where + ": not a package identifier");
+            if (logAs) QXLogsManager::DebugLog(logAs, "Skipped " + KindOf(entry) + where + ": not a package identifier");
+            if (findings)
+                findings->Add(platform::PointerChild(groupAt, i),
+                              KindOf(entry) + " where a package identifier belongs: the game skips it");
             continue;
         }
         std::string id = entry.Text();
         if (!IsPackageIdentifier(id)) {
-            QXLogsManager::DebugLog(this, "Skipped \"" + ForLog(id) + "\"" + where +
-                                              ": not a well-formed package identifier");
+            if (logAs)
+                QXLogsManager::DebugLog(logAs, "Skipped \"" + ForLog(id) + "\"" + where +
+                                                   ": not a well-formed package identifier");
+            if (findings)
+                findings->Add(platform::PointerChild(groupAt, i),
+                              platform::QuoteJson(id) +
+                                  " is not a well-formed package identifier (two or more dot-separated names of "
+                                  "letters, digits and underscores, each starting with a letter): the game skips it");
             continue;
         }
         packages.push_back(std::move(id));
     }
     return packages;
+}
+
+void CrossPromotionServerController::ReadPromotionList(const platform::JsonDocument& list, platform::Findings& findings) {
+    const platform::JsonValue root = list.Root();
+    if (!root.IsObject()) {
+        findings.Add("", KindOf(root) + " where the list's object belongs: no application is promoted");
+        return;
+    }
+    const std::initializer_list<std::string_view> groups = {kGroupNames[0], kGroupNames[1], kGroupNames[2],
+                                                            kGroupNames[3], kGroupNames[4]};
+    for (const auto& [name, entries] : root.Members()) {
+        const std::string at = platform::PointerChild("", name);
+        if (std::find(groups.begin(), groups.end(), name) == groups.end()) {
+            const std::string near = platform::ClosestName(name, groups);
+            findings.Add(at, "no application is in this group (the game accepts Group1 to Group5), so its list is "
+                             "never read" +
+                                 (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
+            continue;
+        }
+        if (!entries.IsArray()) {
+            findings.Add(at, KindOf(entries) + " where a list belongs: the applications of " + name +
+                                 " promote nothing");
+            continue;
+        }
+        const std::vector<std::string> packages = UsablePackages(entries, name, "MoreApps.json", nullptr, &findings);
+        if (packages.empty()) {
+            findings.Add(at, "no application to promote: the applications of " + name +
+                                 " show no icon and no QXAds interstitial");
+            continue;
+        }
+        const std::vector<platform::JsonValue> elements = entries.Elements();
+        std::unordered_map<std::string, std::size_t> first;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (!elements[i].IsString() || !IsPackageIdentifier(elements[i].Text())) continue;
+            const auto [it, added] = first.try_emplace(elements[i].Text(), i);
+            if (!added)
+                findings.Add(platform::PointerChild(at, i),
+                             platform::QuoteJson(elements[i].Text()) + " is listed again (first at " +
+                                 platform::PointerChild(at, it->second) +
+                                 "): the game downloads it twice and shows it twice in each round");
+        }
+    }
 }
 
 platform::Routine CrossPromotionServerController::LoadIcons(std::vector<std::string> packages, std::string /*Group*/) {
@@ -168,7 +227,7 @@ platform::Routine CrossPromotionServerController::LoadPictures(std::vector<std::
 }
 
 std::shared_ptr<platform::Texture2D> CrossPromotionServerController::DecodePicture(const std::string& bytes,
-                                                                                    std::string& error) const {
+                                                                                    std::string& error) {
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     platform::ImageLoadResult loaded = platform::LoadImage(data);
     if (!loaded.Ok()) {

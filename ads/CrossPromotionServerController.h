@@ -26,6 +26,10 @@
 #include "platform/image/texture.h"
 #include "platform/json/json.h"
 
+namespace platform {
+class Findings;
+}
+
 namespace ads {
 
 class CrossPromotionServerController : public platform::Behaviour {
@@ -44,8 +48,11 @@ public:
     std::string iconsExtention = ".png";
     std::string InterStitialURL = "Interstitials/";
     std::string InterStitialExtention = ".jpg";
+    /// The group names the game accepts, as Name1 ... Name5 start.
+    static constexpr const char* kGroupNames[5] = {"Group1", "Group2", "Group3", "Group4", "Group5"};
     /// The only group names accepted.
-    std::string Name1 = "Group1", Name2 = "Group2", Name3 = "Group3", Name4 = "Group4", Name5 = "Group5";
+    std::string Name1 = kGroupNames[0], Name2 = kGroupNames[1], Name3 = kGroupNames[2], Name4 = kGroupNames[3],
+                Name5 = kGroupNames[4];
     /// Group name answered by the server.
     std::string group;
     /// Switch text answered by the server; exactly "1" means on.
@@ -71,10 +78,24 @@ public:
     /// store address of `packageId` and a sprite over the whole picture,
     /// pivot at the centre. Null, with the reason in `error`, for bytes that
     /// are not a PNG or JPEG picture, are damaged, or exceed the size cap.
-    std::shared_ptr<platform::Texture2D> DecodePicture(const std::string& bytes, std::string& error) const;
+    static std::shared_ptr<platform::Texture2D> DecodePicture(const std::string& bytes, std::string& error);
 
     void Awake() override;
     void OnEnable() override;
+
+    /// The entries of `group`'s array in a promotion list that the game
+    /// downloads: the well-formed package identifiers, in list order. Every
+    /// other entry is skipped with a log line through `logAs` (none when
+    /// null) and a finding (when `findings` is given).
+    static std::vector<std::string> UsablePackages(const platform::JsonValue& list, const std::string& group,
+                                                   const std::string& fileName,
+                                                   const CrossPromotionServerController* logAs,
+                                                   platform::Findings* findings);
+    /// Judges a whole promotion list ("MoreApps.json", one file for all the
+    /// maker's applications) as the game reads it, for every group: members
+    /// that are no group, groups that are no list or promote nothing,
+    /// entries skipped or listed twice.
+    static void ReadPromotionList(const platform::JsonDocument& list, platform::Findings& findings);
 
 private:
     platform::Routine GetGroup();
@@ -86,9 +107,6 @@ private:
 
     struct PictureKind;
     platform::Routine LoadPictures(std::vector<std::string> packages, PictureKind kind);
-    /// The group's array of "MoreApps.json" reduced to usable identifiers;
-    /// every other entry is logged and left out.
-    std::vector<std::string> UsablePackages(const platform::JsonDocument& doc);
 };
 
 }  // namespace ads

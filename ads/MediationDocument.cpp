@@ -2,16 +2,20 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "ads/QXConstants.h"
+#include "platform/json/findings.h"
 
 namespace ads {
 namespace {
 
 using Kind = MediationDocument::Kind;
+using Type = MediationDocument::Type;
 
 constexpr const char* kIdKeys[9] = {
     QXConstants::KEY_AdmobAppID, QXConstants::KEY_AdmobBannerID, QXConstants::KEY_AdmobInterstitialID,
@@ -22,34 +26,36 @@ constexpr const char* kIdKeys[9] = {
 // everything else is skipped by depth.
 class Reader final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit Reader(MediationDocument& doc) : doc_(doc) {}
+    Reader(MediationDocument& doc, platform::Findings* findings) : doc_(doc), findings_(findings) {}
 
     bool isObject = false;
     std::string error;
 
-    bool null() override { return Scalar(std::nullopt, true); }
-    bool boolean(bool v) override { return Scalar(std::string(v ? "true" : "false")); }
-    bool number_integer(number_integer_t v) override { return Scalar(std::to_string(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return Scalar(std::to_string(v)); }
+    bool null() override { return Scalar(std::nullopt, Type::Null); }
+    bool boolean(bool v) override { return Scalar(std::string(v ? "true" : "false"), Type::Boolean); }
+    bool number_integer(number_integer_t v) override { return Scalar(std::to_string(v), Type::Number); }
+    bool number_unsigned(number_unsigned_t v) override { return Scalar(std::to_string(v), Type::Number); }
     bool number_float(number_float_t v, const string_t&) override {
         char text[64];
         const auto result = std::to_chars(text, text + sizeof text, v);
-        return Scalar(std::string(text, result.ptr));
+        return Scalar(std::string(text, result.ptr), Type::Number);
     }
-    bool string(string_t& v) override { return Scalar(std::move(v)); }
-    bool binary(binary_t&) override { return Scalar(std::string()); }
+    bool string(string_t& v) override { return Scalar(std::move(v), Type::String); }
+    bool binary(binary_t&) override { return Scalar(std::string(), Type::String); }
 
     bool start_object(std::size_t) override {
         if (frames_.empty()) {
             if (rootDone_) return false;
             isObject = true;
             frames_.push_back({Role::Root});
+            if (findings_) frames_.back().notes = std::make_unique<Notes>();
             return true;
         }
+        std::string pointer = ChildPointer();
         const Slot slot = TakeSlot();
         Frame frame{Role::Skip};
         switch (slot.type) {
-            case SlotType::Value: SetValue(*slot.value, Kind::Object, {}); break;
+            case SlotType::Value: SetValue(*slot.value, Kind::Object, Type::Object, {}); break;
             case SlotType::AdIds:
                 ResetIds(Kind::Object);
                 frame.role = Role::AdIds;
@@ -77,17 +83,22 @@ public:
                 frame = {Role::Entry, slot.table, slot.index};
                 break;
             }
-            case SlotType::Networks: *slot.networks = {Kind::Object, {}}; break;
-            case SlotType::Element: slot.networks->elements.emplace_back(std::string()); break;
+            case SlotType::Networks: *slot.networks = {Kind::Object, {}, {}}; break;
+            case SlotType::Element: AddElement(*slot.networks, std::string(), Type::Object); break;
             case SlotType::None: break;
         }
-        frames_.push_back(frame);
+        if (findings_ && frame.role != Role::Skip) frame.notes = std::make_unique<Notes>(Notes{std::move(pointer), {}});
+        frames_.push_back(std::move(frame));
         return true;
     }
 
     bool key(string_t& name) override {
         Frame& f = frames_.back();
         pending_ = {};
+        if (findings_ && f.role != Role::Skip) {
+            lastKey_ = name;
+            if (f.role != Role::Placeholders && !f.notes->keys.insert(name).second) Repeated(f, name);
+        }
         switch (f.role) {
             case Role::Root:
                 if (name == QXConstants::KEY_AllEnabled) pending_ = Slot::Of(&doc_.allEnabled);
@@ -118,6 +129,7 @@ public:
                 auto& index = indexOf_[f.table];
                 auto [it, added] = index.try_emplace(name, f.table->placeholders.size());
                 if (added) f.table->placeholders.push_back({name, Kind::Absent, {}});
+                else if (findings_) Repeated(f, name);
                 pending_ = Slot::OfTable(SlotType::Entry, f.table);
                 pending_.index = it->second;
                 break;
@@ -128,6 +140,7 @@ public:
                 break;
             default: break;
         }
+        if (findings_ && pending_.type == SlotType::None && f.role != Role::Skip) Unknown(f, name);
         return true;
     }
 
@@ -135,10 +148,11 @@ public:
 
     bool start_array(std::size_t) override {
         if (frames_.empty()) return false;  // a list is no mediation document
+        std::string pointer = ChildPointer();
         const Slot slot = TakeSlot();
         Frame frame{Role::Skip};
         switch (slot.type) {
-            case SlotType::Value: SetValue(*slot.value, Kind::List, {}); break;
+            case SlotType::Value: SetValue(*slot.value, Kind::List, Type::List, {}); break;
             case SlotType::AdIds: ResetIds(Kind::List); break;
             case SlotType::AdType: ResetAdType(Kind::List); break;
             case SlotType::Banner: ResetBanner(Kind::List); break;
@@ -151,14 +165,15 @@ public:
                 break;
             }
             case SlotType::Networks:
-                *slot.networks = {Kind::List, {}};
+                *slot.networks = {Kind::List, {}, {}};
                 frame = {Role::NetworkList};
                 frame.networks = slot.networks;
                 break;
-            case SlotType::Element: slot.networks->elements.emplace_back(std::string()); break;
+            case SlotType::Element: AddElement(*slot.networks, std::string(), Type::List); break;
             case SlotType::None: break;
         }
-        frames_.push_back(frame);
+        if (findings_ && frame.role != Role::Skip) frame.notes = std::make_unique<Notes>(Notes{std::move(pointer), {}});
+        frames_.push_back(std::move(frame));
         return true;
     }
 
@@ -172,11 +187,19 @@ public:
 private:
     enum class Role { Skip, Root, AdIds, AdType, Banner, Table, Placeholders, Entry, NetworkList };
     enum class SlotType { None, Value, AdIds, AdType, Banner, Table, Placeholders, Entry, Networks, Element };
+    // What a frame keeps for findings: where it is and the names it has had.
+    struct Notes {
+        std::string pointer;
+        std::unordered_set<std::string> keys;
+    };
     struct Frame {
+        Frame(Role r, MediationDocument::Table* t = nullptr, std::size_t i = 0) : role(r), table(t), index(i) {}
         Role role;
         MediationDocument::Table* table = nullptr;
         std::size_t index = 0;
         MediationDocument::Networks* networks = nullptr;
+        // Only while findings are wanted, and not for skipped members.
+        std::unique_ptr<Notes> notes;
     };
     struct Slot {
         SlotType type = SlotType::None;
@@ -199,12 +222,13 @@ private:
         return slot;
     }
 
-    bool Scalar(std::optional<std::string> text, bool isNull = false) {
+    bool Scalar(std::optional<std::string> text, Type type) {
         if (frames_.empty()) return false;  // a bare value is no mediation document
         const Slot slot = TakeSlot();
+        const bool isNull = type == Type::Null;
         const Kind kind = isNull ? Kind::Absent : Kind::Scalar;
         switch (slot.type) {
-            case SlotType::Value: SetValue(*slot.value, kind, isNull ? std::string() : std::move(*text)); break;
+            case SlotType::Value: SetValue(*slot.value, kind, type, isNull ? std::string() : std::move(*text)); break;
             case SlotType::AdIds: ResetIds(kind); break;
             case SlotType::AdType: ResetAdType(kind); break;
             case SlotType::Banner: ResetBanner(kind); break;
@@ -216,11 +240,61 @@ private:
                 entry.network = {};
                 break;
             }
-            case SlotType::Networks: *slot.networks = {kind, {}}; break;
-            case SlotType::Element: slot.networks->elements.push_back(std::move(text)); break;
+            case SlotType::Networks: *slot.networks = {kind, {}, {}}; break;
+            case SlotType::Element: AddElement(*slot.networks, std::move(text), type); break;
             case SlotType::None: break;
         }
         return true;
+    }
+
+    static void AddElement(MediationDocument::Networks& n, std::optional<std::string> text, Type type) {
+        n.elements.push_back(std::move(text));
+        n.types.push_back(type);
+    }
+
+    // ---- Findings --------------------------------------------------------
+
+    std::string ChildPointer() const {
+        if (!findings_) return {};
+        const Frame& parent = frames_.back();
+        if (parent.role == Role::Skip) return {};
+        return platform::PointerChild(parent.notes->pointer, lastKey_);
+    }
+
+    void Repeated(const Frame& f, const std::string& name) {
+        findings_->Add(platform::PointerChild(f.notes->pointer, name),
+                       platform::QuoteJson(name) + " appears more than once: the game reads only its last value");
+    }
+
+    void Unknown(const Frame& f, const std::string& name) {
+        std::string known;
+        switch (f.role) {
+            case Role::Root:
+                known = platform::ClosestName(name, {QXConstants::KEY_AllEnabled, QXConstants::KEY_TestMode,
+                                                     QXConstants::KEY_AdIDs, QXConstants::KEY_ADTYPE});
+                break;
+            case Role::AdIds: {
+                known = platform::ClosestName(name, {kIdKeys[0], kIdKeys[1], kIdKeys[2], kIdKeys[3], kIdKeys[4],
+                                                     kIdKeys[5], kIdKeys[6], kIdKeys[7], kIdKeys[8]});
+                break;
+            }
+            case Role::AdType:
+                known = platform::ClosestName(name, {QXConstants::KEY_BanerAd, QXConstants::KEY_Interstitial,
+                                                     QXConstants::KEY_Rewarded, "BannerAd", "Banner"});
+                // The section's name has one n.
+                if (known == "BannerAd" || known == "Banner") known = QXConstants::KEY_BanerAd;
+                break;
+            case Role::Banner:
+                known = platform::ClosestName(name, {QXConstants::KEY_Enabled, QXConstants::KEY_Position,
+                                                     QXConstants::KEY_Size, QXConstants::KEY_Network});
+                break;
+            case Role::Table: known = platform::ClosestName(name, {QXConstants::KEY_placeholder}); break;
+            case Role::Entry: known = platform::ClosestName(name, {QXConstants::KEY_Network}); break;
+            default: return;
+        }
+        findings_->Add(platform::PointerChild(f.notes->pointer, name),
+                       "unknown key: the game ignores it" +
+                           (known.empty() ? std::string() : " (did you mean " + platform::QuoteJson(known) + "?)"));
     }
 
     bool End() {
@@ -229,8 +303,9 @@ private:
         return true;
     }
 
-    static void SetValue(MediationDocument::Value& v, Kind kind, std::string text) {
+    static void SetValue(MediationDocument::Value& v, Kind kind, Type type, std::string text) {
         v.kind = kind;
+        v.type = type;
         v.text = std::move(text);
     }
     void ResetIds(Kind kind) {
@@ -260,6 +335,8 @@ private:
     }
 
     MediationDocument& doc_;
+    platform::Findings* findings_;
+    std::string lastKey_;
     std::vector<Frame> frames_;
     Slot pending_;
     bool rootDone_ = false;
@@ -268,11 +345,18 @@ private:
 
 }  // namespace
 
-bool MediationDocument::Parse(std::string_view text, MediationDocument& out, std::string* error) {
+bool MediationDocument::Parse(std::string_view text, MediationDocument& out, std::string* error,
+                              platform::Findings* findings) {
     out = MediationDocument{};
-    Reader reader(out);
+    // Findings are kept aside until the text proves to be a document.
+    platform::Findings found;
+    Reader reader(out, findings ? &found : nullptr);
     const bool parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader);
-    if (parsed && reader.isObject) return true;
+    if (parsed && reader.isObject) {
+        if (findings)
+            for (const platform::Finding& f : found.All()) findings->Add(f.pointer, f.message);
+        return true;
+    }
     if (error) *error = !reader.error.empty() ? reader.error : std::string("the top level is not an object");
     out = MediationDocument{};
     return false;

@@ -9,19 +9,30 @@
 // JSON null counts as absent. A scalar's text is the string itself, "true"
 // or "false", a whole number's digits or a fraction's shortest form; an
 // object or a list where a scalar belongs has the empty text.
+//
+// Given a Findings list, the read also records each member it skips for
+// not being named by the rules and each name an object repeats; what the
+// rules make of the values is the controller's to say.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class Findings;
+}
+
 namespace ads {
 
 struct MediationDocument {
     enum class Kind { Absent, Scalar, Object, List };
+    /// The JSON type a value was written as (Null also for an absent one).
+    enum class Type { Null, String, Boolean, Number, Object, List };
 
     /// A flag or text member.
     struct Value {
         Kind kind = Kind::Absent;
+        Type type = Type::Null;
         std::string text;
         bool Present() const { return kind != Kind::Absent; }
         /// The text, or nothing when absent.
@@ -32,6 +43,8 @@ struct MediationDocument {
     struct Networks {
         Kind kind = Kind::Absent;
         std::vector<std::optional<std::string>> elements;
+        /// Each element's JSON type, in step with `elements`.
+        std::vector<Type> types;
     };
     struct Placeholder {
         std::string name;
@@ -58,8 +71,10 @@ struct MediationDocument {
     Table interstitial, rewarded;
 
     /// Reads `text`; false when it is not JSON or its top level is not an
-    /// object (no mediation document), with `error` saying why.
-    static bool Parse(std::string_view text, MediationDocument& out, std::string* error = nullptr);
+    /// object (no mediation document), with `error` saying why. Members the
+    /// rules do not name and repeated names go to `findings` when given.
+    static bool Parse(std::string_view text, MediationDocument& out, std::string* error = nullptr,
+                      platform::Findings* findings = nullptr);
 };
 
 }  // namespace ads

@@ -6,6 +6,7 @@
 #include "ads/CrossPromoInterstitial.h"
 #include "ads/QXConstants.h"
 #include "ads/QXUtils.h"
+#include "ads/TestIdentifiers.h"
 #include "analytics/QXLogsManager.h"
 #include "frontend/QXNativeAlertAndroid.h"
 #include "platform/app/application.h"
@@ -28,13 +29,13 @@ using ironsource::IronSource;
 using ironsource::IronSourceEvents;
 
 // AdMob's published test identifiers.
-constexpr const char* kAdmobSampleAppId = "ca-app-pub-3940256099942544~3347511713";
-constexpr const char* kAdmobSampleBannerId = "ca-app-pub-3940256099942544/6300978111";
-constexpr const char* kAdmobSampleInterstitialId = "ca-app-pub-3940256099942544/1033173712";
-constexpr const char* kAdmobSampleRewardedId = "ca-app-pub-3940256099942544/5224354917";
+constexpr const char* kAdmobSampleAppId = TestIdentifiers::kAdmobAppId;
+constexpr const char* kAdmobSampleBannerId = TestIdentifiers::kAdmobBannerId;
+constexpr const char* kAdmobSampleInterstitialId = TestIdentifiers::kAdmobInterstitialId;
+constexpr const char* kAdmobSampleRewardedId = TestIdentifiers::kAdmobRewardedId;
 // Audience Network's test-ad prefixes.
-constexpr const char* kFBBannerTestPrefix = "IMG_16_9_APP_INSTALL#";
-constexpr const char* kFBFullScreenTestPrefix = "PLAYABLE#";
+constexpr const char* kFBBannerTestPrefix = TestIdentifiers::kFBBannerPrefix;
+constexpr const char* kFBFullScreenTestPrefix = TestIdentifiers::kFBFullScreenPrefix;
 /// Where the Audience Network banner goes while a cross-promotion
 /// interstitial covers the screen.
 constexpr double kOffScreenY = -500;
@@ -458,6 +459,34 @@ void QXAdsManager::ShowBannersAfterCrossPromo() {
 
 // ---- Waterfalls ---------------------------------------------------------------------
 
+QXAdsManager::NetworkShow QXAdsManager::InterstitialShowFor(AdNetworkName network) {
+    switch (network) {
+        case AdNetworkName::ADMOB: return &QXAdsManager::showAdmobInterstitial;
+        case AdNetworkName::UNITY: return &QXAdsManager::ShowUnityInterstitial;
+        case AdNetworkName::QXADS: return &QXAdsManager::ShowQXAdsInterstitial;
+        case AdNetworkName::FACEBOOK: return &QXAdsManager::ShowFBInterstitial;
+        case AdNetworkName::IRONSOURCE: return &QXAdsManager::ShowISInterstitial;
+        default: return nullptr;
+    }
+}
+
+QXAdsManager::NetworkShow QXAdsManager::RewardedShowFor(AdNetworkName network) {
+    switch (network) {
+        case AdNetworkName::ADMOB: return &QXAdsManager::showAdmobRewardedAds;
+        case AdNetworkName::UNITY: return &QXAdsManager::ShowUnityRewardedAds;
+        case AdNetworkName::FACEBOOK: return &QXAdsManager::ShowFBRewardedVideo;
+        case AdNetworkName::IRONSOURCE: return &QXAdsManager::ShowISRewarded;
+        default: return nullptr;
+    }
+}
+
+bool QXAdsManager::ServesBanner(AdNetworkName network) {
+    // intializeAdmobBanner, IntializeFBBanner and IntializeISBanner, each
+    // for the network first in the banner list.
+    return network == AdNetworkName::ADMOB || network == AdNetworkName::FACEBOOK ||
+           network == AdNetworkName::IRONSOURCE;
+}
+
 void QXAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
     interstitialRequests_.push_back(placeholderName);
     if (!ShouldProceedForAds()) return;
@@ -473,15 +502,7 @@ void QXAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
     // never in this call, but the table must not move under the loop.
     const std::vector<AdNetworkName> networks = entry->_adNetworkName.value_or(std::vector<AdNetworkName>{});
     for (AdNetworkName network : networks) {
-        bool (QXAdsManager::*show)() = nullptr;
-        switch (network) {
-            case AdNetworkName::ADMOB: show = &QXAdsManager::showAdmobInterstitial; break;
-            case AdNetworkName::UNITY: show = &QXAdsManager::ShowUnityInterstitial; break;
-            case AdNetworkName::QXADS: show = &QXAdsManager::ShowQXAdsInterstitial; break;
-            case AdNetworkName::FACEBOOK: show = &QXAdsManager::ShowFBInterstitial; break;
-            case AdNetworkName::IRONSOURCE: show = &QXAdsManager::ShowISInterstitial; break;
-            default: break;
-        }
+        const NetworkShow show = InterstitialShowFor(network);
         if (!show) {
             QXLogsManager::DebugLog(this, std::string("ShowInterstitial(): Adnetwork ") + EnumName(network) +
                                               " Not Found Write in Json Server File or in Code");
@@ -509,14 +530,7 @@ void QXAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnRewarded
     QXLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + placeholder + " Found");
     const std::vector<AdNetworkName> networks = entry->_adNetworkName.value_or(std::vector<AdNetworkName>{});
     for (AdNetworkName network : networks) {
-        bool (QXAdsManager::*show)() = nullptr;
-        switch (network) {
-            case AdNetworkName::ADMOB: show = &QXAdsManager::showAdmobRewardedAds; break;
-            case AdNetworkName::UNITY: show = &QXAdsManager::ShowUnityRewardedAds; break;
-            case AdNetworkName::FACEBOOK: show = &QXAdsManager::ShowFBRewardedVideo; break;
-            case AdNetworkName::IRONSOURCE: show = &QXAdsManager::ShowISRewarded; break;
-            default: break;
-        }
+        const NetworkShow show = RewardedShowFor(network);
         if (!show) {
             QXLogsManager::DebugLog(this, std::string("ShowRewardedVideo(): Adnetwork ") + EnumName(network) +
                                               " Not Found Write in Json Server File or in Code");

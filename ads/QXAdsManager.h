@@ -93,6 +93,18 @@ public:
     void hideBanner();
     void destroyBanner();
 
+    /// A per-network show: whether an ad went on screen.
+    using NetworkShow = bool (QXAdsManager::*)();
+    /// The interstitial show ShowInterstitial calls for `network`; null for
+    /// APPLOVIN and NONE, which it logs as not found and skips.
+    static NetworkShow InterstitialShowFor(AdNetworkName network);
+    /// The rewarded show ShowRewardedVideo calls for `network`; null for
+    /// QXADS, APPLOVIN and NONE, where the list ends without the alert.
+    static NetworkShow RewardedShowFor(AdNetworkName network);
+    /// Whether the start-up loads a banner of `network` when the banner list
+    /// names it first: AdMob, Audience Network and ironSource have one.
+    static bool ServesBanner(AdNetworkName network);
+
     /// Placeholders asked for so far, oldest first, whatever the gate said.
     const std::vector<PlaceholderName>& interstitialRequests() const { return interstitialRequests_; }
     const std::vector<PlaceholderName>& rewardedRequests() const { return rewardedRequests_; }

@@ -1,10 +1,14 @@
 #include "analytics/QXAnalyticsServerController.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "analytics/QXAnalyticConstants.h"
 #include "analytics/QXAnalyticsManager.h"
 #include "analytics/QXLogsManager.h"
 #include "platform/app/application.h"
 #include "platform/core/game_object.h"
+#include "platform/json/findings.h"
 #include "platform/net/web_request.h"
 
 namespace analytics {
@@ -64,28 +68,124 @@ void QXAnalyticsServerController::DownloadAllJsonData(QXAnalyticsManager* manage
 void QXAnalyticsServerController::populateQXAnalyticsParamsFromResponse(const JsonValue& root,
                                                                         QXAnalyticsManager* manager) {
     if (!manager) return;
-    const JsonValue enabled = root[QXAnalyticConstants::KEY_AnalyticsEnabled];
-    if (!enabled.Exists() || !enabled.AsBool(false)) {
-        QXLogsManager::DebugLog(manager, "Ads are Disabled From Server Side");
-        return;
+    if (Apply(root, *manager, true, nullptr) && onPopulateQXAdsParmsCallback.HasSubscribers())
+        onPopulateQXAdsParmsCallback.Raise();
+}
+
+bool QXAnalyticsServerController::ReadConfiguration(const JsonValue& root, QXAnalyticsConfig& config,
+                                                    platform::Findings* findings) {
+    return Apply(root, config, false, findings);
+}
+
+namespace {
+
+const char* TypeName(const JsonValue& v) {
+    if (v.IsNull()) return "null";
+    if (v.IsBool()) return "a boolean";
+    if (v.IsNumber()) return "a number";
+    if (v.IsString()) return "a text";
+    if (v.IsObject()) return "an object";
+    return "a list";
+}
+
+// A boolean member as written: plain when it is a JSON boolean; a text
+// "true" or "false" reads as that word; anything else reads as false.
+std::string BoolNote(const JsonValue& v) {
+    if (v.IsBool()) return {};
+    const bool reads = v.AsBool(false);
+    const std::string shown = v.IsString() ? platform::QuoteJson(v.Text()) : v.IsNumber() ? v.Text() : TypeName(v);
+    if (v.IsString() && (reads || v.AsBool(true) == false))
+        return shown + " is a text where true or false belongs; it reads as " + (reads ? "true" : "false");
+    return shown + " reads as false (only true, or the text \"true\", is true)";
+}
+
+void Note(platform::Findings* findings, const std::string& pointer, const std::string& message) {
+    if (findings) findings->Add(pointer, message);
+}
+
+void Unknown(platform::Findings* findings, const JsonValue& object, const std::string& at,
+             std::initializer_list<std::string_view> known) {
+    for (const auto& member : object.Members()) {
+        if (std::find(known.begin(), known.end(), member.key) != known.end()) continue;
+        const std::string near = platform::ClosestName(member.key, known);
+        findings->Add(platform::PointerChild(at, member.key),
+                      "unknown key: the game ignores it" +
+                          (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
     }
-    manager->_AnalyticsEnabled = true;
-    QXLogsManager::DebugLog(manager, "Analytics are enabled From Server Side");
+}
 
-    if (const JsonValue debug = root[QXAnalyticConstants::KEY_DebugMode]; debug.Exists())
-        manager->_DebugMode = debug.AsBool(false);
+}  // namespace
 
-    if (const JsonValue ids = root[QXAnalyticConstants::KEY_AnalyticsIDs]; ids.Exists()) {
+// `m` is the manager or a config: both have the three fields by name.
+template <class Target>
+bool QXAnalyticsServerController::Apply(const JsonValue& root, Target& m, bool log, platform::Findings* findings) {
+    using K = QXAnalyticConstants;
+    const std::string enabledAt = platform::Pointer({K::KEY_AnalyticsEnabled});
+    const JsonValue enabled = root[K::KEY_AnalyticsEnabled];
+    if (findings && !root.IsObject())
+        Note(findings, "", std::string(TypeName(root)) + " where the document's object belongs: analytics are off "
+                                                          "for every player; no event is sent");
+    if (!enabled.Exists() || !enabled.AsBool(false)) {
+        if (log) QXLogsManager::DebugLog(&m, "Ads are Disabled From Server Side");
+        if (findings && root.IsObject()) {
+            const std::string how = !enabled.Exists() ? "missing" : enabled.IsBool() ? "false" : BoolNote(enabled);
+            Note(findings, enabledAt, how + ": analytics are off for every player; no event is sent");
+            // Nothing more is read; the rest is judged as it would be read.
+            QXAnalyticsConfig rest;
+            ApplyMembers(root, rest, false, findings);
+        }
+        return false;
+    }
+    if (findings && !enabled.IsBool()) Note(findings, enabledAt, BoolNote(enabled));
+    m._AnalyticsEnabled = true;
+    if (log) QXLogsManager::DebugLog(&m, "Analytics are enabled From Server Side");
+    ApplyMembers(root, m, log, findings);
+    return true;
+}
+
+template <class Target>
+void QXAnalyticsServerController::ApplyMembers(const JsonValue& root, Target& m, bool log, platform::Findings* findings) {
+    using K = QXAnalyticConstants;
+    if (findings) {
+        Unknown(findings, root, "", {K::KEY_AnalyticsEnabled, K::KEY_DebugMode, K::KEY_AnalyticsIDs});
+    }
+    if (const JsonValue debug = root[K::KEY_DebugMode]; debug.Exists()) {
+        m._DebugMode = debug.AsBool(false);
+        if (findings && !debug.IsBool())
+            Note(findings, platform::Pointer({K::KEY_DebugMode}), BoolNote(debug));
+    }
+
+    const std::string idsAt = platform::Pointer({K::KEY_AnalyticsIDs});
+    constexpr const char* kNoFlurry = ": Flurry starts without a key (\"Flurry Id empty\") and gets no events";
+    if (const JsonValue ids = root[K::KEY_AnalyticsIDs]; ids.Exists()) {
         QXAdAnalyticsIDS record;
         // Objects and arrays have no string value: read as an empty key.
-        if (const JsonValue flurry = ids[QXAnalyticConstants::KEY_FlurryID]; flurry.Exists() && !flurry.IsNull())
-            record._FlurryID = flurry.Text();
-        manager->_adAnalyticsIDS = std::move(record);
+        const JsonValue flurry = ids[K::KEY_FlurryID];
+        if (flurry.Exists() && !flurry.IsNull()) record._FlurryID = flurry.Text();
+        if (findings) {
+            const std::string flurryAt = platform::PointerChild(idsAt, K::KEY_FlurryID);
+            if (!ids.IsObject()) {
+                Note(findings, idsAt, std::string(TypeName(ids)) + " where an object belongs" + kNoFlurry);
+            } else {
+                Unknown(findings, ids, idsAt, {K::KEY_FlurryID});
+                if (!flurry.Exists() || flurry.IsNull())
+                    Note(findings, flurryAt, std::string(flurry.Exists() ? "null" : "missing") + kNoFlurry);
+                else if (flurry.IsNumber() || flurry.IsBool())
+                    Note(findings, flurryAt, std::string(TypeName(flurry)) + " where a text belongs reads as " +
+                                                 platform::QuoteJson(flurry.Text()));
+                if (flurry.Exists() && !flurry.IsNull() && flurry.Text().empty())
+                    Note(findings, flurryAt,
+                         (flurry.IsString() ? std::string("\"\"") : std::string(TypeName(flurry)) + ", an empty key,") +
+                             kNoFlurry);
+            }
+        }
+        m._adAnalyticsIDS = std::move(record);
     } else {
-        QXLogsManager::DebugLogError(this, "Error in json response format");
+        if (log) QXLogsManager::DebugLogError(this, "Error in json response format");
+        Note(findings, idsAt,
+             "missing: the game logs \"Error in json response format\", and Flurry keeps the key it already holds "
+             "(none, unless an earlier document gave one: \"Flurry Id empty\", no Flurry events)");
     }
-
-    if (onPopulateQXAdsParmsCallback.HasSubscribers()) onPopulateQXAdsParmsCallback.Raise();
 }
 
 void QXAnalyticsServerController::populateQXAnalyticsParamsFromFile(const std::string& text,

@@ -32,11 +32,21 @@
 //                                    enabled From Server Side"; "Error in json   debug mode
 //                                    response format"
 //   built-in not JSON or missing     "jsonString: <resource>" (when present)     all off       no
+//
+// The same read serves the maker's linter (ReadConfiguration): into a
+// QXAnalyticsConfig instead of a manager, with no log line and no event,
+// and with what each rule met going to a Findings list.
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "analytics/QXAdAnalyticsIDS.h"
 #include "platform/core/event.h"
 #include "platform/json/json.h"
+
+namespace platform {
+class Findings;
+}
 
 namespace analytics {
 
@@ -71,6 +81,18 @@ public:
     /// All off: not enabled, no debug mode, an empty Flurry key. No event.
     void PopulateQXAnalyticsParamsEmpty(QXAnalyticsManager* manager);
 
+    /// The three fields a read fills, as a fresh manager holds them.
+    struct QXAnalyticsConfig {
+        bool _AnalyticsEnabled = false;
+        bool _DebugMode = false;
+        std::optional<QXAdAnalyticsIDS> _adAnalyticsIDS;
+    };
+    /// Reads `root` into `config` by the rules of a download, without a log
+    /// line or the event; what the rules met goes to `findings` (may be
+    /// null), the members after a switch that is off included. True when the
+    /// document switches analytics on (a download would raise the event).
+    bool ReadConfiguration(const platform::JsonValue& root, QXAnalyticsConfig& config, platform::Findings* findings);
+
     /// Largest configuration body accepted, in bytes.
     static constexpr std::size_t kMaxDocumentBytes = 64 * 1024;
 
@@ -79,6 +101,10 @@ public:
 private:
     QXAnalyticsServerController();
     static std::string BaseUrlFromSettings();
+    template <class Target>
+    bool Apply(const platform::JsonValue& root, Target& manager, bool log, platform::Findings* findings);
+    template <class Target>
+    void ApplyMembers(const platform::JsonValue& root, Target& manager, bool log, platform::Findings* findings);
 };
 
 }  // namespace analytics

@@ -1,10 +1,16 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json/findings.h"
+#include "platform/json/json.h"
 
 namespace app {
 namespace {
@@ -90,13 +96,40 @@ Usage: citybus [options]
 std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     std::ifstream in(path);
     if (!in) return "settings file " + path + " cannot be read";
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return "settings file " + path + " is not a JSON object";
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        text.clear();  // a folder opens, and fails only when read
+    }
+    return ReadSettingsText(text, "settings file " + path, s, nullptr);
+}
+
+std::string ReadSettingsText(const std::string& text, const std::string& name, platform::Settings& s,
+                             platform::Findings* findings) {
+    if (findings) platform::JsonDocument::Parse(text, findings);  // for the keys it repeats
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        if (findings) findings->Add("", "not a JSON object: the game does not start (exit code 2)");
+        return name + " is not a JSON object";
+    }
+    // A value of the wrong type is passed over, as a key no setting has.
+    auto ignored = [&](const char* key, const char* needs) {
+        if (findings)
+            findings->Add(platform::PointerChild("", key), std::string("needs ") + needs + ", got " +
+                                                               doc[key].dump(-1, ' ', false,
+                                                                             nlohmann::json::error_handler_t::replace) +
+                                                               ": the game ignores it and keeps its default");
+    };
     auto str = [&](const char* key, std::string& field) {
-        if (doc.contains(key) && doc[key].is_string()) field = doc[key].get<std::string>();
+        if (!doc.contains(key)) return;
+        if (doc[key].is_string()) field = doc[key].get<std::string>();
+        else ignored(key, "a text");
     };
     auto num = [&](const char* key, int& field) {
-        if (doc.contains(key) && doc[key].is_number_integer()) field = doc[key].get<int>();
+        if (!doc.contains(key)) return;
+        if (doc[key].is_number_integer()) field = doc[key].get<int>();
+        else ignored(key, "a whole number of milliseconds");
     };
     str("packageId", s.packageId);
     str("adsServer", s.adsServer);
@@ -107,6 +140,19 @@ std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
     num("requestTimeoutMs", s.requestTimeoutMs);
     num("connectTimeoutMs", s.connectTimeoutMs);
     str("analyticsCollector", s.analyticsCollector);
+    if (findings) {
+        static constexpr std::string_view kKeys[] = {"packageId", "adsServer", "analyticsServer", "crossPromoServer",
+                                                     "dataDir", "logFile", "requestTimeoutMs", "connectTimeoutMs",
+                                                     "analyticsCollector"};
+        for (const auto& [key, value] : doc.items()) {
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys)) continue;
+            const std::string near = platform::ClosestName(key, {kKeys[0], kKeys[1], kKeys[2], kKeys[3], kKeys[4],
+                                                                 kKeys[5], kKeys[6], kKeys[7], kKeys[8]});
+            findings->Add(platform::PointerChild("", key),
+                          "unknown key: the game ignores it" +
+                              (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
+        }
+    }
     return {};
 }
 

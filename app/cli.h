@@ -6,6 +6,10 @@
 
 #include "platform/app/application.h"
 
+namespace platform {
+class Findings;
+}
+
 namespace app {
 
 struct Options {
@@ -46,6 +50,12 @@ struct ParseResult {
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 /// Reads a JSON settings file into `settings`; an error text when it cannot.
 std::string LoadSettingsFile(const std::string& path, platform::Settings& settings);
+/// The same for a settings file's text, `name` naming it in the error
+/// ("settings file PATH"). With `findings`, every key it passes over (one no
+/// setting has, or a value of the wrong type) and every key the file repeats
+/// goes there as well.
+std::string ReadSettingsText(const std::string& text, const std::string& name, platform::Settings& settings,
+                             platform::Findings* findings);
 std::string HelpText();
 /// $XDG_DATA_HOME/citybus, or ~/.local/share/citybus.
 std::string DefaultDataDir();

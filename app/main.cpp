@@ -9,10 +9,18 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/lint/lint.h"
 #include "app/runner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "lint") {
+        std::string out, err;
+        const int code = app::lint::RunLintCommand({args.begin() + 1, args.end()}, out, err);
+        std::fputs(out.c_str(), stdout);
+        std::fputs(err.c_str(), stderr);
+        return code;
+    }
     app::ParseResult parsed = app::ParseCommandLine(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "citybus: %s\n", parsed.error.c_str());

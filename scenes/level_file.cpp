@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "platform/json/findings.h"
 #include "platform/json/json.h"
 
 namespace scenes {
@@ -14,30 +15,38 @@ namespace {
 
 using platform::JsonValue;
 
+// Where a field is: as the messages name it ("levelthing[1].Player") and as
+// a JSON pointer ("/levelthing/1/Player").
+struct Path {
+    std::string dotted;
+    std::string pointer;
+
+    Path Key(std::string_view key) const {
+        return {dotted.empty() ? std::string(key) : dotted + "." + std::string(key), platform::PointerChild(pointer, key)};
+    }
+    Path Index(size_t i) const { return {dotted + "[" + std::to_string(i) + "]", platform::PointerChild(pointer, i)}; }
+};
+
 // Reads typed fields out of one document, reporting "<file>: <field>: <why>"
 // and keeping the default for anything malformed.
 class Reader {
 public:
     Reader(const std::string& file, std::vector<LevelDiagnostic>& out) : file_(file), out_(out) {}
 
-    void Error(const std::string& path, const std::string& why) { out_.push_back({true, file_ + ": " + path + ": " + why}); }
-    void Warning(const std::string& path, const std::string& why) {
-        out_.push_back({false, file_ + ": " + path + ": " + why});
-    }
+    void Error(const Path& path, const std::string& why) { Add(true, path, why); }
+    void Warning(const Path& path, const std::string& why) { Add(false, path, why); }
 
-    static std::string Join(const std::string& path, std::string_view key) {
-        return path.empty() ? std::string(key) : path + "." + std::string(key);
-    }
+    static Path Join(const Path& path, std::string_view key) { return path.Key(key); }
 
     /// Warns about members that no field reads: a misspelt key would
     /// otherwise leave its field at the default without a word.
-    void CheckKnown(const JsonValue& object, const std::string& path, std::initializer_list<std::string_view> keys) {
+    void CheckKnown(const JsonValue& object, const Path& path, std::initializer_list<std::string_view> keys) {
         for (const auto& member : object.Members())
             if (std::find(keys.begin(), keys.end(), member.key) == keys.end())
                 Warning(Join(path, member.key), "unknown field, ignored");
     }
 
-    bool Bool(const JsonValue& object, const std::string& path, std::string_view key, bool fallback = false) {
+    bool Bool(const JsonValue& object, const Path& path, std::string_view key, bool fallback = false) {
         const JsonValue v = object[key];
         if (!v.Exists()) return fallback;
         if (!v.IsBool()) {
@@ -47,7 +56,7 @@ public:
         return v.AsBool();
     }
 
-    float Number(const JsonValue& object, const std::string& path, std::string_view key, float fallback = 0,
+    float Number(const JsonValue& object, const Path& path, std::string_view key, float fallback = 0,
                  float min = 0) {
         const JsonValue v = object[key];
         if (!v.Exists()) return fallback;
@@ -63,7 +72,7 @@ public:
         return value;
     }
 
-    int Count(const JsonValue& object, const std::string& path, std::string_view key) {
+    int Count(const JsonValue& object, const Path& path, std::string_view key) {
         const JsonValue v = object[key];
         if (!v.Exists()) return 0;
         if (!v.IsNumber() || v.AsFloat() < 0 || v.AsFloat() != std::floor(v.AsFloat())) {
@@ -73,7 +82,7 @@ public:
         return v.AsInt();
     }
 
-    std::string String(const JsonValue& object, const std::string& path, std::string_view key) {
+    std::string String(const JsonValue& object, const Path& path, std::string_view key) {
         const JsonValue v = object[key];
         if (!v.Exists() || v.IsNull()) return {};
         if (!v.IsString()) {
@@ -83,7 +92,7 @@ public:
         return v.Text();
     }
 
-    std::optional<std::string> OptionalString(const JsonValue& object, const std::string& path, std::string_view key) {
+    std::optional<std::string> OptionalString(const JsonValue& object, const Path& path, std::string_view key) {
         const JsonValue v = object[key];
         if (v.IsNull()) return std::nullopt;
         if (!v.IsString()) {
@@ -93,7 +102,7 @@ public:
         return v.Text();
     }
 
-    std::vector<std::string> Strings(const JsonValue& object, const std::string& path, std::string_view key) {
+    std::vector<std::string> Strings(const JsonValue& object, const Path& path, std::string_view key) {
         std::vector<std::string> out;
         const JsonValue v = object[key];
         if (v.IsNull()) return out;
@@ -103,12 +112,12 @@ public:
         }
         for (size_t i = 0; i < v.Size(); ++i) {
             if (v[i].IsString()) out.push_back(v[i].Text());
-            else Error(Join(path, key) + "[" + std::to_string(i) + "]", "expected a text");
+            else Error(Join(path, key).Index(i), "expected a text");
         }
         return out;
     }
 
-    bool Vec3(const JsonValue& v, const std::string& path, glm::vec3& out) {
+    bool Vec3(const JsonValue& v, const Path& path, glm::vec3& out) {
         if (!v.IsArray() || v.Size() != 3 || !v[0].IsNumber() || !v[1].IsNumber() || !v[2].IsNumber()) {
             Error(path, "expected an array of 3 numbers");
             return false;
@@ -119,7 +128,7 @@ public:
 
     /// {"position": [x, y, z], "rotation": [x, y, z]} (rotation optional), or
     /// just [x, y, z].
-    Pose ReadPose(const JsonValue& v, const std::string& path, std::initializer_list<std::string_view> extraKeys = {}) {
+    Pose ReadPose(const JsonValue& v, const Path& path, std::initializer_list<std::string_view> extraKeys = {}) {
         Pose pose;
         if (v.IsArray()) {
             Vec3(v, path, pose.position);
@@ -140,13 +149,13 @@ public:
         return pose;
     }
 
-    std::optional<Pose> OptionalPose(const JsonValue& object, const std::string& path, std::string_view key) {
+    std::optional<Pose> OptionalPose(const JsonValue& object, const Path& path, std::string_view key) {
         const JsonValue v = object[key];
         if (v.IsNull()) return std::nullopt;
         return ReadPose(v, Join(path, key));
     }
 
-    Pose RequiredPose(const JsonValue& object, const std::string& path, std::string_view key,
+    Pose RequiredPose(const JsonValue& object, const Path& path, std::string_view key,
                       std::initializer_list<std::string_view> extraKeys = {}) {
         const JsonValue v = object[key];
         if (v.IsNull()) {
@@ -156,18 +165,18 @@ public:
         return ReadPose(v, Join(path, key), extraKeys);
     }
 
-    std::vector<Pose> Poses(const JsonValue& v, const std::string& path) {
+    std::vector<Pose> Poses(const JsonValue& v, const Path& path) {
         std::vector<Pose> out;
         if (v.IsNull()) return out;
         if (!v.IsArray()) {
             Error(path, "expected an array of poses");
             return out;
         }
-        for (size_t i = 0; i < v.Size(); ++i) out.push_back(ReadPose(v[i], path + "[" + std::to_string(i) + "]"));
+        for (size_t i = 0; i < v.Size(); ++i) out.push_back(ReadPose(v[i], path.Index(i)));
         return out;
     }
 
-    PropKind Kind(const JsonValue& object, const std::string& path, PropKind fallback) {
+    PropKind Kind(const JsonValue& object, const Path& path, PropKind fallback) {
         const JsonValue v = object["kind"];
         if (!v.Exists()) return fallback;
         const std::string text = v.IsString() ? v.Text() : std::string();
@@ -179,14 +188,14 @@ public:
         return fallback;
     }
 
-    VehicleDef Vehicle(const JsonValue& v, const std::string& path, PropKind fallback) {
+    VehicleDef Vehicle(const JsonValue& v, const Path& path, PropKind fallback) {
         VehicleDef def;
         def.kind = v.IsObject() ? Kind(v, path, fallback) : fallback;
         def.pose = ReadPose(v, path, {"kind"});
         return def;
     }
 
-    platform::Color Colour(const JsonValue& object, const std::string& path, std::string_view key,
+    platform::Color Colour(const JsonValue& object, const Path& path, std::string_view key,
                            platform::Color fallback) {
         const JsonValue v = object[key];
         if (!v.Exists()) return fallback;
@@ -200,6 +209,10 @@ public:
     }
 
 private:
+    void Add(bool error, const Path& path, const std::string& why) {
+        out_.push_back({error, file_ + ": " + path.dotted + ": " + why, path.pointer, why});
+    }
+
     static std::string Format(float value) {
         std::ostringstream s;
         s << value;
@@ -210,7 +223,7 @@ private:
     std::vector<LevelDiagnostic>& out_;
 };
 
-LegDef ReadLeg(Reader& r, const JsonValue& v, const std::string& path) {
+LegDef ReadLeg(Reader& r, const JsonValue& v, const Path& path) {
     LegDef leg;
     if (!v.IsObject()) {
         r.Error(path, "expected an object");
@@ -224,7 +237,7 @@ LegDef ReadLeg(Reader& r, const JsonValue& v, const std::string& path) {
     else leg.Player = r.Vehicle(v["Player"], Reader::Join(path, "Player"), PropKind::Bus);
     leg.StartingPoint.pose = r.RequiredPose(v, path, "StartingPoint", {"children"});
     leg.StartingPoint.children =
-        r.Poses(v["StartingPoint"]["children"], Reader::Join(path, "StartingPoint.children"));
+        r.Poses(v["StartingPoint"]["children"], path.Key("StartingPoint").Key("children"));
     leg.ParkingPoint = r.RequiredPose(v, path, "ParkingPoint");
     if (!v["Prntcheckpoints"].IsNull())
         leg.Prntcheckpoints = r.Poses(v["Prntcheckpoints"], Reader::Join(path, "Prntcheckpoints"));
@@ -239,7 +252,7 @@ LegDef ReadLeg(Reader& r, const JsonValue& v, const std::string& path) {
     if (!extras.IsNull() && !extras.IsArray()) r.Error(Reader::Join(path, "extrathings"), "expected an array");
     for (size_t i = 0; i < extras.Size() && extras.IsArray(); ++i)
         leg.extrathings.push_back(
-            r.Vehicle(extras[i], Reader::Join(path, "extrathings") + "[" + std::to_string(i) + "]", PropKind::Car));
+            r.Vehicle(extras[i], Reader::Join(path, "extrathings").Index(i), PropKind::Car));
     if (leg.useCutscene && !leg.Cutscene) r.Error(Reader::Join(path, "Cutscene"), "missing while useCutscene is true");
     return leg;
 }
@@ -252,22 +265,25 @@ std::string LevelFileName(int index) {
     return name;
 }
 
-LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std::vector<LevelDiagnostic>& out) {
+LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std::vector<LevelDiagnostic>& out,
+                        platform::Findings* repeatedKeys) {
     LevelDef level;
     level.file = fileName;
     Reader r(fileName, out);
-    const platform::JsonDocument document = platform::JsonDocument::Parse(text);
+    const platform::JsonDocument document = platform::JsonDocument::Parse(text, repeatedKeys);
     if (!document.IsValid()) {
-        out.push_back({true, fileName + ": not valid JSON (" + document.Error() + "); level not built"});
+        const std::string why = "not valid JSON (" + document.Error() + "); level not built";
+        out.push_back({true, fileName + ": " + why, "", why});
         return level;
     }
     const JsonValue v = document.Root();
     if (!v.IsObject()) {
-        out.push_back({true, fileName + ": expected an object at the top; level not built"});
+        out.push_back({true, fileName + ": expected an object at the top; level not built", "",
+                       "expected an object at the top; level not built"});
         return level;
     }
     level.loaded = true;
-    const std::string top;
+    const Path top;
     r.CheckKnown(v, top,
                  {"Name", "botBudgetSeconds", "useTime", "time", "useObjective", "Objective", "HaveCutscene",
                   "Cutscene", "CutsceneTime", "PlayOnLast", "UseTutorial", "VehicleDriveActive", "jump",
@@ -317,36 +333,36 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
     level.IndicationSnatch = r.OptionalPose(v, top, "IndicationSnatch");
 
     const JsonValue legs = v["levelthing"];
-    if (!legs.IsArray() || legs.Size() == 0) r.Error("levelthing", "expected an array of at least one leg");
+    if (!legs.IsArray() || legs.Size() == 0) r.Error(top.Key("levelthing"), "expected an array of at least one leg");
     for (size_t i = 0; i < legs.Size() && legs.IsArray(); ++i)
-        level.levelthing.push_back(ReadLeg(r, legs[i], "levelthing[" + std::to_string(i) + "]"));
+        level.levelthing.push_back(ReadLeg(r, legs[i], top.Key("levelthing").Index(i)));
 
     level.useUpperStands = r.Bool(v, top, "useUpperStands");
     level.UpperStand = r.OptionalPose(v, top, "UpperStand");
     level.KillEnemy = r.Bool(v, top, "KillEnemy");
-    level.Enemies = r.Poses(v["Enemies"], "Enemies");
+    level.Enemies = r.Poses(v["Enemies"], top.Key("Enemies"));
     const JsonValue arrowLegs = v["CVehicle"];
-    if (!arrowLegs.IsNull() && !arrowLegs.IsArray()) r.Error("CVehicle", "expected an array of leg indices");
+    if (!arrowLegs.IsNull() && !arrowLegs.IsArray()) r.Error(top.Key("CVehicle"), "expected an array of leg indices");
     for (size_t i = 0; i < arrowLegs.Size() && arrowLegs.IsArray(); ++i) {
         const JsonValue e = arrowLegs[i];
         const int leg = e.IsNumber() ? e.AsInt(-1) : -1;
         if (leg < 0 || static_cast<size_t>(leg) >= level.levelthing.size())
-            r.Error("CVehicle[" + std::to_string(i) + "]", "expected the index of a leg (0 to " +
+            r.Error(top.Key("CVehicle").Index(i), "expected the index of a leg (0 to " +
                                                               std::to_string(level.levelthing.size()) + " - 1)");
         else
             level.CVehicle.push_back(leg);
     }
 
     const JsonValue zones = v["zones"];
-    if (!zones.IsNull() && !zones.IsArray()) r.Error("zones", "expected an array of zones");
+    if (!zones.IsNull() && !zones.IsArray()) r.Error(top.Key("zones"), "expected an array of zones");
     for (size_t i = 0; i < zones.Size() && zones.IsArray(); ++i) {
-        const std::string path = "zones[" + std::to_string(i) + "]";
+        const Path path = top.Key("zones").Index(i);
         const JsonValue z = zones[i];
         ZoneDef zone;
         zone.pose = r.ReadPose(z, path, {"tag", "size"});
         zone.tag = r.String(z, path, "tag");
-        if (zone.tag.empty()) r.Error(path + ".tag", "missing");
-        if (z["size"].Exists()) r.Vec3(z["size"], path + ".size", zone.size);
+        if (zone.tag.empty()) r.Error(path.Key("tag"), "missing");
+        if (z["size"].Exists()) r.Vec3(z["size"], path.Key("size"), zone.size);
         level.zones.push_back(zone);
     }
     if (v["trafficVehicles"].Exists()) level.trafficVehicles = r.Count(v, top, "trafficVehicles");
@@ -354,32 +370,33 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
     const JsonValue mix = v["trafficMix"];
     if (mix.Exists() && !mix.IsNull()) {
         if (!mix.IsObject()) {
-            r.Error("trafficMix", "expected {\"car\": n, \"bus\": n, \"bike\": n}");
+            r.Error(top.Key("trafficMix"), "expected {\"car\": n, \"bus\": n, \"bike\": n}");
         } else {
-            r.CheckKnown(mix, "trafficMix", {"car", "bus", "bike"});
-            level.trafficMix.car = mix["car"].Exists() ? r.Count(mix, "trafficMix", "car") : 0;
-            level.trafficMix.bus = mix["bus"].Exists() ? r.Count(mix, "trafficMix", "bus") : 0;
-            level.trafficMix.bike = mix["bike"].Exists() ? r.Count(mix, "trafficMix", "bike") : 0;
+            const Path at = top.Key("trafficMix");
+            r.CheckKnown(mix, at, {"car", "bus", "bike"});
+            level.trafficMix.car = mix["car"].Exists() ? r.Count(mix, at, "car") : 0;
+            level.trafficMix.bus = mix["bus"].Exists() ? r.Count(mix, at, "bus") : 0;
+            level.trafficMix.bike = mix["bike"].Exists() ? r.Count(mix, at, "bike") : 0;
             if (level.trafficMix.car + level.trafficMix.bus + level.trafficMix.bike == 0)
-                r.Error("trafficMix", "every weight is 0; no traffic would drive");
+                r.Error(at, "every weight is 0; no traffic would drive");
         }
     }
 
     // Inconsistencies the level would only meet in play.
-    if (level.useTime && level.time <= 0) r.Error("time", "must be above 0 on a timed level (useTime)");
-    if (level.useObjective && level.Objective.empty()) r.Error("Objective", "empty while useObjective is true");
-    if (level.HaveCutscene && !level.Cutscene) r.Error("Cutscene", "missing while HaveCutscene is true");
-    if (level.useUpperStands && !level.UpperStand) r.Error("UpperStand", "missing while useUpperStands is true");
-    if (level.KillEnemy && level.Enemies.empty()) r.Error("Enemies", "empty on a kill level (KillEnemy)");
+    if (level.useTime && level.time <= 0) r.Error(top.Key("time"), "must be above 0 on a timed level (useTime)");
+    if (level.useObjective && level.Objective.empty()) r.Error(top.Key("Objective"), "empty while useObjective is true");
+    if (level.HaveCutscene && !level.Cutscene) r.Error(top.Key("Cutscene"), "missing while HaveCutscene is true");
+    if (level.useUpperStands && !level.UpperStand) r.Error(top.Key("UpperStand"), "missing while useUpperStands is true");
+    if (level.KillEnemy && level.Enemies.empty()) r.Error(top.Key("Enemies"), "empty on a kill level (KillEnemy)");
     for (size_t i = 0; i < level.levelthing.size(); ++i) {
         const LegDef& leg = level.levelthing[i];
-        const std::string path = "levelthing[" + std::to_string(i) + "]";
+        const Path path = top.Key("levelthing").Index(i);
         if (leg.useMoveExtrathings && leg.StartingPoint.children.size() < leg.extrathings.size())
-            r.Error(path + ".StartingPoint.children",
+            r.Error(path.Key("StartingPoint").Key("children"),
                     "has " + std::to_string(leg.StartingPoint.children.size()) + " poses but extrathings has " +
                         std::to_string(leg.extrathings.size()));
         if (leg.Prntcheckpoints && leg.Prntcheckpoints->empty())
-            r.Error(path + ".Prntcheckpoints", "empty; use null for a leg without a route");
+            r.Error(path.Key("Prntcheckpoints"), "empty; use null for a leg without a route");
     }
     return level;
 }
@@ -392,7 +409,8 @@ std::vector<LevelDef> LoadLevelFiles(const std::filesystem::path& directory, int
         const std::string name = LevelFileName(i);
         std::ifstream file(directory / name, std::ios::binary);
         if (!file) {
-            out.push_back({true, name + ": cannot be read from " + directory.string() + "; level not built"});
+            const std::string why = "cannot be read from " + directory.string() + "; level not built";
+            out.push_back({true, name + ": " + why, "", why});
             LevelDef missing;
             missing.file = name;
             levels.push_back(std::move(missing));

@@ -14,6 +14,10 @@
 
 #include "platform/core/color.h"
 
+namespace platform {
+class Findings;
+}
+
 namespace scenes {
 
 /// World position and Euler rotation (degrees).
@@ -120,11 +124,19 @@ struct LevelDiagnostic {
     bool error = true;
     /// "level_04.json: levelthing[1].StartingPoint.position: expected ..."
     std::string message;
+    /// The field as a JSON pointer ("/levelthing/1/StartingPoint/position");
+    /// empty for the file as a whole.
+    std::string pointer;
+    /// The message without the file and the field ("expected ...").
+    std::string why;
 };
 
 /// Parses one level document. Field errors are reported and the field keeps
 /// its default; a text that is not JSON gives a record with `loaded` false.
-LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std::vector<LevelDiagnostic>& out);
+/// Keys an object repeats (read at their last value) go to `repeatedKeys`
+/// when it is given.
+LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std::vector<LevelDiagnostic>& out,
+                        platform::Findings* repeatedKeys = nullptr);
 
 /// Reads level_00.json .. level_<count-1>.json from `directory`; a missing or
 /// unreadable file gives a record with `loaded` false and an error.

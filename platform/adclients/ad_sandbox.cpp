@@ -9,6 +9,7 @@
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/json/findings.h"
 #include "platform/json/json.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
@@ -42,20 +43,50 @@ bool IsRuleKey(std::string_view key) {
     return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; });
 }
 
-bool ReadSeconds(const JsonValue& v, const std::string& where, bool zeroAllowed, double& out, std::string& error) {
+// The faults of one sandbox file: the first is the log line's; every one
+// goes to the findings, when they are wanted. Each names its member as the
+// log line does ("AdMob.rewarded.fill") and as a pointer.
+class Faults {
+public:
+    explicit Faults(Findings* findings) : findings_(findings) {}
+
+    void Add(const std::string& pointer, const std::string& subject, const std::string& rest) {
+        if (first_.empty()) first_ = subject.empty() ? rest : subject + " " + rest;
+        if (findings_) findings_->Add(pointer, rest + "; the game ignores the whole file and uses the default sandbox");
+    }
+    bool Any() const { return !first_.empty(); }
+    const std::string& First() const { return first_; }
+    bool Collecting() const { return findings_ != nullptr; }
+
+private:
+    Findings* findings_;
+    std::string first_;
+};
+
+struct Where {
+    std::string dotted;   // "AdMob.rewarded"
+    std::string pointer;  // "/AdMob/rewarded"
+    Where Key(std::string_view key) const {
+        return {dotted.empty() ? std::string(key) : dotted + "." + std::string(key), PointerChild(pointer, key)};
+    }
+};
+
+void ReadSeconds(const JsonValue& v, const Where& at, bool zeroAllowed, double& out, Faults& faults) {
     if (!v.IsNumber() || !std::isfinite(v.AsFloat()) || v.AsFloat() < 0 || (!zeroAllowed && v.AsFloat() == 0) ||
         v.AsFloat() > kMaxSeconds) {
-        error = where + " must be a number of seconds " + (zeroAllowed ? "from 0" : "above 0") + " to 3600";
-        return false;
+        faults.Add(at.pointer, at.dotted,
+                   std::string("must be a number of seconds ") + (zeroAllowed ? "from 0" : "above 0") + " to 3600");
+        return;
     }
     out = v.AsFloat();
-    return true;
 }
 
 // Applies the rule members of `object` (others are the caller's) on `rule`.
-bool ApplyRule(const JsonValue& object, const std::string& where, SandboxRule& rule, std::string& error) {
+// Stops at the first fault unless every fault is wanted.
+void ApplyRule(const JsonValue& object, const Where& where, SandboxRule& rule, Faults& faults) {
     for (const auto& [key, value] : object.Members()) {
-        const std::string at = where + "." + key;
+        if (faults.Any() && !faults.Collecting()) return;
+        const Where at = where.Key(key);
         if (key == "fill") {
             if (value.IsString() && value.Text() == "always") {
                 rule.fill = SandboxRule::Fill::Always;
@@ -65,19 +96,18 @@ bool ApplyRule(const JsonValue& object, const std::string& where, SandboxRule& r
                 rule.fill = SandboxRule::Fill::Chance;
                 rule.chance = value.AsFloat();
             } else {
-                error = at + " must be \"always\", \"never\" or a probability from 0 to 1";
-                return false;
+                faults.Add(at.pointer, at.dotted, "must be \"always\", \"never\" or a probability from 0 to 1");
             }
         } else if (key == "loadSeconds") {
-            if (!ReadSeconds(value, at, true, rule.loadSeconds, error)) return false;
+            ReadSeconds(value, at, true, rule.loadSeconds, faults);
         } else if (key == "showSeconds") {
-            if (!ReadSeconds(value, at, false, rule.showSeconds, error)) return false;
+            ReadSeconds(value, at, false, rule.showSeconds, faults);
         } else if (key == "closeAfter") {
-            if (!ReadSeconds(value, at, true, rule.closeAfter, error)) return false;
+            ReadSeconds(value, at, true, rule.closeAfter, faults);
         } else if (key == "loadError" || key == "showError") {
             if (!value.IsString()) {
-                error = at + " must be a text";
-                return false;
+                faults.Add(at.pointer, at.dotted, "must be a text");
+                continue;
             }
             (key == "loadError" ? rule.loadError : rule.showError) = value.Text();
         } else if (key == "outcome") {
@@ -89,13 +119,13 @@ bool ApplyRule(const JsonValue& object, const std::string& where, SandboxRule& r
             const auto it = std::find_if(std::begin(kOutcomes), std::end(kOutcomes),
                                          [&](const auto& o) { return value.IsString() && value.Text() == o.first; });
             if (it == std::end(kOutcomes)) {
-                error = at + " must be \"completed\", \"skipped\", \"failedToShow\" or \"closedEarly\"";
-                return false;
+                faults.Add(at.pointer, at.dotted,
+                           "must be \"completed\", \"skipped\", \"failedToShow\" or \"closedEarly\"");
+                continue;
             }
             rule.outcome = it->second;
         }
     }
-    return true;
 }
 
 }  // namespace
@@ -138,65 +168,92 @@ const char* FormatTitle(AdFormat format) {
     return "?";
 }
 
-std::optional<SandboxConfig> SandboxConfig::Parse(std::string_view text, std::string* error) {
-    std::string why;
-    auto fail = [&](std::string reason) -> std::optional<SandboxConfig> {
-        if (error) *error = std::move(reason);
+std::optional<SandboxConfig> SandboxConfig::Parse(std::string_view text, std::string* error, Findings* findings) {
+    Faults faults(findings);
+    // Without findings the read stops at its first fault.
+    auto stop = [&] { return faults.Any() && !faults.Collecting(); };
+    auto result = [&](std::optional<SandboxConfig> config) -> std::optional<SandboxConfig> {
+        if (!faults.Any()) return config;
+        if (error) *error = faults.First();
         return std::nullopt;
     };
-    const JsonDocument doc = JsonDocument::Parse(text);
-    if (!doc.IsValid()) return fail("not JSON (" + doc.Error() + ")");
+    const JsonDocument doc = JsonDocument::Parse(text, findings);
+    if (!doc.IsValid()) {
+        faults.Add("", "", "not JSON (" + doc.Error() + ")");
+        return result(std::nullopt);
+    }
     const JsonValue root = doc.Root();
-    if (!root.IsObject()) return fail("the top level must be an object");
+    if (!root.IsObject()) {
+        faults.Add("", "", "the top level must be an object");
+        return result(std::nullopt);
+    }
 
     SandboxConfig config;
+    const Where top;
     // Layers, weakest first: the built-in rule, "default", a network's own
     // members, then its format sections.
     SandboxRule base;
     if (const JsonValue d = root["default"]; d.Exists()) {
-        if (!d.IsObject()) return fail("default must be an object");
+        const Where at = top.Key("default");
+        if (!d.IsObject()) faults.Add(at.pointer, at.dotted, "must be an object");
         for (const auto& [key, value] : d.Members())
-            if (!IsRuleKey(key)) return fail("default." + key + " is not a rule member");
-        if (!ApplyRule(d, "default", base, why)) return fail(why);
+            if (!IsRuleKey(key) && !stop()) faults.Add(at.Key(key).pointer, at.Key(key).dotted, "is not a rule member");
+        if (!stop()) ApplyRule(d, at, base, faults);
+        if (stop()) return result(std::nullopt);
     }
     for (auto& formats : config.rules) formats.fill(base);
 
     for (const auto& [key, value] : root.Members()) {
+        if (stop()) break;
         if (key == "default") continue;
+        const Where at = top.Key(key);
         if (key == "seed") {
             if (!value.IsNumber() || value.AsFloat() < 0 || value.AsFloat() > 4294967295.0 ||
                 value.AsFloat() != std::floor(value.AsFloat()))
-                return fail("seed must be a whole number from 0 to 4294967295");
-            config.seed = static_cast<std::uint32_t>(std::stod(value.Text()));
+                faults.Add(at.pointer, at.dotted, "must be a whole number from 0 to 4294967295");
+            else
+                config.seed = static_cast<std::uint32_t>(std::stod(value.Text()));
             continue;
         }
         const auto network = std::find_if(kNetworks.begin(), kNetworks.end(),
                                           [&](AdNetwork n) { return key == NetworkKey(n); });
-        if (network == kNetworks.end())
-            return fail(key + " is not a member of a sandbox file (seed, default, AdMob, UnityAds, AudienceNetwork, IronSource)");
-        if (!value.IsObject()) return fail(key + " must be an object");
+        if (network == kNetworks.end()) {
+            faults.Add(at.pointer, at.dotted,
+                       "is not a member of a sandbox file (seed, default, AdMob, UnityAds, AudienceNetwork, IronSource)");
+            continue;
+        }
+        if (!value.IsObject()) {
+            faults.Add(at.pointer, at.dotted, "must be an object");
+            continue;
+        }
         SandboxRule networkRule = base;
         for (const auto& [member, v] : value.Members()) {
             const bool isFormat = std::any_of(kFormats.begin(), kFormats.end(),
                                               [&](AdFormat f) { return member == FormatKey(f); });
-            if (!isFormat && !IsRuleKey(member))
-                return fail(key + "." + member + " is neither a format (banner, interstitial, rewarded) nor a rule member");
+            if (!isFormat && !IsRuleKey(member) && !stop())
+                faults.Add(at.Key(member).pointer, at.Key(member).dotted,
+                           "is neither a format (banner, interstitial, rewarded) nor a rule member");
         }
-        if (!ApplyRule(value, key, networkRule, why)) return fail(why);
+        if (!stop()) ApplyRule(value, at, networkRule, faults);
         for (AdFormat format : kFormats) {
+            if (stop()) break;
             SandboxRule rule = networkRule;
             const JsonValue section = value[FormatKey(format)];
             if (section.Exists()) {
-                const std::string where = key + "." + FormatKey(format);
-                if (!section.IsObject()) return fail(where + " must be an object");
+                const Where where = at.Key(FormatKey(format));
+                if (!section.IsObject()) {
+                    faults.Add(where.pointer, where.dotted, "must be an object");
+                    continue;
+                }
                 for (const auto& [member, v] : section.Members())
-                    if (!IsRuleKey(member)) return fail(where + "." + member + " is not a rule member");
-                if (!ApplyRule(section, where, rule, why)) return fail(why);
+                    if (!IsRuleKey(member) && !stop())
+                        faults.Add(where.Key(member).pointer, where.Key(member).dotted, "is not a rule member");
+                if (!stop()) ApplyRule(section, where, rule, faults);
             }
             config.Rule(*network, format) = rule;
         }
     }
-    return config;
+    return result(config);
 }
 
 // ---- The sandbox -------------------------------------------------------------

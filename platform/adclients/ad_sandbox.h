@@ -41,6 +41,7 @@
 #include "platform/core/object.h"
 
 namespace platform {
+class Findings;
 class Text;
 }
 
@@ -104,8 +105,11 @@ struct SandboxConfig {
     static SandboxConfig Default() { return {}; }
     /// Reads a sandbox file's text. Nothing is half-read: any fault (not
     /// JSON, not an object, an unknown member, a value of the wrong kind or
-    /// out of range) gives nullopt and says where in `error`.
-    static std::optional<SandboxConfig> Parse(std::string_view text, std::string* error);
+    /// out of range) gives nullopt and says where in `error` (the first
+    /// fault). With `findings`, every fault goes there with its pointer, and
+    /// each member an object repeats (read at its last value).
+    static std::optional<SandboxConfig> Parse(std::string_view text, std::string* error,
+                                              Findings* findings = nullptr);
 };
 
 /// A full-screen ad on show, as the overlay presents it.

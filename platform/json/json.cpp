@@ -1,5 +1,8 @@
 #include "platform/json/json.h"
 
+#include <optional>
+#include <unordered_set>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -7,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "platform/json/findings.h"
 
 namespace platform {
 namespace {
@@ -39,15 +44,75 @@ bool FitsInt32(double value) {
 
 }  // namespace
 
-JsonDocument JsonDocument::Parse(std::string_view text) {
+JsonDocument JsonDocument::Parse(std::string_view text) { return Parse(text, nullptr); }
+
+JsonDocument JsonDocument::Parse(std::string_view text, Findings* findings) {
+    using Event = nlohmann::ordered_json::parse_event_t;
+    // The containers open at the parser's position. A container's pointer is
+    // spelt out only when a repeated name inside it needs it, so that deep
+    // documents cost no more than flat ones.
+    struct Open {
+        Open(bool isObject, std::string name) : object(isObject), token(std::move(name)) {}
+        bool object;
+        std::string token;     // the member name or element index it is at
+        std::size_t next = 0;  // an array's next element
+        std::string key;       // an object's latest member name
+        std::unordered_set<std::string> keys;
+        std::optional<std::string> pointer;
+    };
+    // Enough to show a maker every slip; a document repeating names by the
+    // thousand is reported by its first ones.
+    constexpr std::size_t kMaxRepeats = 100;
+    std::vector<Open> open;
+    std::vector<Finding> repeats;
+    auto pointerOf = [&](std::size_t depth) -> const std::string& {
+        std::size_t known = depth;
+        while (known > 0 && !open[known - 1].pointer) --known;
+        for (std::size_t i = known; i <= depth; ++i)
+            open[i].pointer = i == 0 ? std::string() : PointerChild(*open[i - 1].pointer, open[i].token);
+        return *open[depth].pointer;
+    };
+    auto elementDone = [&] {
+        if (!open.empty() && !open.back().object) ++open.back().next;
+    };
+    nlohmann::ordered_json::parser_callback_t watch = [&](int, Event event, nlohmann::ordered_json& parsed) {
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start: {
+                std::string token;
+                if (!open.empty()) token = open.back().object ? open.back().key : std::to_string(open.back().next);
+                open.emplace_back(event == Event::object_start, std::move(token));
+                break;
+            }
+            case Event::key: {
+                Open& object = open.back();
+                object.key = parsed.is_string() ? parsed.get_ref<const std::string&>() : std::string();
+                if (!object.keys.insert(object.key).second && repeats.size() < kMaxRepeats)
+                    repeats.push_back({PointerChild(pointerOf(open.size() - 1), object.key),
+                                       QuoteJson(object.key) + " appears more than once: the game reads only its "
+                                                               "last value"});
+                break;
+            }
+            case Event::object_end:
+            case Event::array_end:
+                open.pop_back();
+                elementDone();
+                break;
+            case Event::value: elementDone(); break;
+        }
+        return true;
+    };
     JsonDocument document;
     try {
         document.root_ = std::make_shared<const nlohmann::ordered_json>(
-            nlohmann::ordered_json::parse(text.begin(), text.end()));
+            findings ? nlohmann::ordered_json::parse(text.begin(), text.end(), watch)
+                     : nlohmann::ordered_json::parse(text.begin(), text.end()));
     } catch (const std::exception& e) {
         document.root_.reset();
         document.error_ = e.what();
+        return document;
     }
+    for (Finding& f : repeats) findings->Add(std::move(f.pointer), std::move(f.message));
     return document;
 }
 

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class Findings;
+
 struct JsonMember;
 
 /// A view of one value inside a parsed document. A view shares ownership of
@@ -83,6 +85,9 @@ public:
     /// Parses the whole text; trailing garbage, an empty text or a syntax
     /// error give a document that is not valid.
     static JsonDocument Parse(std::string_view text);
+    /// The same document; each member name an object repeats is also added
+    /// to `findings` (null: none), at its pointer.
+    static JsonDocument Parse(std::string_view text, Findings* findings);
 
     bool IsValid() const { return root_ != nullptr; }
     /// Why the parse failed, with the byte position; empty when valid.

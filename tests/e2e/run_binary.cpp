@@ -1,13 +1,18 @@
 #include "tests/e2e/run_binary.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -19,6 +24,49 @@ std::string GameBinary() {
     const char* bin = std::getenv("CITYBUS_BIN");
     return bin ? bin : "citybus";
 }
+
+DevServerProcess::DevServerProcess(const std::string& root, const std::vector<std::string>& extraArgs) {
+    static int serial = 0;
+    const std::string stem = (std::filesystem::temp_directory_path() /
+                              ("citybus-devserver-" + std::to_string(::getpid()) + "-" + std::to_string(++serial)))
+                                 .string();
+    out_ = stem + ".out";
+    err_ = stem + ".err";
+    const char* build = std::getenv("CITYBUS_BUILD_DIR");
+    std::vector<std::string> argv = {std::string(build ? build : ".") + "/citybus-devserver", "--root", root,
+                                     "--port", "0"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    // Its first line: "... serving DIR on http://127.0.0.1:PORT".
+    const std::regex serving(R"(serving .* on http://127\.0\.0\.1:(\d+))");
+    for (int i = 0; pid_ > 0 && i < 1000 && port_ < 0; ++i) {
+        std::smatch m;
+        const std::string out = ReadFile(out_);
+        if (std::regex_search(out, m, serving)) port_ = std::stoi(m[1]);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+DevServerProcess::~DevServerProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+}
+
+std::string DevServerProcess::Output() const { return ReadFile(out_) + ReadFile(err_); }
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
