@@ -3,6 +3,9 @@
 // comment):
 //   wait SECONDS            game frames for that much frame time
 //   frames N                N frames
+//   waitfor PATH            frames until an active object is at PATH (at most
+//                           waitForSeconds of real time: what it waits for may
+//                           come from a download, which headless frames outrun)
 //   click PATH              the button at that object path ('/'-separated from a root)
 //   click @Class.operation  the first active, interactable button bound to it
 //   hold PATH down|up       press or release a hold button
@@ -13,6 +16,7 @@
 //   quit                    ends the run
 // A failed command logs an error line and the run goes on; Failed() tells
 // the exit status.
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -45,6 +49,9 @@ public:
     bool Failed() const { return failures_ > 0; }
     int failures() const { return failures_; }
 
+    /// Real seconds a waitfor waits before it fails.
+    double waitForSeconds = 20;
+
     std::function<bool(bool on)> onAutoplay;
     std::function<bool(const std::string& path)> onScreenshot;
     std::ostream* out = nullptr;
@@ -65,6 +72,9 @@ private:
     int failures_ = 0;
     std::string source_;
     std::string releaseKey_;
+    // When the running waitfor began, real time.
+    std::chrono::steady_clock::time_point waitStart_{};
+    bool waiting_ = false;
 };
 
 }  // namespace platform
