@@ -139,9 +139,9 @@ void BM_BusiestLevelHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestLevelHeadless)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// No target ("inf"): drawing on a software renderer costs what it costs; the
-// figures are printed so that a regression in either mode shows.
-CITYBUS_RATIO("xvfb_window_vs_headless_frame_time", "BM_BusiestLevelXvfbWindow", "BM_BusiestLevelHeadless",
-              std::numeric_limits<double>::infinity());
+// Drawing on a software renderer costs what it costs; the look (shadows,
+// fog, textures) must not make a window frame dearer than about 25 headless
+// frames of the level in play.
+CITYBUS_RATIO("xvfb_window_vs_headless_frame_time", "BM_BusiestLevelXvfbWindow", "BM_BusiestLevelHeadless", 25);
 
 }  // namespace
