@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
