@@ -1,32 +1,130 @@
 #include "app/cli.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app/checked_input.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
 
 namespace app {
 namespace {
 
+using platform::Settings;
+
+// Counts on the command line are strict whole numbers in range (no " 5",
+// "+5", "0x10" or "2.9").
 bool ToInt(const std::string& s, int& out, int lo, int hi) {
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || !end || *end != '\0' || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
+    const auto v = platform::ParseWholeNumber(s, lo, hi);
+    if (v) out = static_cast<int>(*v);
+    return v.has_value();
 }
 
-bool ToDouble(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0' && out > 0 && out < 1e9;
+// Longest run --seconds may ask for.
+constexpr double kMaxSeconds = 86400;
+// Frame steps: finer than 1 ms only multiplies frames; coarser than 0.1 s
+// lets vehicles pass through walls.
+constexpr double kMinDt = 1.0 / 1000, kMaxDt = 1.0 / 10;
+
+// A frame step in seconds: a decimal number or a fraction "1/N".
+std::optional<double> ToStep(const std::string& s) {
+    if (s.rfind("1/", 0) == 0) {
+        const auto n = platform::ParseWholeNumber(std::string_view(s).substr(2), 10, 1000);
+        if (!n) return std::nullopt;
+        return 1.0 / static_cast<double>(*n);
+    }
+    return platform::ParseDecimal(s, kMinDt, kMaxDt);
+}
+
+// The settings a file and the command line share, each checked by one rule
+// whichever of them gives the value.
+struct SettingDef {
+    enum class Kind { Text, NonEmptyText, Folder, Milliseconds };
+    const char* key;   // in the settings file
+    const char* flag;  // on the command line; null when only the file sets it
+    Kind kind;
+    std::string Settings::*text = nullptr;
+    int Settings::*number = nullptr;
+};
+
+constexpr std::int64_t kMaxMilliseconds = 600000;
+
+const SettingDef kSettings[] = {
+    {"packageId", "--package-id", SettingDef::Kind::NonEmptyText, &Settings::packageId},
+    {"adsServer", "--ads-server", SettingDef::Kind::Text, &Settings::adsServer},
+    {"analyticsServer", "--analytics-server", SettingDef::Kind::Text, &Settings::analyticsServer},
+    {"crossPromoServer", "--crosspromo-server", SettingDef::Kind::Text, &Settings::crossPromoServer},
+    {"dataDir", "--data-dir", SettingDef::Kind::Folder, &Settings::dataDir},
+    {"logFile", "--log-file", SettingDef::Kind::NonEmptyText, &Settings::logFile},
+    {"requestTimeoutMs", "--request-timeout-ms", SettingDef::Kind::Milliseconds, nullptr, &Settings::requestTimeoutMs},
+    {"connectTimeoutMs", nullptr, SettingDef::Kind::Milliseconds, nullptr, &Settings::connectTimeoutMs},
+    {"analyticsCollector", "--analytics-collector", SettingDef::Kind::Text, &Settings::analyticsCollector},
+};
+
+const SettingDef* FlagSetting(const std::string& flag) {
+    for (const SettingDef& d : kSettings)
+        if (d.flag && flag == d.flag) return &d;
+    return nullptr;
+}
+
+const SettingDef* FileSetting(const std::string& key) {
+    for (const SettingDef& d : kSettings)
+        if (key == d.key) return &d;
+    return nullptr;
+}
+
+// `name` is the flag, or the file and key: the message says where to look.
+std::string Refusal(const SettingDef& d, const std::string& name, const std::string& shown) {
+    std::string needs;
+    switch (d.kind) {
+        case SettingDef::Kind::Text: needs = "a text"; break;
+        case SettingDef::Kind::NonEmptyText: needs = "a text that is not empty"; break;
+        case SettingDef::Kind::Folder: needs = "a folder, a text that is not empty"; break;
+        case SettingDef::Kind::Milliseconds:
+            needs = "milliseconds, a whole number from 1 to " + std::to_string(kMaxMilliseconds);
+            break;
+    }
+    return name + " needs " + needs + ", got " + shown;
+}
+
+std::string SetNumber(const SettingDef& d, const std::string& name, std::int64_t n, const std::string& shown,
+                      Settings& s) {
+    if (n < 1 || n > kMaxMilliseconds) return Refusal(d, name, shown);
+    s.*d.number = static_cast<int>(n);
+    return {};
+}
+
+std::string SetText(const SettingDef& d, const std::string& name, const std::string& text, const std::string& shown,
+                    Settings& s) {
+    if (d.kind != SettingDef::Kind::Text && text.empty()) return Refusal(d, name, shown);
+    s.*d.text = text;
+    return {};
+}
+
+// A flag's value is text; its numbers are written in decimal.
+std::string SetFromFlag(const SettingDef& d, const std::string& text, Settings& s) {
+    const std::string shown = "'" + text + "'";
+    if (!d.number) return SetText(d, d.flag, text, shown, s);
+    const auto n = platform::ParseWholeNumber(text, std::numeric_limits<std::int64_t>::min(),
+                                              std::numeric_limits<std::int64_t>::max());
+    return n ? SetNumber(d, d.flag, *n, shown, s) : Refusal(d, d.flag, shown);
+}
+
+// A settings file's numbers must be JSON integers and its texts JSON strings.
+std::string SetFromJson(const SettingDef& d, const std::string& name, const nlohmann::json& v, Settings& s) {
+    const std::string shown = v.dump();
+    if (!d.number) return v.is_string() ? SetText(d, name, v.get<std::string>(), shown, s) : Refusal(d, name, shown);
+    if (!v.is_number_integer()) return Refusal(d, name, shown);
+    if (v.is_number_unsigned() &&
+        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return Refusal(d, name, shown);
+    return SetNumber(d, name, v.get<std::int64_t>(), shown, s);
 }
 
 // "4,2,16,7": levels 0 to 19 in the order given; repeats are played again.
@@ -63,17 +161,22 @@ Usage: citybus [options]
   --help                    show this text and exit
   --version                 print the version and exit
   --headless                run without a window or sound (the default when no display is present)
-  --frames N                run N frames, then exit
-  --seconds S               run S seconds of game frames, then exit
-  --dt SECONDS              fixed frame step in headless mode (default 1/60)
+  --frames N                run N frames (at most 10000000), then exit
+  --seconds S               run S seconds of game frames (at most 86400), then exit
+  --dt SECONDS              fixed frame step in headless mode, 0.001 to 0.1 or 1/N
+                            for N from 10 to 1000 (default 1/60)
   --data-dir DIR            where progress, logs and analytics files live
                             (default $XDG_DATA_HOME/citybus)
-  --config FILE             a JSON settings file; flags override it
+  --config FILE             a JSON settings file; flags override it. Keys:
+                            packageId, adsServer, analyticsServer, crossPromoServer,
+                            dataDir, logFile, analyticsCollector (texts),
+                            requestTimeoutMs, connectTimeoutMs (whole milliseconds,
+                            1 to 600000)
   --package-id ID           package identifier (default com.citybus.game)
   --ads-server HOST         the ads configuration server
   --analytics-server HOST   the analytics configuration server
   --crosspromo-server HOST  the cross-promotion server
-  --request-timeout-ms N    total time limit of each download
+  --request-timeout-ms N    total time limit of each download (1 to 600000)
   --log-file FILE           log file (default <data-dir>/citybus.log)
   --level N                 start straight in the gameplay scene at level N (0-19)
   --levels A-B              with --autoplay: play levels A to B in turn and print a table
@@ -94,18 +197,12 @@ Usage: citybus [options]
 }
 
 std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
-    std::ifstream in(path);
-    if (!in) return "settings file " + path + " cannot be read";
     std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        text.clear();  // a folder opens, and fails only when read
-    }
+    if (std::string why = platform::ReadTextFile(path, text); !why.empty()) return "settings file " + path + " " + why;
     return ReadSettingsText(text, "settings file " + path, s, nullptr);
 }
 
-std::string ReadSettingsText(const std::string& text, const std::string& name, platform::Settings& s,
+std::string ReadSettingsText(std::string_view text, const std::string& name, platform::Settings& s,
                              platform::Findings* findings) {
     if (findings) platform::JsonDocument::Parse(text, findings);  // for the keys it repeats
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
@@ -113,47 +210,38 @@ std::string ReadSettingsText(const std::string& text, const std::string& name, p
         if (findings) findings->Add("", "not a JSON object: the game does not start (exit code 2)");
         return name + " is not a JSON object";
     }
-    // A value of the wrong type is passed over, as a key no setting has.
-    auto ignored = [&](const char* key, const char* needs) {
-        if (findings)
-            findings->Add(platform::PointerChild("", key), std::string("needs ") + needs + ", got " +
-                                                               doc[key].dump(-1, ' ', false,
-                                                                             nlohmann::json::error_handler_t::replace) +
-                                                               ": the game ignores it and keeps its default");
-    };
-    auto str = [&](const char* key, std::string& field) {
-        if (!doc.contains(key)) return;
-        if (doc[key].is_string()) field = doc[key].get<std::string>();
-        else ignored(key, "a text");
-    };
-    auto num = [&](const char* key, int& field) {
-        if (!doc.contains(key)) return;
-        if (doc[key].is_number_integer()) field = doc[key].get<int>();
-        else ignored(key, "a whole number of milliseconds");
-    };
-    str("packageId", s.packageId);
-    str("adsServer", s.adsServer);
-    str("analyticsServer", s.analyticsServer);
-    str("crossPromoServer", s.crossPromoServer);
-    str("dataDir", s.dataDir);
-    str("logFile", s.logFile);
-    num("requestTimeoutMs", s.requestTimeoutMs);
-    num("connectTimeoutMs", s.connectTimeoutMs);
-    str("analyticsCollector", s.analyticsCollector);
-    if (findings) {
-        static constexpr std::string_view kKeys[] = {"packageId", "adsServer", "analyticsServer", "crossPromoServer",
-                                                     "dataDir", "logFile", "requestTimeoutMs", "connectTimeoutMs",
-                                                     "analyticsCollector"};
-        for (const auto& [key, value] : doc.items()) {
-            if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys)) continue;
-            const std::string near = platform::ClosestName(key, {kKeys[0], kKeys[1], kKeys[2], kKeys[3], kKeys[4],
-                                                                 kKeys[5], kKeys[6], kKeys[7], kKeys[8]});
-            findings->Add(platform::PointerChild("", key),
-                          "unknown key: the game ignores it" +
-                              (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
+    // The game stops at the first fault; findings name every one.
+    std::string first;
+    for (const auto& [key, value] : doc.items()) {
+        std::string error;
+        const SettingDef* d = FileSetting(key);
+        if (!d) {
+            std::string known;
+            std::vector<std::string> keys;
+            for (const SettingDef& k : kSettings) {
+                known += (known.empty() ? "" : ", ") + std::string(k.key);
+                keys.push_back(k.key);
+            }
+            error = name + ": unknown key '" + key + "' (known: " + known + ")";
+            if (findings) {
+                const std::string near = platform::ClosestName(key, keys);
+                findings->Add(platform::PointerChild("", key),
+                              "unknown key: the game does not start (exit code 2)" +
+                                  (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
+            }
+        } else {
+            Settings scratch = s;
+            error = SetFromJson(*d, name + ": " + key, value, scratch);
+            if (error.empty()) s = scratch;
+            else if (findings)
+                findings->Add(platform::PointerChild("", key),
+                              error.substr(name.size() + 2 + key.size() + 1) + ": the game does not start (exit code 2)");
         }
+        if (error.empty()) continue;
+        if (!findings) return error;
+        if (first.empty()) first = error;
     }
-    return {};
+    return first;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -186,40 +274,31 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--frames") {
-            int n = 0;
             if (!value(v)) return r;
-            if (!ToInt(v, n, 0, 1 << 30)) return r.error = "--frames needs a whole number, got '" + v + "'", r;
-            o.frames = n;
+            const auto n = platform::ParseWholeNumber(v, 0, platform::kMaxRunFrames);
+            if (!n)
+                return r.error = "--frames needs a whole number of frames from 0 to " +
+                                 std::to_string(platform::kMaxRunFrames) + ", got '" + v + "'",
+                       r;
+            o.frames = static_cast<int>(*n);
         } else if (a == "--seconds") {
-            double s = 0;
             if (!value(v)) return r;
-            if (!ToDouble(v, s)) return r.error = "--seconds needs a positive number, got '" + v + "'", r;
-            o.seconds = s;
+            const auto seconds = platform::ParseDecimal(v, 0, kMaxSeconds);
+            if (!seconds || *seconds <= 0)
+                return r.error = "--seconds needs a decimal number of seconds above 0 and at most 86400, got '" + v +
+                                 "'",
+                       r;
+            o.seconds = *seconds;
         } else if (a == "--dt") {
-            double s = 0;
             if (!value(v)) return r;
-            if (!ToDouble(v, s) || s > 1) return r.error = "--dt needs a step between 0 and 1 second, got '" + v + "'", r;
-            o.settings.headlessDt = s;
-        } else if (a == "--data-dir") {
-            if (!value(o.settings.dataDir)) return r;
-            if (o.settings.dataDir.empty()) return r.error = "--data-dir needs a folder, got ''", r;
+            const auto step = ToStep(v);
+            if (!step)
+                return r.error = "--dt needs a frame step from 0.001 to 0.1 seconds (or 1/1000 to 1/10), got '" + v +
+                                 "'",
+                       r;
+            o.settings.headlessDt = *step;
         } else if (a == "--config") {
             if (!value(v)) return r;
-        } else if (a == "--package-id") {
-            if (!value(o.settings.packageId)) return r;
-        } else if (a == "--ads-server") {
-            if (!value(o.settings.adsServer)) return r;
-        } else if (a == "--analytics-server") {
-            if (!value(o.settings.analyticsServer)) return r;
-        } else if (a == "--crosspromo-server") {
-            if (!value(o.settings.crossPromoServer)) return r;
-        } else if (a == "--request-timeout-ms") {
-            int n = 0;
-            if (!value(v)) return r;
-            if (!ToInt(v, n, 1, 600000)) return r.error = "--request-timeout-ms needs milliseconds, got '" + v + "'", r;
-            o.settings.requestTimeoutMs = n;
-        } else if (a == "--log-file") {
-            if (!value(o.settings.logFile)) return r;
         } else if (a == "--level") {
             int n = 0;
             if (!value(v)) return r;
@@ -259,14 +338,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(o.screenshot)) return r;
         } else if (a == "--ad-sandbox") {
             if (!value(o.adSandbox)) return r;
-        } else if (a == "--analytics-collector") {
-            if (!value(o.settings.analyticsCollector)) return r;
         } else if (a == "--analytics-dump") {
             o.analyticsDump = true;
+        } else if (const SettingDef* d = FlagSetting(a)) {
+            if (!value(v)) return r;
+            if (r.error = SetFromFlag(*d, v, o.settings); !r.error.empty()) return r;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;
         }
+    }
+    // What a length and a step ask for together.
+    if (o.seconds && *o.seconds / o.settings.headlessDt > static_cast<double>(platform::kMaxRunFrames)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--seconds %g at a frame step of %g s is more than %lld frames", *o.seconds,
+                      o.settings.headlessDt, static_cast<long long>(platform::kMaxRunFrames));
+        r.error = text;
+        return r;
     }
     if (o.levels || !o.levelList.empty()) {
         if (!o.autoplay) return r.error = "--levels needs --autoplay", r;

@@ -2,6 +2,7 @@
 // Command line and settings file of the citybus executable.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/app/application.h"
@@ -51,10 +52,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 /// Reads a JSON settings file into `settings`; an error text when it cannot.
 std::string LoadSettingsFile(const std::string& path, platform::Settings& settings);
 /// The same for a settings file's text, `name` naming it in the error
-/// ("settings file PATH"). With `findings`, every key it passes over (one no
-/// setting has, or a value of the wrong type) and every key the file repeats
-/// goes there as well.
-std::string ReadSettingsText(const std::string& text, const std::string& name, platform::Settings& settings,
+/// ("settings file PATH"): the first fault, as the game refuses the file at
+/// it. With `findings`, every fault (a key no setting has, a value of the
+/// wrong type or range) and every key the file repeats goes there as well.
+std::string ReadSettingsText(std::string_view text, const std::string& name, platform::Settings& settings,
                              platform::Findings* findings);
 std::string HelpText();
 /// $XDG_DATA_HOME/citybus, or ~/.local/share/citybus.

@@ -98,7 +98,10 @@ int Run(const Options& o) {
 
     platform::ScriptRunner script;
     script.out = &std::cout;
-    if (!o.script.empty() && !script.Load(o.script)) return 1;
+    // A script that cannot be read or has a malformed line is refused before
+    // the run, like a malformed flag.
+    script.frameStep = settings.headlessDt;
+    if (!o.script.empty() && !script.Load(o.script)) return 2;
     const bool wantsPixels = !o.screenshot.empty() || script.UsesCommand("screenshot");
 
     // A window when there is a display; headless runs that must produce a

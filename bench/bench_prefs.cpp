@@ -2,7 +2,9 @@
 // 10,000 SetInt calls cycling through 100 keys ("Key0" .. "Key99", the way the
 // game overwrites a fixed set of keys), each value the write's index, on a
 // fresh database in a new temp folder. The SQLite side does the same upserts
-// with the same open flags, pragmas, statement and one transaction per write.
+// with the same open flags, pragmas, statement and one write transaction
+// (BEGIN IMMEDIATE ... COMMIT) per write; what PlayerPrefs adds is asking
+// whether another instance committed, and its mirror of the table.
 // Opening and closing (integrity check, final checkpoint) are not timed.
 #include "bench/ratio.h"
 #include "platform/prefs/player_prefs.h"
@@ -98,9 +100,12 @@ void BM_SqliteUpsert(benchmark::State& state) {
                 const std::string& key = keys[i % kKeys];
                 sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
                 sqlite3_bind_int(upsert, 2, i);
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
                 if (sqlite3_step(upsert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
                 sqlite3_reset(upsert);
                 sqlite3_clear_bindings(upsert);
+                if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    state.SkipWithError(sqlite3_errmsg(db));
             }
             state.PauseTiming();
             sqlite3_finalize(upsert);

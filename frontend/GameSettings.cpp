@@ -25,6 +25,8 @@ constexpr const char* kWindowH = "WINDOWH";
 constexpr const char* kWindowX = "WINDOWX";
 constexpr const char* kWindowY = "WINDOWY";
 constexpr const char* kWindowFull = "WINDOWFULLSCREEN";
+// Larger than any display; a bigger stored size is a damaged value.
+constexpr int kMaxWindowSide = 16384;
 
 constexpr GameSettings::ActionInfo kActionInfo[] = {
     {"ACCELERATE", "Accelerate / walk", KeyCode::W},
@@ -42,16 +44,18 @@ constexpr GameSettings::ActionInfo kActionInfo[] = {
 };
 static_assert(std::size(kActionInfo) == GameSettings::kActions);
 
-int Percent(const char* key) {
-    const int v = PlayerPrefs::GetInt(key, 100);
-    return v >= 0 && v <= 100 ? v : 100;
+// Every setting is read through the store's range check, so a value out of
+// its range (a hand-edited or foreign store) reads as the default with one
+// warning naming the key.
+int Choice(const char* key, int defaultValue, int lo, int hi) {
+    return PlayerPrefs::GetIntInRange(key, defaultValue, lo, hi, platform::Outside::Default);
 }
+
+int Percent(const char* key) { return Choice(key, 100, 0, 100); }
 
 void SetPercent(const char* key, int percent) { PlayerPrefs::SetInt(key, std::clamp(percent, 0, 100)); }
 
 std::string BindingKey(GameSettings::Action a) { return std::string("KEY") + GameSettings::Info(a).name; }
-
-bool ValidKey(int32_t v) { return v > static_cast<int32_t>(KeyCode::None) && v < static_cast<int32_t>(KeyCode::Count); }
 
 }  // namespace
 
@@ -73,12 +77,11 @@ void GameSettings::ApplyVolumes() {
 }
 
 GameSettings::OnScreenControls GameSettings::onScreenControls() {
-    const int v = PlayerPrefs::GetInt(kOnScreen, 0);
-    return v >= 0 && v <= 2 ? static_cast<OnScreenControls>(v) : OnScreenControls::Auto;
+    return static_cast<OnScreenControls>(Choice(kOnScreen, static_cast<int>(OnScreenControls::Auto), 0, 2));
 }
 void GameSettings::SetOnScreenControls(OnScreenControls mode) { PlayerPrefs::SetInt(kOnScreen, static_cast<int32_t>(mode)); }
 
-bool GameSettings::InvertPadSteering() { return PlayerPrefs::GetInt(kInvert, 0) == 1; }
+bool GameSettings::InvertPadSteering() { return Choice(kInvert, 0, 0, 1) == 1; }
 void GameSettings::SetInvertPadSteering(bool invert) { PlayerPrefs::SetInt(kInvert, invert ? 1 : 0); }
 
 const std::vector<std::string>& GameSettings::CameraViews() {
@@ -91,8 +94,7 @@ const std::vector<std::string>& GameSettings::CameraViews() {
     return names;
 }
 int GameSettings::CameraView() {
-    const int v = PlayerPrefs::GetInt(kCamView, 0);
-    return v >= 0 && v < static_cast<int>(CameraViews().size()) ? v : 0;
+    return Choice(kCamView, 0, 0, static_cast<int>(CameraViews().size()) - 1);
 }
 void GameSettings::SetCameraView(int view) { gameplay::CameraViewMemory::SetCameraDefault(view); }
 
@@ -124,8 +126,9 @@ std::array<KeyCode, GameSettings::kActions> GameSettings::Bindings() {
     auto used = [&](KeyCode k, int before) { return std::find(keys.begin(), keys.begin() + before, k) != keys.begin() + before; };
     for (int i = 0; i < kActions; ++i) {
         const auto a = static_cast<Action>(i);
-        const int32_t stored = PlayerPrefs::GetInt(BindingKey(a), 0);
-        const KeyCode want = ValidKey(stored) ? static_cast<KeyCode>(stored) : kActionInfo[i].defaultKey;
+        const KeyCode want = static_cast<KeyCode>(Choice(BindingKey(a).c_str(), static_cast<int>(kActionInfo[i].defaultKey),
+                                                         static_cast<int>(KeyCode::None) + 1,
+                                                         static_cast<int>(KeyCode::Count) - 1));
         if (!IsReserved(want) && !used(want, i)) keys[static_cast<size_t>(i)] = want;
         else if (!used(kActionInfo[i].defaultKey, i)) keys[static_cast<size_t>(i)] = kActionInfo[i].defaultKey;
     }
@@ -158,12 +161,12 @@ void GameSettings::ResetBindings() {
 std::optional<platform::WindowPlacement> GameSettings::Window() {
     if (!PlayerPrefs::HasKey(kWindowW) || !PlayerPrefs::HasKey(kWindowH)) return std::nullopt;
     platform::WindowPlacement p;
-    p.width = std::max(platform::WindowService::kMinWidth, PlayerPrefs::GetInt(kWindowW, p.width));
-    p.height = std::max(platform::WindowService::kMinHeight, PlayerPrefs::GetInt(kWindowH, p.height));
+    p.width = PlayerPrefs::GetIntInRange(kWindowW, p.width, platform::WindowService::kMinWidth, kMaxWindowSide);
+    p.height = PlayerPrefs::GetIntInRange(kWindowH, p.height, platform::WindowService::kMinHeight, kMaxWindowSide);
     p.hasPosition = PlayerPrefs::HasKey(kWindowX) && PlayerPrefs::HasKey(kWindowY);
     p.x = PlayerPrefs::GetInt(kWindowX, 0);
     p.y = PlayerPrefs::GetInt(kWindowY, 0);
-    p.fullscreen = PlayerPrefs::GetInt(kWindowFull, 0) == 1;
+    p.fullscreen = Choice(kWindowFull, 0, 0, 1) == 1;
     return p;
 }
 

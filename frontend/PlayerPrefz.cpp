@@ -26,12 +26,19 @@ std::int32_t SaturatedSum(std::int64_t sum) {
 
 }  // namespace
 
-std::int32_t PlayerPrefz::GetTotalUnlockedLevels() { return PlayerPrefs::GetInt(Constants::CUNLOCKEDLEVELS, 0); }
+// A counter outside 0..TotalLevels (a hand-edited or foreign store) would
+// block every unlock or unlock levels that do not exist; it reads clamped.
+std::int32_t PlayerPrefz::GetTotalUnlockedLevels() {
+    return PlayerPrefs::GetIntInRange(Constants::CUNLOCKEDLEVELS, 0, 0, gameplay::SessionManager::TotalLevels);
+}
 
 void PlayerPrefz::SetUnlockNextLevel() {
     platform::Debug::Log("Level Unlocked");
-    const std::int32_t unlocked = GetTotalUnlockedLevels();
-    if (unlocked < gameplay::SessionManager::TotalLevels) PlayerPrefs::SetInt(Constants::CUNLOCKEDLEVELS, unlocked + 1);
+    PlayerPrefs::Update([] {
+        const std::int32_t unlocked = GetTotalUnlockedLevels();
+        if (unlocked < gameplay::SessionManager::TotalLevels)
+            PlayerPrefs::SetInt(Constants::CUNLOCKEDLEVELS, unlocked + 1);
+    });
 }
 
 std::int32_t PlayerPrefz::GetUnlockedVehicle(std::int32_t VehicleNo) { return PlayerPrefs::GetInt(VehicleKey(VehicleNo), 0); }
@@ -40,12 +47,18 @@ void PlayerPrefz::SetUnlockedVehicles(std::int32_t VehicleNo) { PlayerPrefs::Set
 
 std::int32_t PlayerPrefz::GetTotalCash() { return PlayerPrefs::GetInt(Constants::CTOTALCASH, 0); }
 
+// Each one transaction reading the stored balance: another instance's
+// reward committed meanwhile is added to, not overwritten.
 void PlayerPrefz::AddIntoTotalCash(std::int32_t CashAmount) {
-    PlayerPrefs::SetInt(Constants::CTOTALCASH, SaturatedSum(std::int64_t{GetTotalCash()} + CashAmount));
+    PlayerPrefs::Update([CashAmount] {
+        PlayerPrefs::SetInt(Constants::CTOTALCASH, SaturatedSum(std::int64_t{GetTotalCash()} + CashAmount));
+    });
 }
 
 void PlayerPrefz::deductTotalCash(std::int32_t CashAmount) {
-    PlayerPrefs::SetInt(Constants::CTOTALCASH, SaturatedSum(std::int64_t{GetTotalCash()} - CashAmount));
+    PlayerPrefs::Update([CashAmount] {
+        PlayerPrefs::SetInt(Constants::CTOTALCASH, SaturatedSum(std::int64_t{GetTotalCash()} - CashAmount));
+    });
 }
 
 std::int32_t PlayerPrefz::GetSelectedVehicle() { return PlayerPrefs::GetInt(Constants::CCURRENTVEHICLE, 0); }

@@ -1,7 +1,10 @@
 #pragma once
 // Progress facade over the player preferences: levels unlocked, vehicles
 // owned, selected vehicle, wallet, rate-us flag. Nothing is cached: every
-// read goes to the store and every write is handed to it at once.
+// read goes to the store and every write is handed to it at once. Changes
+// that read the stored value first (cash added or deducted, the unlock) are
+// each one store transaction; wrap several calls in PlayerPrefs::Update to
+// save them together or not at all.
 #include <cstdint>
 
 #include "platform/core/component.h"
@@ -10,7 +13,8 @@ namespace frontend {
 
 class PlayerPrefz : public platform::Behaviour {
 public:
-    /// Highest unlocked level index (0-based), default 0.
+    /// Highest unlocked level index (0-based), default 0; a stored value
+    /// outside 0..SessionManager::TotalLevels reads clamped, with a warning.
     static std::int32_t GetTotalUnlockedLevels();
     /// Logs "Level Unlocked", then raises the unlocked index by one while it
     /// is below SessionManager::TotalLevels.

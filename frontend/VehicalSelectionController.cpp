@@ -8,6 +8,7 @@
 #include "frontend/PlayerPrefz.h"
 #include "frontend/SharedContent.h"
 #include "platform/core/debug.h"
+#include "platform/prefs/player_prefs.h"
 
 namespace frontend {
 namespace {
@@ -213,10 +214,13 @@ void VehicalSelectionController::purchaseVehical() {
     const vehicalSelectionInfo& v = vehicals[static_cast<size_t>(index)];
     calls::PlayMusic(Sound::PurchaseSFX);
     platform::Debug::Log(std::to_string(index));
-    PlayerPrefz::SetUnlockedVehicles(index);
+    // The vehicle and its price are saved together or not at all.
+    platform::PlayerPrefs::Update([&] {
+        PlayerPrefz::SetUnlockedVehicles(index);
+        PlayerPrefz::deductTotalCash(static_cast<std::int32_t>(v.unlockCash));
+    });
     Activate(v.locked, false, "vehicals[].locked");
     Activate(unlockPanel, false, "unlockPanel");
-    PlayerPrefz::deductTotalCash(static_cast<std::int32_t>(v.unlockCash));
     selectThisBus(index);
 }
 

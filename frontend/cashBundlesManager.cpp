@@ -43,7 +43,9 @@ void cashBundlesManager::addCash(std::int32_t cashi) {
     // The wallet key goes through the progress facade, which saturates the
     // same way; any other key is this manager's own.
     if (CASH_STR == Constants::CTOTALCASH) PlayerPrefz::AddIntoTotalCash(cashi);
-    else platform::PlayerPrefs::SetInt(CASH_STR, Saturated(std::int64_t{getCash()} + cashi));
+    else
+        platform::PlayerPrefs::Update(
+            [cashi] { platform::PlayerPrefs::SetInt(CASH_STR, Saturated(std::int64_t{getCash()} + cashi)); });
     if (instance) instance->allRefreshes();
 }
 

@@ -95,23 +95,28 @@ void rewardsByVideos::resumeFromVideo(std::int32_t i) {
     std::int32_t reward = 0;
     if (!manager->RewardFor(i, reward)) return;
 
-    const std::int64_t left = std::int64_t{PlayerPrefs::GetInt(CounterKey(i), 0)} - 1;
-    const std::int32_t remaining = static_cast<std::int32_t>(std::max<std::int64_t>(left, std::numeric_limits<std::int32_t>::min()));
-    PlayerPrefs::SetInt(CounterKey(i), remaining);
-
+    // The counter, the offer's reset and its cash are one change: another
+    // instance's video in between is counted, and a failed write pays nothing
+    // without also keeping the counter.
     bool granted = false;
-    if (i == 0) {
-        PlayerPrefs::SetInt(kClaimed, kMarker);
-        granted = true;
-    } else if (i == 1 && remaining <= 0) {
-        PlayerPrefs::SetInt(CounterKey(1), kOffer1Videos);
-        granted = true;
-    } else if (i == 2 && remaining <= 0) {
-        PlayerPrefs::SetInt(CounterKey(2), kOffer2Videos);
-        granted = true;
-    }
+    PlayerPrefs::Update([&] {
+        const std::int64_t left = std::int64_t{PlayerPrefs::GetInt(CounterKey(i), 0)} - 1;
+        const std::int32_t remaining =
+            static_cast<std::int32_t>(std::max<std::int64_t>(left, std::numeric_limits<std::int32_t>::min()));
+        PlayerPrefs::SetInt(CounterKey(i), remaining);
+        if (i == 0) {
+            PlayerPrefs::SetInt(kClaimed, kMarker);
+            granted = true;
+        } else if (i == 1 && remaining <= 0) {
+            PlayerPrefs::SetInt(CounterKey(1), kOffer1Videos);
+            granted = true;
+        } else if (i == 2 && remaining <= 0) {
+            PlayerPrefs::SetInt(CounterKey(2), kOffer2Videos);
+            granted = true;
+        }
+        if (granted) cashBundlesManager::addCash(reward);
+    });
     if (granted) {
-        cashBundlesManager::addCash(reward);
         if (auto* panel = GetComponent<CashPanelController>()) panel->giveReward_VIDEOS(i);
         else
             platform::Debug::LogError("rewardsByVideos on '" + gameObject()->name +

@@ -8,6 +8,7 @@
 #include "gameplay/Services.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
+#include "platform/prefs/player_prefs.h"
 
 namespace gameplay {
 namespace {
@@ -148,11 +149,16 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
         waitSec = info.CutsceneTime;
     }
     const int level = SessionManager::CurrentLevel;
-    if (level == frontend::PlayerPrefz::GetTotalUnlockedLevels()) frontend::PlayerPrefz::SetUnlockNextLevel();
-    platform::Debug::Log("Next Level Unlocked");
     const int reward = level * 50 + 200;
-    frontend::PlayerPrefz::AddIntoTotalCash(reward);
-    frontend::LevelRecords::MarkCompleted(level);
+    // Unlock, reward and completion are saved together or not at all: a
+    // failure between them would keep the unlock without its cash, and no
+    // replay pays it back.
+    platform::PlayerPrefs::Update([level, reward] {
+        if (level == frontend::PlayerPrefz::GetTotalUnlockedLevels()) frontend::PlayerPrefz::SetUnlockNextLevel();
+        platform::Debug::Log("Next Level Unlocked");
+        frontend::PlayerPrefz::AddIntoTotalCash(reward);
+        frontend::LevelRecords::MarkCompleted(level);
+    });
     services::LogEvent(QXAnalyticsEvent::LevelComplete, level + 1);
 
     co_await platform::WaitForSeconds{waitSec};

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
+#include "frontend/Constants.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/PlayerPrefz.h"
 #include "gameplay/DriverBot.h"
@@ -8,6 +10,7 @@
 #include "gameplay/SessionManager.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/ui/ui.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/scenes.h"
@@ -138,7 +141,7 @@ bool AutoplayEnabled() { return g_autoplay; }
 std::string AutoplaySummary(const AutoplayResult& r) {
     return "level " + std::to_string(r.level) + ": " + r.result + " in " + Seconds(r.seconds) + " s (budget " +
            Seconds(r.budget) + " s), CTOTALCASH " + std::to_string(r.cash) + ", CUNLOCKEDLEVELS " +
-           std::to_string(r.unlocked);
+           std::to_string(r.unlocked) + (r.saved ? "" : ", not saved");
 }
 
 std::string AutoplaySummary() { return g_results.empty() ? std::string() : AutoplaySummary(g_results.back()); }
@@ -161,6 +164,7 @@ int RunLevels(platform::Engine& engine, const std::vector<int>& levels, bool thr
         const auto& defs = GameplayLevels();
         r.budget = level >= 0 && static_cast<size_t>(level) < defs.size() ? defs[static_cast<size_t>(level)].botBudgetSeconds
                                                                           : 0;
+        const int unsavedBefore = platform::PlayerPrefs::UnsavedChanges();
         bool stopped = false;
         bool reached = false;
         if (throughMenus) {
@@ -177,7 +181,7 @@ int RunLevels(platform::Engine& engine, const std::vector<int>& levels, bool thr
             double endedAt = -1;
             // Paused game time does not count, but a level left paused must
             // still end the run.
-            const long maxFrames = static_cast<long>((r.budget * 3 + 60) / frameDt);
+            const long maxFrames = static_cast<long>(std::min((r.budget * 3.0 + 60) / frameDt, 1e9));
             for (long frame = 0;; ++frame) {
                 if (!frames.Tick()) {
                     stopped = true;
@@ -204,14 +208,17 @@ int RunLevels(platform::Engine& engine, const std::vector<int>& levels, bool thr
             r.seconds = endedAt >= 0 ? endedAt : platform::Time::time() - start;
             if (r.result == "complete" && r.seconds > r.budget) r.result = "timeout";
         }
-        r.cash = frontend::PlayerPrefz::GetTotalCash();
-        r.unlocked = frontend::PlayerPrefz::GetTotalUnlockedLevels();
+        // What the store holds, not what this session believes: a player
+        // whose progress was not saved must not be told otherwise.
+        r.cash = platform::PlayerPrefs::GetSavedInt(frontend::Constants::CTOTALCASH, 0);
+        r.unlocked = platform::PlayerPrefs::GetSavedInt(frontend::Constants::CUNLOCKEDLEVELS, 0);
+        r.saved = platform::PlayerPrefs::UnsavedChanges() == unsavedBefore;
         g_results.push_back(r);
-        allComplete = allComplete && r.result == "complete";
+        allComplete = allComplete && r.result == "complete" && r.saved;
         if (table) {
             char row[160];
-            std::snprintf(row, sizeof row, "%5d  %-8s  %7.1f  %6.0f  %10d  %15d\n", r.level, r.result.c_str(), r.seconds,
-                          r.budget, r.cash, r.unlocked);
+            std::snprintf(row, sizeof row, "%5d  %-8s  %7.1f  %6.0f  %10d  %15d%s\n", r.level, r.result.c_str(),
+                          r.seconds, r.budget, r.cash, r.unlocked, r.saved ? "" : "  not saved");
             out << row;
         } else {
             out << AutoplaySummary(r) << "\n";

@@ -40,13 +40,16 @@ struct AutoplayResult {
     /// Game seconds from the level's start to its end (paused time excluded).
     double seconds = 0;
     float budget = 0;
-    /// The stored "CTOTALCASH" and "CUNLOCKEDLEVELS" afterwards.
+    /// "CTOTALCASH" and "CUNLOCKEDLEVELS" as saved in the store afterwards.
     int cash = 0;
     int unlocked = 0;
+    /// False when a change the level made could not be saved.
+    bool saved = true;
 };
 
 /// The line a single autoplayed level prints:
-/// "level 0: complete in 31.4 s (budget 50 s), CTOTALCASH 200, CUNLOCKEDLEVELS 1".
+/// "level 0: complete in 31.4 s (budget 50 s), CTOTALCASH 200, CUNLOCKEDLEVELS 1",
+/// followed by ", not saved" when the level's changes did not reach the store.
 std::string AutoplaySummary(const AutoplayResult& result);
 /// The last level the bot finished, as AutoplaySummary; empty before any.
 std::string AutoplaySummary();
@@ -56,7 +59,7 @@ std::string AutoplaySummary();
 /// or its budget runs out. `afterFrame` runs after every frame (a window
 /// paces itself there); returning false stops the run. Prints one summary
 /// line for a single level, else a table, to `out`; returns 0 when every
-/// level completed, 1 otherwise.
+/// level completed and was saved, 1 otherwise.
 int RunAutoplay(platform::Engine& engine, int first, int last, double frameDt, std::ostream& out,
                 const std::function<bool()>& afterFrame = {});
 /// Plays `levels` in the order given, starting from the splash and going

@@ -1,11 +1,15 @@
 #include "platform/app/script_runner.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "platform/app/application.h"
+#include "platform/app/checked_input.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -22,10 +26,27 @@ std::vector<std::string> Split(const std::string& line) {
     return words;
 }
 
-bool ParseNumber(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out) && out >= 0;
+// Why a known command's arguments are wrong, or empty when they are fine.
+// Checked when the script is read, so a mistyped line stops the run before
+// it starts instead of being skipped or misread halfway. A wait may last at
+// most kMaxRunFrames frames of `frameStep`.
+std::string CheckArguments(const ScriptRunner::Command& c, double frameStep) {
+    const auto& a = c.args;
+    const double maxWait = static_cast<double>(kMaxRunFrames) * frameStep;
+    if (c.verb == "wait" && !ParseDecimal(a[0], 0, maxWait)) {
+        char most[32];
+        std::snprintf(most, sizeof most, "%.0f", std::floor(maxWait));
+        return "wait needs seconds, a decimal number from 0 to " + std::string(most) + " (" +
+               std::to_string(kMaxRunFrames) + " frames), got '" + a[0] + "'";
+    }
+    if (c.verb == "frames" && !ParseWholeNumber(a[0], 0, kMaxRunFrames))
+        return "frames needs a whole number from 0 to " + std::to_string(kMaxRunFrames) + ", got '" + a[0] + "'";
+    if (c.verb == "hold" && a[1] != "down" && a[1] != "up") return "hold takes down or up, got '" + a[1] + "'";
+    if (c.verb == "key" && KeyFromName(a[0]) == KeyCode::None) return "unknown key '" + a[0] + "'";
+    if (c.verb == "key" && a[1] != "down" && a[1] != "up" && a[1] != "tap")
+        return "key takes down, up or tap, got '" + a[1] + "'";
+    if (c.verb == "autoplay" && a[0] != "on" && a[0] != "off") return "autoplay takes on or off, got '" + a[0] + "'";
+    return {};
 }
 
 // A label's text as one quoted token: quotes, backslashes and line breaks
@@ -53,15 +74,13 @@ bool ListenerMatches(const std::string& name, const std::string& wanted) {
 }  // namespace
 
 bool ScriptRunner::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        Debug::LogError("Script " + path + " cannot be read");
+    std::string text;
+    if (const std::string why = ReadTextFile(path, text); !why.empty()) {
+        Debug::LogError("Script " + path + " " + why);
         ++failures_;
         return false;
     }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return Parse(buf.str(), path);
+    return Parse(text, path);
 }
 
 bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName) {
@@ -79,11 +98,12 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
         static const std::vector<std::pair<std::string, size_t>> arity = {
             {"wait", 1}, {"frames", 1}, {"waitfor", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
             {"autoplay", 1}, {"tree", 0}, {"screenshot", 1}, {"quit", 0}};
-        bool known = false;
+        bool known = false, fits = false;
         for (auto& [verb, n] : arity)
             if (verb == c.verb) {
                 known = true;
-                if (c.args.size() != n) {
+                fits = c.args.size() == n;
+                if (!fits) {
                     Debug::LogError(source_ + ":" + std::to_string(number) + ": '" + c.verb + "' takes " +
                                     std::to_string(n) + " argument(s)");
                     ok = false;
@@ -92,8 +112,15 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
         if (!known) {
             Debug::LogError(source_ + ":" + std::to_string(number) + ": unknown command '" + c.verb + "'");
             ok = false;
+            continue;
         }
-        if (known) commands_.push_back(std::move(c));
+        if (!fits) continue;
+        if (const std::string why = CheckArguments(c, frameStep); !why.empty()) {
+            Debug::LogError(source_ + ":" + std::to_string(number) + ": " + why);
+            ok = false;
+            continue;
+        }
+        commands_.push_back(std::move(c));
     }
     if (!ok) ++failures_;
     return ok;
@@ -146,12 +173,10 @@ int ScriptRunner::Step(Engine& engine, double frameDt) {
 bool ScriptRunner::Run(const Command& c, Engine& engine, double frameDt, int& frames) {
     const std::string& verb = c.verb;
     if (verb == "wait" || verb == "frames") {
-        double n = 0;
-        if (!ParseNumber(c.args[0], n)) {
-            Fail(c, "'" + c.args[0] + "' is not a number");
-            return true;
-        }
-        frames = verb == "wait" ? static_cast<int>(std::ceil(n / frameDt - 1e-9)) : static_cast<int>(n);
+        // Checked when read; the step only bounds the count once more.
+        const double n = std::strtod(c.args[0].c_str(), nullptr);
+        const double count = verb == "wait" ? std::ceil(n / frameDt - 1e-9) : n;
+        frames = static_cast<int>(std::clamp(count, 0.0, static_cast<double>(kMaxRunFrames)));
         return true;
     }
     if (verb == "click" || verb == "hold") {

@@ -1,8 +1,9 @@
 #pragma once
 // Drives a run from a text script, one command a line ('#' starts a
 // comment):
-//   wait SECONDS            game frames for that much frame time
-//   frames N                N frames
+//   wait SECONDS            game frames for that much frame time (decimal, at most
+//                           kMaxRunFrames frames of frameStep)
+//   frames N                N frames (a whole number, at most kMaxRunFrames)
 //   waitfor PATH            frames until an active object is at PATH (at most
 //                           waitForSeconds of real time: what it waits for may
 //                           come from a download, which headless frames outrun)
@@ -14,8 +15,10 @@
 //   tree                    prints the active object hierarchy, with each label's text, to standard output
 //   screenshot FILE         writes the last frame as a PNG
 //   quit                    ends the run
-// A failed command logs an error line and the run goes on; Failed() tells
-// the exit status.
+// A malformed line (unknown command, wrong arguments, a number that is not
+// plain decimal or out of range, an unknown key) is an error when the script
+// is read. A command that fails while running logs an error line and the run
+// goes on; Failed() tells the exit status.
 #include <chrono>
 #include <functional>
 #include <iosfwd>
@@ -51,6 +54,8 @@ public:
 
     /// Real seconds a waitfor waits before it fails.
     double waitForSeconds = 20;
+    /// The frame step waits are counted in; set before Load or Parse.
+    double frameStep = 1.0 / 60.0;
 
     std::function<bool(bool on)> onAutoplay;
     std::function<bool(const std::string& path)> onScreenshot;

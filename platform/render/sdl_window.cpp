@@ -5,9 +5,39 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 #include "platform/core/debug.h"
 
 namespace platform {
+namespace {
+
+// Under AddressSanitizer, keeps every shared library loaded until the process
+// ends. The software GL driver is unloaded when the window closes, and the
+// leak report at exit could then name neither its frames nor its library, so
+// the suppressions file (tools/lsan.supp) could not tell its leaks from ours.
+void KeepLibrariesLoadedForLeakReports() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Names first: dlopen may not be called while the loader's list is walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    // Already loaded, so this only marks each one never to be unloaded.
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -56,6 +86,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) return fail(std::string("OpenGL 3.3 core context could not be created: ") + SDL_GetError());
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    // Every process that opens a window, the game's or a test's.
+    KeepLibrariesLoadedForLeakReports();
 
     if (options.vsync) {
         // Adaptive first (late frames tear instead of halving the rate).

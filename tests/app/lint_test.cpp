@@ -413,9 +413,10 @@ TEST(Lint, LevelSandboxAndSettingsFilesGiveTheirReadersFindingsWithPointers) {
                     {"/Unity", "is not a member of a sandbox file"}},
                    "sandbox");
     ExpectFindings(app::lint::lint(R"({"packageId": 7, "requestTimeoutMs": "3000", "adServer": "x"})", Kind::Settings),
-                   {{"/packageId", "needs a text, got 7: the game ignores it and keeps its default"},
-                    {"/requestTimeoutMs", "needs a whole number of milliseconds, got \"3000\": the game ignores it"},
-                    {"/adServer", "unknown key: the game ignores it (did you mean \"adsServer\"?)"}},
+                   {{"/packageId", "needs a text that is not empty, got 7: the game does not start (exit code 2)"},
+                    {"/requestTimeoutMs", "needs milliseconds, a whole number from 1 to 600000, got \"3000\": the game "
+                                          "does not start"},
+                    {"/adServer", "unknown key: the game does not start (exit code 2) (did you mean \"adsServer\"?)"}},
                    "settings");
     ExpectFindings(app::lint::lint(R"({"adsServer": "127.0.0.1:8080", "requestTimeoutMs": 3000})", Kind::Settings),
                    {}, "clean settings");

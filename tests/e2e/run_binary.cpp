@@ -86,7 +86,7 @@ RunResult RunGame(const std::vector<std::string>& args, int timeoutSeconds) {
 RunResult RunGameQuiet(const std::vector<std::string>& args, int timeoutSeconds) {
     TempDir io;
     const std::string outPath = io.File("out").string(), errPath = io.File("err").string();
-    std::vector<std::string> argv = {"timeout", std::to_string(timeoutSeconds), GameBinary()};
+    std::vector<std::string> argv = {"timeout", std::to_string(timeoutSeconds * CITYBUS_TEST_TIME_SCALE), GameBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());

@@ -13,8 +13,10 @@ struct RunResult {
 
 /// The path of the game binary (CITYBUS_BIN).
 std::string GameBinary();
-/// Runs the game with `args`, without a display, and waits for it. Every
-/// log line reaches standard error (--verbose), where tests read them.
+/// Runs the game with `args`, without a display, and waits for it; it is
+/// stopped after `timeoutSeconds`, times the build's slowdown (several times
+/// under the sanitizers). Every log line reaches standard error (--verbose),
+/// where tests read them.
 RunResult RunGame(const std::vector<std::string>& args, int timeoutSeconds = 600);
 /// The same, with the terminal as a player has it: warnings and errors only.
 RunResult RunGameQuiet(const std::vector<std::string>& args, int timeoutSeconds = 600);

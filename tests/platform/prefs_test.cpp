@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -188,6 +189,13 @@ TEST_F(PrefsStoreTest, ADamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
          }},
         {"a prefs table of another shape",
          [](const std::filesystem::path& db) { ExecSql(db, "CREATE TABLE prefs(name TEXT, amount REAL)"); }},
+        {"a prefs table whose values are text",
+         [](const std::filesystem::path& db) {
+             ExecSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT);"
+                         "INSERT INTO prefs VALUES('CTOTALCASH', 'lots')");
+         }},
+        {"another program's database",
+         [](const std::filesystem::path& db) { ExecSql(db, "CREATE TABLE orders(id INTEGER, item TEXT)"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +222,103 @@ TEST_F(PrefsStoreTest, ADamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
         store = PrefsStore::Open(dir.Path());
         EXPECT_EQ(store->GetInt("fresh"), 9);
         EXPECT_EQ(log->Lines().size(), 0u);
+    }
+}
+
+// Runs `body` as a user who may not write what root made read-only (as root,
+// in a child process that gives up root first); root writes anything.
+void AsUnprivileged(const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged part failed (see above)";
+}
+
+std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Saved progress that reads fine must not be hidden because it cannot be
+// written: the store plays with it, says once that nothing will be saved,
+// keeps the session's changes in memory and leaves the folder as it was.
+TEST_F(PrefsStoreTest, AStoreThatCannotBeWrittenIsPlayedWithItsSavedProgress) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder)> lock;
+        bool needsUnprivileged;
+    };
+    const std::vector<Case> cases = {
+        {"its -shm is a directory", [](const fs::path& folder) { fs::create_directory(folder / "prefs.sqlite3-shm"); },
+         false},
+        {"a read-only folder",
+         [](const fs::path& folder) { fs::permissions(folder, (fs::perms::owner_all ^ fs::perms::owner_write) |
+                                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                                  fs::perms::others_read | fs::perms::others_exec); },
+         true},
+        {"a read-only file in a folder open to all",
+         [](const fs::path& folder) {
+             fs::permissions(folder / "prefs.sqlite3", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::permissions(folder, fs::perms::all);
+         },
+         true},
+    };
+    fs::permissions(dir.Path(), fs::perms::all);  // the unprivileged user must reach the folders
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.File(c.name);
+        {
+            auto store = PrefsStore::Open(folder);
+            store->SetInt("CTOTALCASH", 1250);
+            store->SetInt("CUNLOCKEDLEVELS", 6);
+        }
+        c.lock(folder);
+        const std::vector<std::string> before = FolderListing(folder);
+        const std::string bytes = ReadAll(folder / "prefs.sqlite3");
+
+        auto play = [&] {
+            log->Clear();
+            {
+                auto store = PrefsStore::Open(folder);
+                EXPECT_EQ(store->mode(), PrefsStore::Mode::ReadOnly);
+                EXPECT_FALSE(store->IsPersistent());
+                EXPECT_EQ(store->GetInt("CTOTALCASH"), 1250);
+                EXPECT_EQ(store->GetInt("CUNLOCKEDLEVELS"), 6);
+                ASSERT_EQ(log->Lines().size(), 1u);
+                EXPECT_EQ(log->CountLevel(LogLevel::Error), 1);
+                EXPECT_TRUE(log->Contains((folder / "prefs.sqlite3").string()));
+                EXPECT_TRUE(log->Contains("progress will not be saved"));
+
+                // The session goes on with its changes; the file keeps the saved ones.
+                store->SetInt("CTOTALCASH", 1450);
+                store->Update([&] { store->SetInt("CUNLOCKEDLEVELS", store->GetInt("CUNLOCKEDLEVELS") + 1); });
+                store->DeleteKey("CRATEUS");
+                EXPECT_EQ(store->GetInt("CTOTALCASH"), 1450);
+                EXPECT_EQ(store->GetInt("CUNLOCKEDLEVELS"), 7);
+                EXPECT_EQ(store->GetSavedInt("CTOTALCASH"), 1250);
+                EXPECT_EQ(store->UnsavedChanges(), 3);
+                EXPECT_EQ(log->Lines().size(), 1u) << "said once, at open";
+            }
+            EXPECT_EQ(FolderListing(folder), before) << "no -wal or -shm left behind";
+            EXPECT_TRUE(ReadAll(folder / "prefs.sqlite3") == bytes) << "the file was changed";
+        };
+        if (c.needsUnprivileged) AsUnprivileged(play);
+        else play();
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     }
 }
 
