@@ -244,7 +244,7 @@ TEST_F(DesktopHud, TheCountdownReadsMinutesAndSecondsAndTurnsRedAtTheEnd) {
         Hud().TimeUI(c.seconds);
         EXPECT_EQ(text->text, c.text) << c.seconds;
         EXPECT_EQ(text->color == gameplay::UIManager::kTimerWarningColour, c.red) << c.seconds;
-        if (!c.red) EXPECT_EQ(text->color, normal);
+        if (!c.red) { EXPECT_EQ(text->color, normal); }
     }
 }
 
@@ -297,8 +297,8 @@ TEST(GuidanceMarker, StaysOnScreenAndPointsAtTheGoal) {
     for (const Case& c : cases) {
         const auto p = m.Place(c.viewport, size);
         EXPECT_EQ(p.atEdge, c.atEdge) << c.what;
-        if (c.position.x >= 0) EXPECT_NEAR(p.position.x, c.position.x, 1) << c.what;
-        if (c.position.y >= 0) EXPECT_NEAR(p.position.y, c.position.y, 1) << c.what;
+        if (c.position.x >= 0) { EXPECT_NEAR(p.position.x, c.position.x, 1) << c.what; }
+        if (c.position.y >= 0) { EXPECT_NEAR(p.position.y, c.position.y, 1) << c.what; }
         EXPECT_NEAR(std::remainder(p.angle - c.angle, 360.0f), 0, 1) << c.what;
     }
     // Wherever the goal is, the marker is inside the margins.
