@@ -131,6 +131,8 @@ int Run(const Options& o) {
     platform::NullUiBackend nullUi;
     if (desktop) {
         desktop->Attach(engine);
+        // Headless, only the screenshots need pixels.
+        if (settings.headless) desktop->SetDrawOnRequest(true);
         if (!settings.headless) RememberWindow(desktop->windowService());
     } else {
         engine.AddSystem(&nullRender);

@@ -2,7 +2,15 @@
 // display (software OpenGL), against the same level headless. Each side runs
 // the game binary twice, for a short and a long run, and counts only the
 // difference, so that process, display and scene start-up fall out. The
-// ratio is window frame time over headless frame time.
+// ratio is window frame time over headless frame time. The window draws the
+// game's own look: the sun's shadows, distance fog, the textured city in
+// batches (multisampling is off on a software rasteriser).
+//
+// Both sides play the level: a script closes the objective dialogue, which
+// otherwise holds the game still (behind it the headless side would time an
+// idle scene). Headless frames are short, so that side runs more of them for
+// a difference well above the start-up's jitter; each side reports the time
+// of kFrames frames.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <limits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +36,7 @@ namespace {
 constexpr int kShortRun = 120;
 constexpr int kLongRun = 720;
 constexpr int kFrames = kLongRun - kShortRun;
+constexpr int kHeadlessLongRun = 2520;
 constexpr const char* kBusiestLevel = "18";
 
 std::string GameBinary() {
@@ -67,16 +76,29 @@ double TimeCommand(std::vector<std::string> args, bool keepDisplay) {
     return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-std::vector<std::string> GameArgs(const std::string& dataDir, int frames) {
-    return {GameBinary(), "--level", kBusiestLevel, "--frames", std::to_string(frames), "--data-dir", dataDir};
+// A script that closes the level's objective dialogue, next to `dataDir`.
+std::string PlayScript(const std::string& dataDir) {
+    const std::string path = dataDir + "-play.txt";
+    if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fputs("frames 2\nclick HUD/ObjectivePanel/CloseButton\n", f);
+        std::fclose(f);
+    }
+    return path;
 }
 
-// Seconds that the extra frames of the long run took, or negative.
+std::vector<std::string> GameArgs(const std::string& dataDir, int frames) {
+    return {GameBinary(), "--level", kBusiestLevel, "--frames", std::to_string(frames), "--data-dir", dataDir,
+            "--script", PlayScript(dataDir)};
+}
+
+// Seconds that kFrames extra frames take, from a short and a `longRun`
+// frames run, or negative.
 template <class MakeArgs>
-double TimeExtraFrames(MakeArgs make) {
-    const double shortRun = TimeCommand(make(kShortRun), false);
-    const double longRun = TimeCommand(make(kLongRun), false);
-    return shortRun < 0 || longRun < 0 ? -1 : std::max(longRun - shortRun, 1e-6);
+double TimeExtraFrames(MakeArgs make, int longRun = kLongRun) {
+    const double shortTime = TimeCommand(make(kShortRun), false);
+    const double longTime = TimeCommand(make(longRun), false);
+    if (shortTime < 0 || longTime < 0) return -1;
+    return std::max(longTime - shortTime, 1e-6) * kFrames / (longRun - kShortRun);
 }
 
 void Report(benchmark::State& state, double seconds, const char* what) {
@@ -111,14 +133,14 @@ void BM_BusiestLevelHeadless(benchmark::State& state) {
             args.push_back("--headless");
             return args;
         };
-        Report(state, TimeExtraFrames(make), "the game failed");
+        Report(state, TimeExtraFrames(make, kHeadlessLongRun), "the game failed");
     }
 }
 BENCHMARK(BM_BusiestLevelHeadless)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// No target ("inf"): drawing on a software renderer costs what it costs; the
-// figures are printed so that a regression in either mode shows.
-CITYBUS_RATIO("xvfb_window_vs_headless_frame_time", "BM_BusiestLevelXvfbWindow", "BM_BusiestLevelHeadless",
-              std::numeric_limits<double>::infinity());
+// Drawing on a software renderer costs what it costs; the look (shadows,
+// fog, textures) must not make a window frame dearer than about 25 headless
+// frames of the level in play.
+CITYBUS_RATIO("xvfb_window_vs_headless_frame_time", "BM_BusiestLevelXvfbWindow", "BM_BusiestLevelHeadless", 25);
 
 }  // namespace

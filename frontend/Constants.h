@@ -14,6 +14,8 @@ public:
     static inline const std::string CUNLOCKEDVEHICLES = "CUNLOCKEDVEHICLES";
     static inline const std::string CCURRENTVEHICLE = "CCURRENTVEHICLE";
     static inline const std::string CRATEUS = "CRATEUS";
+    /// The camera view chosen last (index; 0 = the chase view).
+    static inline const std::string CAMVIEW = "CAMVIEW";
 
     static inline const std::string tagParking = "tagParking";
     static inline const std::string tagCheckpoint = "tagCheckpoint";

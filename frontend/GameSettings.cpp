@@ -1,8 +1,10 @@
 #include "frontend/GameSettings.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "frontend/GTSoundManager.h"
+#include "gameplay/CameraViewMemory.h"
 #include "platform/audio/audio.h"
 #include "platform/prefs/player_prefs.h"
 
@@ -82,12 +84,19 @@ void GameSettings::SetOnScreenControls(OnScreenControls mode) { PlayerPrefs::Set
 bool GameSettings::InvertPadSteering() { return Choice(kInvert, 0, 0, 1) == 1; }
 void GameSettings::SetInvertPadSteering(bool invert) { PlayerPrefs::SetInt(kInvert, invert ? 1 : 0); }
 
+const std::vector<std::string>& GameSettings::CameraViews() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> upper = gameplay::CameraViewMemory::ViewNames();
+        for (std::string& n : upper)
+            for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper;
+    }();
+    return names;
+}
 int GameSettings::CameraView() {
-    return Choice(kCamView, 0, 0, static_cast<int>(kCameraViews.size()) - 1);
+    return Choice(kCamView, 0, 0, static_cast<int>(CameraViews().size()) - 1);
 }
-void GameSettings::SetCameraView(int view) {
-    PlayerPrefs::SetInt(kCamView, std::clamp(view, 0, static_cast<int>(kCameraViews.size()) - 1));
-}
+void GameSettings::SetCameraView(int view) { gameplay::CameraViewMemory::SetCameraDefault(view); }
 
 const GameSettings::ActionInfo& GameSettings::Info(Action action) {
     const int i = std::clamp(static_cast<int>(action), 0, kActions - 1);

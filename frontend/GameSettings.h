@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/app/window_service.h"
 #include "platform/input/input.h"
@@ -41,11 +42,12 @@ public:
     static void SetOnScreenControls(OnScreenControls mode);
     static bool InvertPadSteering();
     static void SetInvertPadSteering(bool invert);
-    /// The view the vehicle camera starts in, stored under "CAMVIEW".
+    /// The view the vehicle camera starts in, stored under "CAMVIEW"; a
+    /// change also switches a camera in play.
     static int CameraView();
     static void SetCameraView(int view);
-    /// Views the camera offers, in index order.
-    static constexpr std::array<const char*, 4> kCameraViews{"CHASE", "FAR", "DRIVER", "OVERHEAD"};
+    /// The camera's views in index order, upper case for the options list.
+    static const std::vector<std::string>& CameraViews();
 
     // ---- Key bindings ---------------------------------------------------------
     enum class Action : int {

@@ -81,7 +81,11 @@ void LevelStrip::RefreshTiles() {
         const bool done = LevelRecords::IsCompleted(level);
         if (platform::GameObject* d = Child(tile, "Done"); d && d->activeSelf() != done) d->SetActive(done);
         if (platform::GameObject* r = Child(tile, "Reward"))
-            if (auto* t = r->GetComponent<platform::Text>()) t->text = std::to_string(LevelRecords::Reward(level)) + " $";
+            if (auto* t = r->GetComponent<platform::Text>()) {
+                t->text = std::to_string(LevelRecords::Reward(level)) + " $";
+                // Dark gold on an open tile's light face, light gold on a locked one's slate.
+                t->color = level <= unlocked ? platform::Color{0.55f, 0.4f, 0, 1} : platform::Color{1, 0.84f, 0.4f, 1};
+            }
         if (platform::GameObject* s = Child(tile, "State"))
             if (auto* t = s->GetComponent<platform::Text>())
                 t->text = done ? "DONE" : level <= unlocked ? "PLAY" : "";

@@ -97,13 +97,13 @@ void OptionsPanel::NextOnScreenControls() {
 
 void OptionsPanel::NextCameraView() {
     Click();
-    const int n = static_cast<int>(GameSettings::kCameraViews.size());
+    const int n = static_cast<int>(GameSettings::CameraViews().size());
     GameSettings::SetCameraView((GameSettings::CameraView() + 1) % n);
 }
 
 void OptionsPanel::PreviousCameraView() {
     Click();
-    const int n = static_cast<int>(GameSettings::kCameraViews.size());
+    const int n = static_cast<int>(GameSettings::CameraViews().size());
     GameSettings::SetCameraView((GameSettings::CameraView() + n - 1) % n);
 }
 
@@ -135,7 +135,7 @@ void OptionsPanel::LateUpdate() {
     SetText(windowSizeValue, std::to_string(p.width) + " \xC3\x97 " + std::to_string(p.height));
     static const char* const kModes[] = {"AUTO", "ALWAYS", "NEVER"};
     SetText(onScreenValue, kModes[static_cast<int>(GameSettings::onScreenControls())]);
-    SetText(cameraValue, GameSettings::kCameraViews[static_cast<size_t>(GameSettings::CameraView())]);
+    SetText(cameraValue, GameSettings::CameraViews()[static_cast<size_t>(GameSettings::CameraView())]);
     SetText(steeringValue, GameSettings::InvertPadSteering() ? "INVERTED" : "NORMAL");
 }
 

@@ -56,7 +56,9 @@ void GuidanceMarker::LateUpdate() {
     const glm::vec3 world = goal->position();
     const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size);
     atEdge_ = at.atEdge;
+    // The position is the marker's centre.
     m->anchorMin = m->anchorMax = {0, 0};
+    m->pivot = {0.5f, 0.5f};
     m->anchoredPosition = at.position;
     if (platform::Image* a = arrow.Get()) a->transform()->SetLocalEulerAngles({0, 0, at.angle});
     if (platform::RectTransform* rt = label.Get()) {

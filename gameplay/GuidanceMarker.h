@@ -27,7 +27,7 @@ public:
     platform::Ref<platform::RectTransform> label;
     /// Where the distance is measured from: the player.
     platform::Ref<platform::Transform> player;
-    glm::vec4 margins{330, 200, 250, 140};
+    glm::vec4 margins{330, 200, 250, 220};
 
     /// Where the marker stands and the arrow's angle (degrees,
     /// counter-clockwise, 0 = up) for a goal at viewport point `viewport`

@@ -6,6 +6,7 @@
 #include "gameplay/AIVehicleHit.h"
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/BusSelection.h"
+#include "gameplay/CameraViewMemory.h"
 #include "gameplay/CommonOnScreenControl.h"
 #include "gameplay/DestroyGameObject.h"
 #include "gameplay/DisableCOl.h"
@@ -34,8 +35,11 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/vehicles/vehicles.h"
+#include "platform/vehicles/vehicle_models.h"
+#include "frontend/PlayerPrefz.h"
 #include "platform/ui/navigation.h"
 #include "scenes/hud_builder.h"
+#include "scenes/icons.h"
 #include "scenes/palette.h"
 #include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
@@ -77,6 +81,46 @@ LevelCache& Cache() {
 // ---- Looks -----------------------------------------------------------------------
 // Markers, cues and props; vehicles, people and the city bring their own.
 
+// The guidance arrow: a flat arrow pointing along +Z, 2.5 m long.
+std::shared_ptr<platform::Mesh> ArrowMesh() {
+    auto m = std::make_shared<platform::Mesh>();
+    m->name = "Arrow";
+    // Outline from the tip, clockwise seen from above.
+    const std::vector<glm::vec2> outline = {{0, 1.25f}, {0.7f, 0.15f}, {0.25f, 0.15f}, {0.25f, -1.25f},
+                                            {-0.25f, -1.25f}, {-0.25f, 0.15f}, {-0.7f, 0.15f}};
+    const float half = 0.14f;
+    // Faces are kept when their corners turn clockwise seen from outside.
+    auto tri = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n) {
+        if (glm::dot(glm::cross(b - a, c - a), n) < 0) std::swap(b, c);
+        const auto base = static_cast<uint32_t>(m->vertices.size());
+        m->vertices.insert(m->vertices.end(), {a, b, c});
+        m->normals.insert(m->normals.end(), {n, n, n});
+        m->uvs.insert(m->uvs.end(), {{0, 0}, {0, 0}, {0, 0}});
+        m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
+    };
+    auto at = [&](size_t i, float y) { return glm::vec3(outline[i].x, y, outline[i].y); };
+    for (float y : {half, -half}) {
+        const glm::vec3 n(0, y > 0 ? 1 : -1, 0);
+        tri(at(0, y), at(1, y), at(6, y), n);                                         // head
+        tri(at(2, y), at(3, y), at(4, y), n), tri(at(2, y), at(4, y), at(5, y), n);  // shaft
+    }
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const size_t j = (i + 1) % outline.size();
+        const glm::vec2 e = outline[j] - outline[i];
+        const glm::vec3 n = glm::normalize(glm::vec3(e.y, 0, -e.x));
+        tri(at(i, half), at(j, half), at(j, -half), n);
+        tri(at(i, half), at(j, -half), at(i, -half), n);
+    }
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<platform::Material> Glowing(const std::string& name, Color color, float glow) {
+    auto m = platform::Material::Create(name, color);
+    m->emissionColor = {color.r * glow, color.g * glow, color.b * glow, 1};
+    return m;
+}
+
 struct Looks {
     struct Look {
         std::shared_ptr<platform::Mesh> mesh;
@@ -89,7 +133,7 @@ struct Looks {
     Look zone{platform::Mesh::Box({1, 0.05f, 1}), platform::Material::Create("Zone", {1, 0.95f, 0.2f, 0.35f})};
     Look stand{platform::Mesh::Box({30, 6, 8}), platform::Material::Create("Stand", {0.55f, 0.55f, 0.6f, 1})};
     Look cutscene{platform::Mesh::Box({2, 2, 2}), platform::Material::Create("Cutscene", {0.9f, 0.9f, 1, 0.6f})};
-    Look arrow{platform::Mesh::Box({0.6f, 0.3f, 2.4f}), platform::Material::Create("Arrow", {1, 0.85f, 0, 1})};
+    Look arrow{ArrowMesh(), Glowing("Arrow", {1, 0.8f, 0.05f, 1}, 0.45f)};
 };
 
 // The city covers every level: roads every 60 m from -240 to 240 along x and z.
@@ -279,9 +323,14 @@ World BuildWorld(const LevelDef* current) {
 
     GameObject* camera = GameObject::Create("Main Camera");
     camera->tag = "MainCamera";
-    camera->AddComponent<platform::Camera>();
+    auto* view = camera->AddComponent<platform::Camera>();
+    // The far end of the city fades into the haze; beyond the fog nothing is drawn.
+    view->fog = true;
+    view->fogColor = view->backgroundColor;
+    view->farClipPlane = 650;
     w.camera = camera->AddComponent<veh::VehicleCamera>();
     w.camera->target = player->transform();
+    camera->AddComponent<gameplay::CameraViewMemory>()->camera = w.camera;
     camera->transform()->SetPosition(start.position - forward * 12.0f + glm::vec3(0, 5, 0));
     camera->transform()->LookAt(start.position + forward * 10.0f);
 
@@ -487,7 +536,7 @@ Hud BuildHud(GameControl* control) {
 
     // In play: countdown (child 0), pause button, task rows, parking bar.
     GameObject* play = ui::MakeGroup(hud.root, "GamePlayPanel", Placement::Stretch());
-    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -12}, {180, 60}), kBoxColor);
+    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {180, 60}), kBoxColor);
     ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
     platform::Button* pauseButton =
         ui::MakeButton(play, "PauseButton", "II", Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
@@ -520,12 +569,15 @@ Hud BuildHud(GameControl* control) {
     GameObject* objective = ui::MakePanel(hud.root, "ObjectivePanel", Placement::Stretch(), {0, 0, 0, 0.55f}, false);
     GameObject* dialog = ui::MakePanel(objective, "Dialog", Placement::At(ui::kCenter, {0, 0}, {860, 400}), kBoxColor);
     ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 40}, {600, 240}), 30);
-    hud.userPortrait =
-        ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), {0.3f, 0.6f, 0.9f, 1})
-            ->gameObject();
-    hud.bossPortrait =
-        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), {0.85f, 0.4f, 0.2f, 1}, false)
-            ->gameObject();
+    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White());
+    user->sprite = icons::Portrait(icons::Speaker::Driver);
+    user->preserveAspect = true;
+    hud.userPortrait = user->gameObject();
+    platform::Image* boss =
+        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White(), false);
+    boss->sprite = icons::Portrait(icons::Speaker::Boss);
+    boss->preserveAspect = true;
+    hud.bossPortrait = boss->gameObject();
     platform::Button* ok = ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {310, -150}, {200, 70}),
                                           "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim),
                                           palette::kConfirm);
@@ -597,23 +649,49 @@ std::string TwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 constexpr Color kLegPaint[3] = {{0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1}, {0.55f, 0.25f, 0.65f, 1}};
 
 // The shop's models of the bus on a bus leg; the selected one is shown in
-// place of the package's own body.
+// place of the package's own body, around the simulated wheels.
 void AddBusModels(GameObject* vehicle) {
     const std::vector<GarageVehicle>& catalog = VehicleCatalog();
-    if (catalog.empty()) return;
+    auto* v = vehicle->GetComponent<veh::Vehicle>();
+    if (catalog.empty() || !v) return;
     GameObject* models = GameObject::Create("Models", vehicle->transform());
     auto* selection = models->AddComponent<gameplay::BusSelection>();
+    std::vector<float> axles;
+    for (const veh::WheelDesc& w : v->desc.wheels)
+        if (std::find(axles.begin(), axles.end(), w.position.z) == axles.end()) axles.push_back(w.position.z);
+    const float frontAxle = axles.empty() ? 0 : *std::max_element(axles.begin(), axles.end());
+    std::vector<std::vector<float>> extraAxles;
     for (const GarageVehicle& entry : catalog) {
-        GameObject* model = GameObject::CreateInactive(entry.name, models->transform());
-        model->transform()->SetLocalPosition({0, 0.5f + entry.size.y * 0.5f, 0});
-        auto* renderer = model->AddComponent<platform::MeshRenderer>();
-        renderer->mesh = platform::Mesh::Box(entry.size);
-        renderer->sharedMaterial = platform::Material::Create(entry.name, entry.color);
+        veh::ModelDesc desc;
+        desc.style = veh::BusStyleNamed(entry.name);
+        desc.size = entry.size;
+        desc.paint = entry.color;
+        desc.front = frontAxle + 2.3f;
+        desc.axles = axles;
+        desc.wheelRadius = v->desc.wheelRadius;
+        const veh::VehicleModel model = veh::MakeVehicleModel(desc);
+        GameObject* built = veh::BuildVehicleModel(model, models->transform(), entry.name);
+        built->SetActive(false);
+        extraAxles.push_back(model.extraAxles);
     }
+    const int chosenIndex = frontend::PlayerPrefz::GetSelectedVehicle();
     if (GameObject* chosen = selection->ChangeVehicle()) {
         chosen->SetActive(true);
         for (int part : {0, 1})
-            if (platform::MeshRenderer* r = RendererOf(*vehicle, part)) r->enabled = false;
+            if (vehicle->transform()->childCount() > part) vehicle->transform()->GetChild(part)->gameObject()->SetActive(false);
+        // A long model's trailing axle: wheels of its own that turn with the rest.
+        if (chosenIndex >= 0 && static_cast<size_t>(chosenIndex) < extraAxles.size() && !v->desc.wheels.empty()) {
+            Transform* wheels = vehicle->transform()->Find("Wheels");
+            const veh::WheelDesc& last = v->desc.wheels.back();
+            const veh::WheelLook look = veh::MakeWheelLook(v->desc.wheelRadius, 0.3f);
+            const float halfWidth = catalog[static_cast<size_t>(chosenIndex)].size.x * 0.5f;
+            int index = static_cast<int>(v->desc.wheels.size());
+            for (float z : extraAxles[static_cast<size_t>(chosenIndex)])
+                for (float side : {-1.0f, 1.0f}) {
+                    const glm::vec3 at(side * std::abs(last.position.x), last.position.y - v->desc.suspensionRestLength, z);
+                    if (wheels) v->wheelVisuals.emplace_back(veh::BuildWheel(look, wheels, index++, at, 0.3f, halfWidth)->transform());
+                }
+        }
     }
 }
 
@@ -703,7 +781,7 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
     level->_ColorHitCompletion = def._ColorHitCompletion;
 
     if (def.Tutorial) {
-        GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -86}, {640, 96}),
+        GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -ui::kBannerStrip - 70}, {640, 96}),
                                             {0.05f, 0.1f, 0.2f, 0.75f}, false);
         ui::MakeText(overlay, "TutorialText", *def.Tutorial, Placement::Stretch(8), 24);
         level->Tutorial = overlay;

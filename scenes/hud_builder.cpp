@@ -7,6 +7,7 @@
 #include "gameplay/Speedometer.h"
 #include "platform/ui/navigation.h"
 #include "scenes/hud_sprites.h"
+#include "scenes/icons.h"
 #include "scenes/palette.h"
 #include "scenes/ui_builder.h"
 
@@ -37,7 +38,7 @@ void BuildSpeedometer(GameObject* play, platform::vehicles::VehicleEntry* entry)
 }
 
 void BuildKillCounter(GameObject* play) {
-    platform::Image* box = ui::MakeImage(play, "KillCounter", Placement::At(ui::kTop, {-200, -12}, {200, 60}), kDisplay, false);
+    platform::Image* box = ui::MakeImage(play, "KillCounter", Placement::At(ui::kTop, {-200, -ui::kBannerStrip}, {200, 60}), kDisplay, false);
     auto* counter = play->AddComponent<gameplay::KillCounter>();
     counter->display = box->gameObject();
     ui::MakeText(box->gameObject(), "Caption", "ENEMIES", Placement::At(ui::kLeft, {10, 0}, {100, 40}), 18,
@@ -77,7 +78,7 @@ void BuildMarker(GameObject* play, platform::Transform* player) {
     auto* marker = play->AddComponent<gameplay::GuidanceMarker>();
     marker->marker = group->GetComponent<platform::RectTransform>();
     platform::Image* arrow = ui::MakeImage(group, "Arrow", Placement::Stretch(8), Color::White());
-    arrow->sprite = sprites::Arrow(kMarker);
+    arrow->sprite = icons::Arrow(0, 96);  // the drawn arrowhead, turned by the marker
     marker->arrow = arrow;
     platform::Image* back = ui::MakeImage(group, "Distance", Placement::At(ui::kCenter, {0, -48}, {110, 30}), kDisplay);
     marker->label = back->gameObject()->GetComponent<platform::RectTransform>();

@@ -34,6 +34,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/navigation.h"
 #include "scenes/cash_panel_builder.h"
+#include "scenes/icons.h"
 #include "scenes/menu_builder.h"
 #include "scenes/options_builder.h"
 #include "scenes/palette.h"
@@ -72,7 +73,7 @@ std::function<void()> Call(T* target) {
 }
 
 Text* Title(GameObject* parent, const std::string& text) {
-    return ui::MakeText(parent, "Title", text, Placement::At(ui::kTop, {0, -30}, {1000, 80}), 56,
+    return ui::MakeText(parent, "Title", text, Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 52,
                         Text::Align::MiddleCenter, kGold);
 }
 
@@ -111,7 +112,9 @@ struct Panels {
 
 void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     GameObject* box = nullptr;
-    GameObject* help = MakePopup(mainPanel, "HelpPanel", {1180, 640}, &box);
+    GameObject* help = MakePopup(mainPanel, "HelpPanel", {1180, 600}, &box);
+    // Below the banner's strip.
+    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -ui::kBannerStrip / 2};
     ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -16}, {700, 56}), 40, Text::Align::MiddleCenter,
                  kGold);
     // The default keys; SETTINGS > KEY BINDINGS changes them.
@@ -247,12 +250,12 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     for (size_t i = 0; i < catalog.size(); ++i) {
         const GarageVehicle& def = catalog[i];
         const auto index = static_cast<std::int32_t>(i);
-        GameObject* model = menu::MakeModel(def.name, busses->transform(), def.size, def.color, false);
-        model->transform()->SetEulerAngles({0, 35, 0});
+        GameObject* model = menu::MakeVehicleModel(def.name, busses->transform(), def.size, def.color, false);
+        model->transform()->SetEulerAngles({0, 215, 0});
         // A sign over the roof. It starts as the store says, so that a
         // vehicle bought on an earlier visit does not show it.
         const bool owned = i == 0 || frontend::PlayerPrefz::GetUnlockedVehicle(index) == 1;
-        GameObject* lock = menu::MakeModel("Locked", model->transform(), {3, 1, 0.3f}, kRed, !owned);
+        GameObject* lock = menu::MakeLockSign("Locked", model->transform(), !owned);
         lock->transform()->SetLocalPosition({0, def.size.y + 0.8f, 0});
 
         frontend::vehicalSelectionInfo info;
@@ -435,16 +438,24 @@ void BuildLevelList(Panels& p) {
             Color::White());
         button->interactable = false;
         GameObject* tile = button->gameObject();
+        tile->GetComponent<platform::Image>()->sprite = icons::LevelTile(icons::TileState::Open);
         tile->transform()->Find("Label")->gameObject()->GetComponent<platform::RectTransform>()->anchoredPosition = {0, 14};
-        platform::Image* lock = ui::MakeImage(tile, "Lock", Placement::Stretch(), {0.1f, 0.1f, 0.12f, 0.75f});
-        ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kTop, {0, -8}, {150, 30}), 20);
+        platform::Image* lock = ui::MakeImage(tile, "Lock", Placement::Stretch(), Color::White());
+        lock->sprite = icons::LevelTile(icons::TileState::Locked);
+        ui::MakeText(lock->gameObject(), "Number", std::to_string(k + 1), Placement::At(ui::kTopLeft, {12, -6}, {70, 40}), 28,
+                     Text::Align::MiddleLeft, {0.85f, 0.87f, 0.92f, 1});
+        platform::Image* padlock = ui::MakeImage(lock->gameObject(), "LockIcon", Placement::At(ui::kCenter, {0, 16}, {56, 56}),
+                                                 Color::White());
+        padlock->sprite = icons::Lock();
+        padlock->raycastTarget = false;
+        ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kCenter, {0, -28}, {150, 26}), 20);
         // What the tile pays and where the player stands with it.
         ui::MakeText(tile, "Reward", "", Placement::At(ui::kBottom, {0, 8}, {150, 30}), 22, Text::Align::MiddleCenter,
                      {0.55f, 0.4f, 0, 1});
         ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 18, Text::Align::MiddleCenter,
                      {0.1f, 0.4f, 0.15f, 1});
-        platform::Image* done = ui::MakeImage(tile, "Done", Placement::At(ui::kTopRight, {-6, -6}, {32, 32}), kGreen, false);
-        ui::MakeText(done->gameObject(), "Mark", "\xE2\x9C\x93", Placement::Stretch(), 26);
+        platform::Image* done = ui::MakeImage(tile, "Done", Placement::At(ui::kTopRight, {-6, -6}, {32, 32}), Color::White(), false);
+        done->sprite = icons::Check();
         levels->Levels.emplace_back(tile);
     }
     ui::MakeButton(left, "MoreButton", "UNLOCK >", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
@@ -576,6 +587,9 @@ void BuildMainMenu() {
     BuildPrompts(p);
     WireMainMenuSwitches(p);
     cash::AddMenuCashDisplays(p.mainPanel, p.vehiclePanel, p.shared->levelselection->gameObject());
+    // The help popup over everything the main panel got since.
+    if (platform::Transform* help = p.mainPanel->transform()->Find("HelpPanel"))
+        help->SetSiblingIndex(static_cast<int>(p.mainPanel->transform()->children().size()) - 1);
     BuildStage();
 }
 

@@ -25,4 +25,12 @@ void AddSetActive(platform::Button* button, platform::GameObject* target, bool a
 platform::GameObject* MakeModel(const std::string& name, platform::Transform* parent, const glm::vec3& size,
                                 platform::Color color, bool active = true);
 
+/// A garage vehicle's preview: its painted model (bus, coach, double-decker
+/// and so on by `name`) with wheels, standing on its pose.
+platform::GameObject* MakeVehicleModel(const std::string& name, platform::Transform* parent, const glm::vec3& size,
+                                       platform::Color color, bool active = true);
+
+/// A sign with the padlock, 3 m wide, for a vehicle not yet bought.
+platform::GameObject* MakeLockSign(const std::string& name, platform::Transform* parent, bool active = true);
+
 }  // namespace scenes::menu

@@ -23,7 +23,10 @@ constexpr Color kRowColor{0.1f, 0.13f, 0.22f, 1};
 constexpr Color kLabel{0.8f, 0.85f, 0.95f, 1};
 constexpr Color kOn{0.2f, 0.7f, 0.3f, 1};
 constexpr Color kOff{0.55f, 0.25f, 0.25f, 1};
-constexpr float kRowHeight = 62;
+constexpr float kRowHeight = 56;
+constexpr float kRowStep = kRowHeight + 8;
+// The first row's top, below the banner's strip and the title.
+constexpr float kFirstRow = ui::kBannerStrip + 78;
 constexpr float kRowWidth = 560;
 constexpr float kLeft = -310, kRight = 310;  // column centres from the middle
 
@@ -34,7 +37,7 @@ std::function<void()> Call(T* target) {
 
 // A row: its label on the left, its controls on the right.
 GameObject* Row(GameObject* page, const std::string& name, const std::string& label, float column, int index) {
-    platform::Image* row = ui::MakeImage(page, name, Placement::At(ui::kTop, {column, -120 - index * (kRowHeight + 8)},
+    platform::Image* row = ui::MakeImage(page, name, Placement::At(ui::kTop, {column, -kFirstRow - index * kRowStep},
                                                                    {kRowWidth, kRowHeight}),
                                          kRowColor);
     ui::MakeText(row->gameObject(), "Label", label, Placement::At(ui::kLeft, {16, 0}, {250, kRowHeight}), 24,
@@ -68,7 +71,7 @@ Text* Cycler(GameObject* row, const std::string& name, std::function<void()> onC
 
 void BuildKeyBindings(GameObject* page, frontend::OptionsPanel* options) {
     GameObject* keys = ui::MakePanel(page, "KeyBindings", Placement::Stretch(), kBackground, false);
-    ui::MakeText(keys, "Title", "KEY BINDINGS", Placement::At(ui::kTop, {0, -30}, {1000, 70}), 48, Text::Align::MiddleCenter,
+    ui::MakeText(keys, "Title", "KEY BINDINGS", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 48, Text::Align::MiddleCenter,
                  palette::kTitle);
     auto* panel = keys->AddComponent<frontend::KeyBindingsPanel>();
     using Action = frontend::GameSettings::Action;
@@ -89,9 +92,9 @@ void BuildKeyBindings(GameObject* page, frontend::OptionsPanel* options) {
         panel->keyLabels.emplace_back(label);
         if (!first) first = b;
     }
-    panel->message = ui::MakeText(keys, "Message", "", Placement::At(ui::kBottom, {0, 130}, {1100, 40}), 24);
+    panel->message = ui::MakeText(keys, "Message", "", Placement::At(ui::kBottom, {0, 130}, {1100, 34}), 24);
     ui::MakeText(keys, "Fixed", "The arrows also drive; Escape pauses, F11 switches fullscreen.",
-                 Placement::At(ui::kBottom, {0, 96}, {1100, 30}), 20, Text::Align::MiddleCenter, kLabel);
+                 Placement::At(ui::kBottom, {0, 100}, {1100, 26}), 20, Text::Align::MiddleCenter, kLabel);
     ui::MakeButton(keys, "ResetButton", "RESET ALL", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
                    "KeyBindingsPanel.ResetAll()", Call<&frontend::KeyBindingsPanel::ResetAll>(panel), palette::kCancel);
     platform::Button* back = ui::MakeButton(keys, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
@@ -110,7 +113,7 @@ void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
     GameObject* panel = ui::MakePanel(canvas, "SettingPanel", Placement::Stretch(), kBackground, false);
     // The page's content in its box, where the settings popup had its own.
     GameObject* page = ui::MakeGroup(panel, "Box", Placement::Stretch());
-    ui::MakeText(page, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -30}, {1000, 70}), 48, Text::Align::MiddleCenter,
+    ui::MakeText(page, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 48, Text::Align::MiddleCenter,
                  palette::kTitle);
     auto* o = page->AddComponent<frontend::OptionsPanel>();
 
@@ -120,10 +123,10 @@ void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
     s->musicOff = menu::SolidSprite(kOff, "MusicOff");
     s->soundOn = menu::SolidSprite(kOn, "SoundOn");
     s->soundOff = menu::SolidSprite(kOff, "SoundOff");
-    platform::Button* music = ui::MakeButton(page, "MusicButton", "MUSIC", Placement::At(ui::kTop, {kLeft - 142, -127}, {276, 48}),
+    platform::Button* music = ui::MakeButton(page, "MusicButton", "MUSIC", Placement::At(ui::kTop, {kLeft - 142, -kFirstRow - 4}, {276, 48}),
                                              "SettingExitController.musicBtnClick()",
                                              Call<&frontend::SettingExitController::musicBtnClick>(s));
-    platform::Button* sound = ui::MakeButton(page, "SoundButton", "SOUND", Placement::At(ui::kTop, {kLeft + 142, -127}, {276, 48}),
+    platform::Button* sound = ui::MakeButton(page, "SoundButton", "SOUND", Placement::At(ui::kTop, {kLeft + 142, -kFirstRow - 4}, {276, 48}),
                                              "SettingExitController.soundBtnClick()",
                                              Call<&frontend::SettingExitController::soundBtnClick>(s));
     for (platform::Button* b : {music, sound}) {
@@ -160,10 +163,10 @@ void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
                               Call<&OptionsPanel::ToggleSteering>(o));
     for (platform::Button* b :
          {ui::MakeButton(page, "KeysButton", "KEY BINDINGS",
-                         Placement::At(ui::kTop, {kRight, -127 - 3 * (kRowHeight + 8)}, {kRowWidth, 48}),
+                         Placement::At(ui::kTop, {kRight, -kFirstRow - 4 - 3 * kRowStep}, {kRowWidth, 48}),
                          "OptionsPanel.OpenKeyBindings()", Call<&OptionsPanel::OpenKeyBindings>(o), palette::kCancel),
           ui::MakeButton(page, "PrivacyButton", "PRIVACY",
-                         Placement::At(ui::kTop, {kRight, -127 - 4 * (kRowHeight + 8)}, {kRowWidth, 48}),
+                         Placement::At(ui::kTop, {kRight, -kFirstRow - 4 - 4 * kRowStep}, {kRowWidth, 48}),
                          "SettingExitController.OpenPrivacy()", Call<&frontend::SettingExitController::OpenPrivacy>(s),
                          palette::kCancel)})
         b->transform()->Find("Label")->gameObject()->GetComponent<Text>()->fontSize = 24;

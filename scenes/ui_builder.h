@@ -37,6 +37,11 @@ struct Placement {
 inline constexpr glm::vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1}, kLeft{0, 0.5f}, kCenter{0.5f, 0.5f},
     kRight{1, 0.5f}, kBottomLeft{0, 0}, kBottom{0.5f, 0}, kBottomRight{1, 0};
 
+/// Canvas units at the top of a menu screen kept clear for a banner ad (a
+/// standard banner is 50 dp, 75 units, tall at the top centre); titles and
+/// content start below it.
+inline constexpr float kBannerStrip = 90;
+
 /// A root object with a Canvas (and its RectTransform).
 platform::GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0);
 /// An empty widget (RectTransform only), e.g. a group of rows.

@@ -10,5 +10,5 @@ script="$data/menu.txt"
 # The main menu with the keyboard focus on PLAY, the level list, the settings.
 printf 'wait 1.5\nkey Down tap\nframes 2\nscreenshot docs/main_menu.png\nclick MainMenu/MainPanel/PlayButton\nwait 3\nscreenshot docs/level_list.png\nclick MainMenu/LevelSelection/BackButton\nclick MainMenu/MainPanel/SettingsButton\nwait 3\nscreenshot docs/settings.png\n' > "$script"
 ./build/citybus --headless --data-dir "$data/menu" --script "$script"
-printf 'click HUD/ControllerUI/CameraSwitch\nhold HUD/ControllerUI/Accelerate down\nwait 4\nscreenshot docs/gameplay.png\n' > "$data/drive.txt"
+printf 'hold HUD/ControllerUI/Accelerate down\nwait 4\nscreenshot docs/gameplay.png\n' > "$data/drive.txt"
 ./build/citybus --headless --data-dir "$data/drive" --level 5 --script "$data/drive.txt"

@@ -82,7 +82,7 @@ std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& o
     w.vsync = options.vsync;
     d->window_ = SdlWindow::Create(w, error);
     if (!d->window_) return nullptr;
-    d->renderer_ = GlRenderer::Create(*d->window_, error);
+    d->renderer_ = GlRenderer::Create(*d->window_, error, options.render);
     if (!d->renderer_) return nullptr;
     d->ui_ = ImGuiUi::Create(*d->window_, *d->renderer_, error);
     if (!d->ui_) return nullptr;
@@ -107,6 +107,7 @@ std::unique_ptr<DesktopBackends> DesktopBackends::Create(const DesktopOptions& o
 }
 
 void DesktopBackends::Attach(Engine& engine) {
+    engine_ = &engine;
     attachedInput_ = InputState::Current();
     if (!attachedInput_) {
         ownedInput_ = std::make_unique<InputState>();
@@ -138,11 +139,23 @@ void DesktopBackends::Detach(Engine& engine) {
     if (ownedInput_ && attachedInput_ == ownedInput_.get()) engine.RemoveSystem(attachedInput_);
     input_->SetTarget(nullptr);
     attachedInput_ = nullptr;
+    engine_ = nullptr;
 }
 
 RenderBackend& DesktopBackends::render() { return *renderer_; }
 
-bool DesktopBackends::Screenshot(const std::string& path) { return renderer_->Screenshot(path); }
+bool DesktopBackends::Screenshot(const std::string& path) {
+    if (renderer_->drawOnRequest && engine_) {
+        renderer_->Draw();
+        ui_->Draw(*engine_);
+    }
+    return renderer_->Screenshot(path);
+}
+
+void DesktopBackends::SetDrawOnRequest(bool onRequest) {
+    renderer_->drawOnRequest = onRequest;
+    ui_->drawOnRequest = onRequest;
+}
 
 double DesktopBackends::PaceFrame(int targetFps) { return window_->PaceFrame(targetFps); }
 

@@ -21,6 +21,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/input/sdl_input.h"
+#include "platform/render/gl_renderer.h"
 
 namespace platform {
 
@@ -45,6 +46,8 @@ struct DesktopOptions {
     /// Opens the sound device; without one, sources still keep time.
     bool audio = true;
     SdlInputOptions input;
+    /// Shadows and multisampling of the 3D view.
+    RenderSettings render;
 };
 
 class DesktopBackends {
@@ -77,9 +80,14 @@ public:
     /// Null when no sound device could be opened.
     SdlMixerAudio* audio() { return audio_.get(); }
 
-    /// Writes the last drawn frame, UI included, as a PNG. Call between
+    /// Writes the last drawn frame, UI included, as a PNG (with
+    /// SetDrawOnRequest, draws the scene as it stands first). Call between
     /// engine ticks.
     bool Screenshot(const std::string& path);
+    /// Draws frames only for screenshots: a headless run that takes a few
+    /// pictures then pays for drawing only those. Visibility, the OnGUI pass
+    /// and everything else run each frame as before.
+    void SetDrawOnRequest(bool onRequest);
     /// Waits for the next frame at `targetFps` (-1: the display's rate) and
     /// returns the wall-clock seconds the frame took, for the next Tick.
     double PaceFrame(int targetFps);
@@ -101,6 +109,7 @@ private:
     std::unique_ptr<WindowControl> windowControl_;
     std::unique_ptr<InputState> ownedInput_;
     InputState* attachedInput_ = nullptr;
+    Engine* engine_ = nullptr;
 };
 
 }  // namespace platform

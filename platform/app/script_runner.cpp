@@ -96,7 +96,7 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
         if (words.empty()) continue;
         Command c{number, words[0], {words.begin() + 1, words.end()}};
         static const std::vector<std::pair<std::string, size_t>> arity = {
-            {"wait", 1}, {"sleep", 1}, {"frames", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
+            {"wait", 1}, {"sleep", 1}, {"frames", 1}, {"waitfor", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
             {"autoplay", 1}, {"tree", 0}, {"screenshot", 1}, {"quit", 0}};
         bool known = false, fits = false;
         for (auto& [verb, n] : arity)
@@ -144,6 +144,25 @@ int ScriptRunner::Step(Engine& engine, double frameDt) {
     }
     while (next_ < commands_.size()) {
         const Command& c = commands_[next_++];
+        if (c.verb == "waitfor") {
+            GameObject* go = GameObject::Find(c.args[0]);
+            const auto now = std::chrono::steady_clock::now();
+            if (go && go->activeInHierarchy()) {
+                waiting_ = false;
+                continue;
+            }
+            if (!waiting_) {
+                waiting_ = true;
+                waitStart_ = now;
+            }
+            if (std::chrono::duration<double>(now - waitStart_).count() > waitForSeconds) {
+                waiting_ = false;
+                Fail(c, "nothing active at " + c.args[0] + " in time");
+                continue;
+            }
+            --next_;  // again after a frame
+            return 1;
+        }
         int frames = 0;
         if (!Run(c, engine, frameDt, frames)) return 0;
         if (frames > 0) return frames;

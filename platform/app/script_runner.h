@@ -8,6 +8,9 @@
 //                           unpaced, and outside things (a server's answers, a
 //                           download's time limit) keep the clock's time
 //   frames N                N frames (a whole number, at most kMaxRunFrames)
+//   waitfor PATH            frames until an active object is at PATH (at most
+//                           waitForSeconds of real time: what it waits for may
+//                           come from a download, which headless frames outrun)
 //   click PATH              the button at that object path ('/'-separated from a root)
 //   click @Class.operation  the first active, interactable button bound to it
 //   hold PATH down|up       press or release a hold button
@@ -20,6 +23,7 @@
 // plain decimal or out of range, an unknown key) is an error when the script
 // is read. A command that fails while running logs an error line and the run
 // goes on; Failed() tells the exit status.
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -55,8 +59,11 @@ public:
     bool Failed() const { return failures_ > 0; }
     int failures() const { return failures_; }
 
+    /// Real seconds a waitfor waits before it fails.
+    double waitForSeconds = 20;
     /// The frame step waits are counted in; set before Load or Parse.
     double frameStep = 1.0 / 60.0;
+
     std::function<bool(bool on)> onAutoplay;
     std::function<bool(const std::string& path)> onScreenshot;
     std::ostream* out = nullptr;
@@ -78,6 +85,9 @@ private:
     bool paced_ = false;
     std::string source_;
     std::string releaseKey_;
+    // When the running waitfor began, real time.
+    std::chrono::steady_clock::time_point waitStart_{};
+    bool waiting_ = false;
 };
 
 }  // namespace platform

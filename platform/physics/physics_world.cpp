@@ -970,6 +970,30 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+    uint32_t mask = kAllLayers;
+    bool hitTriggers = true;
+    const std::function<bool(const Collider&)>* accept = nullptr;
+    Collider* collider = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const int kind = o->getUserIndex();
+        if (kind != kKindCollider && kind != kKindBody) return false;
+        if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+        return true;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = ResolveCollider(r.m_hitCollisionObject, child);
+        if (!c || !LayerOk(c, mask) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        if (accept && *accept && !(*accept)(*c)) return m_closestHitFraction;
+        collider = c;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
@@ -1008,6 +1032,30 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
     return cb.found;
 }
 
+bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                              RaycastHit& hit, uint32_t layerMask, QueryTriggerInteraction q,
+                              const std::function<bool(const Collider&)>& accept) {
+    const float len = glm::length(direction);
+    if (len < 1e-9f || !(maxDistance > 0)) return false;
+    impl_->Flush();
+    const glm::vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, 1e5f);
+    btSphereShape sphere(std::max(radius, 1e-3f));
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
+    SweepCallback cb(from, to);
+    cb.mask = layerMask;
+    cb.hitTriggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    cb.accept = &accept;
+    impl_->world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                  btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.collider || !cb.hasHit()) return false;
+    hit.collider = cb.collider;
+    hit.distance = static_cast<float>(cb.m_closestHitFraction) * dist;
+    hit.point = ToGlm(cb.m_hitPointWorld);
+    hit.normal = glm::length(ToGlm(cb.m_hitNormalWorld)) > 0 ? glm::normalize(ToGlm(cb.m_hitNormalWorld)) : -dir;
+    return true;
+}
+
 // ---- Physics facade --------------------------------------------------------
 
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
@@ -1020,6 +1068,13 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float
                       QueryTriggerInteraction q) {
     RaycastHit hit;
     return Raycast(origin, direction, maxDistance, hit, layerMask, q);
+}
+
+bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                         RaycastHit& hit, uint32_t layerMask, QueryTriggerInteraction q,
+                         const std::function<bool(const Collider&)>& accept) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    return w && w->SphereCast(origin, radius, direction, maxDistance, hit, layerMask, q, accept);
 }
 
 std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, uint32_t layerMask,

@@ -120,6 +120,15 @@ public:
     /// guaranteed.
     std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, uint32_t layerMask = kAllLayers,
                                          QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    /// Sweeps a sphere of `radius` (metres) from `origin` along `direction`
+    /// for up to `maxDistance`: the first collider it touches, with
+    /// hit.distance how far the centre travelled and hit.point the contact.
+    /// Colliders the sphere overlaps at its start are not reported. `accept`,
+    /// when given, may turn colliders down (the caller's own vehicle).
+    bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                    RaycastHit& hit, uint32_t layerMask = kAllLayers,
+                    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,
+                    const std::function<bool(const Collider&)>& accept = {});
 
     void AddStepListener(PhysicsStepListener* listener);
     void RemoveStepListener(PhysicsStepListener* listener);
@@ -162,6 +171,10 @@ public:
     static std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
                                                 uint32_t layerMask = kAllLayers,
                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                           RaycastHit& hit, uint32_t layerMask = kAllLayers,
+                           QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,
+                           const std::function<bool(const Collider&)>& accept = {});
     static void SyncTransforms();
     static glm::vec3 gravity();
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/debug.h"
@@ -16,42 +17,83 @@
 namespace platform {
 namespace {
 
-// Lighting is per vertex: the city is made of large flat faces and the
-// software rasteriser of the test machines pays for every fragment op.
+// Lighting and haze are per vertex: the city is made of large flat faces
+// (the ground comes in tiles a block wide) and the software rasteriser of
+// the test machines pays for every fragment op and every value it carries
+// from the vertices. The shadow term is per fragment, from a position that
+// interpolates exactly (the light's projection is orthographic).
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uMvp;
+uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
+uniform mat4 uLightViewProj;
+uniform vec3 uEye;
 uniform vec3 uLightDir;    // towards the light, world space
-uniform vec3 uLightColor;  // colour times intensity
-uniform vec3 uAmbient;
-uniform int uUnlit;
-out vec3 vLight;
+uniform float uFogDensity;  // 0: no fog
+out float vAmbient;
+out float vLambert;
+out float vFog;
 out vec2 vUv;
+out vec3 vShadow;
 void main() {
-    gl_Position = uMvp * vec4(aPosition, 1.0);
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
     vec3 n = normalize(uNormalMatrix * aNormal);
-    float lambert = max(dot(n, uLightDir), 0.0);
-    vLight = uUnlit != 0 ? vec3(1.0) : uAmbient + uLightColor * lambert;
+    // Sky above, a darker bounce from the ground below.
+    vAmbient = 0.8 + 0.2 * n.y;
+    vLambert = max(dot(n, uLightDir), 0.0);
+    float d = length(world.xyz - uEye) * uFogDensity;
+    vFog = 1.0 - exp(-d * d);
+    vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
     // Mesh uvs have v up; texture rows are stored top row first.
     vUv = vec2(aUv.x, 1.0 - aUv.y);
 }
 )";
 
 constexpr const char* kFragmentShader = R"(#version 330 core
-in vec3 vLight;
+in float vAmbient;
+in float vLambert;
+in float vFog;
 in vec2 vUv;
+in vec3 vShadow;
 uniform vec4 uColor;
 uniform vec3 uEmission;
+uniform vec3 uLightColor;  // colour times intensity
+uniform vec3 uAmbient;
+uniform int uUnlit;
 uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * texture(uTexture, vUv);
-    fragColor = vec4(base.rgb * vLight + uEmission, base.a);
+    vec3 light = vec3(1.0);
+    if (uUnlit == 0) {
+        float lit = vLambert;
+        if (uShadows != 0 && lit > 0.0) {
+            vec2 c = abs(vShadow.xy * 2.0 - 1.0);
+            float edge = max(c.x, c.y);
+            if (edge < 1.0 && vShadow.z < 1.0)
+                lit *= mix(texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004)), 1.0, smoothstep(0.85, 1.0, edge));
+        }
+        light = uAmbient * vAmbient + uLightColor * lit;
+    }
+    fragColor = vec4(mix(base.rgb * light + uEmission, uFogColor, vFog), base.a);
 }
+)";
+
+constexpr const char* kDepthVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPosition, 1.0); }
+)";
+
+constexpr const char* kDepthFragmentShader = R"(#version 330 core
+void main() {}
 )";
 
 GLuint Compile(GLenum kind, const char* source, std::string* error) {
@@ -72,6 +114,11 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// Moving casters smaller than this (metres, bounds diagonal) cast shadows
+// only within kSmallCasterReach metres of the camera.
+constexpr float kSmallCaster = 1.2f;
+constexpr float kSmallCasterReach = 30;
+
 const Material& MissingMaterial() {
     // The look of a renderer without a material: loud, so it gets fixed.
     static const Material m = [] {
@@ -83,10 +130,46 @@ const Material& MissingMaterial() {
     return m;
 }
 
+// A linked program of the two stages; 0 with the reason in `error`.
+GLuint Link(const char* vertex, const char* fragment, std::string* error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader link: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool IsSoftware(const char* renderer) {
+    if (!renderer) return false;
+    const std::string r = renderer;
+    for (const char* name : {"llvmpipe", "softpipe", "Software", "SWR"})
+        if (r.find(name) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(SdlWindow& window, std::string* error) {
-    std::unique_ptr<GlRenderer> r(new GlRenderer(window));
+std::unique_ptr<GlRenderer> GlRenderer::Create(SdlWindow& window, std::string* error,
+                                               const RenderSettings& settings) {
+    std::unique_ptr<GlRenderer> r(new GlRenderer(window, settings));
     if (!r->Init(error)) return nullptr;
     return r;
 }
@@ -99,32 +182,16 @@ bool GlRenderer::Init(std::string* error) {
         return false;
     }
     Debug::Log(std::string("OpenGL ") + version + " on " + (renderer ? renderer : "an unknown renderer"));
+    software_ = IsSoftware(renderer);
 
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link: ") + log;
-        return false;
-    }
+    program_ = Link(kVertexShader, kFragmentShader, error);
+    if (!program_) return false;
     auto loc = [&](const char* name) { return glGetUniformLocation(program_, name); };
-    u_.mvp = loc("uMvp");
+    u_.viewProj = loc("uViewProj");
     u_.model = loc("uModel");
     u_.normalMatrix = loc("uNormalMatrix");
+    u_.lightViewProj = loc("uLightViewProj");
+    u_.eye = loc("uEye");
     u_.lightDir = loc("uLightDir");
     u_.lightColor = loc("uLightColor");
     u_.ambient = loc("uAmbient");
@@ -132,6 +199,10 @@ bool GlRenderer::Init(std::string* error) {
     u_.color = loc("uColor");
     u_.emission = loc("uEmission");
     u_.texture = loc("uTexture");
+    u_.shadowMap = loc("uShadowMap");
+    u_.shadows = loc("uShadows");
+    u_.fogColor = loc("uFogColor");
+    u_.fogDensity = loc("uFogDensity");
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
@@ -140,7 +211,86 @@ bool GlRenderer::Init(std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
+
+    if (settings_.shadows && !InitShadows()) {
+        Debug::LogWarning("Shadows are off: the driver cannot render the shadow map");
+        settings_.shadows = false;
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::min(settings_.msaaSamples, static_cast<int>(maxSamples));
+    if (software_ && !settings_.msaaOnSoftware) samples_ = 0;
+    if (samples_ > 1) Debug::Log("Multisampling the 3D view at " + std::to_string(samples_) + " samples");
     return true;
+}
+
+bool GlRenderer::MakeDepthTarget(uint32_t& fbo, uint32_t& texture) {
+    const int size = settings_.shadowMapSize;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return complete;
+}
+
+bool GlRenderer::InitShadows() {
+    std::string error;
+    depthProgram_ = Link(kDepthVertexShader, kDepthFragmentShader, &error);
+    if (!depthProgram_) return false;
+    depthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
+    // A software rasteriser fills every texel itself: a quarter of them there.
+    const int wanted = settings_.shadowMapSize > 0 ? settings_.shadowMapSize : (software_ ? 1024 : 2048);
+    settings_.shadowMapSize = std::clamp(wanted, 256, 8192);
+    return MakeDepthTarget(shadowFbo_, shadowTexture_) && MakeDepthTarget(staticFbo_, staticTexture_);
+}
+
+bool GlRenderer::EnsureMsaaTarget(int w, int h) {
+    if (msaaFbo_ && msaaWidth_ == w && msaaHeight_ == h) return true;
+    ReleaseMsaaTarget();
+    glGenFramebuffers(1, &msaaFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glGenRenderbuffers(1, &msaaColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glGenRenderbuffers(1, &msaaDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        Debug::LogWarning("Multisampling is off: the driver refuses a " + std::to_string(samples_) +
+                          "-sample target");
+        ReleaseMsaaTarget();
+        samples_ = 0;
+        return false;
+    }
+    msaaWidth_ = w;
+    msaaHeight_ = h;
+    return true;
+}
+
+void GlRenderer::ReleaseMsaaTarget() {
+    if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
+    if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
+    if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
+    msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
+    msaaWidth_ = msaaHeight_ = 0;
 }
 
 GlRenderer::~GlRenderer() {
@@ -154,7 +304,13 @@ GlRenderer::~GlRenderer() {
         if (auto t = e.texture.lock()) t->SetGpuHandle(0);
         glDeleteTextures(1, &e.name);
     }
+    ReleaseMsaaTarget();
+    for (uint32_t fbo : {shadowFbo_, staticFbo_})
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (uint32_t texture : {shadowTexture_, staticTexture_})
+        if (texture) glDeleteTextures(1, &texture);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    if (depthProgram_) glDeleteProgram(depthProgram_);
     if (program_) glDeleteProgram(program_);
 }
 
@@ -265,7 +421,9 @@ uint32_t GlRenderer::TextureName(const std::shared_ptr<Texture2D>& texture, bool
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texture->Pixels().data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Blending two mip levels doubles a software rasteriser's texture work
+    // for a difference hardly seen.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -276,8 +434,109 @@ uint32_t GlRenderer::TextureName(const std::shared_ptr<Texture2D>& texture, bool
     return e.name;
 }
 
+glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight, float distance) {
+    // The square of ground the camera looks at: centred ahead of it, so that
+    // what is near and in view gets the texels. It moves in steps of a
+    // quarter of its side, so the static casters' map is redrawn only then.
+    const float radius = std::max(distance, 5.0f);
+    const glm::vec3 eye = cam.transform()->position();
+    glm::vec3 ahead = cam.transform()->forward();
+    ahead.y = 0;
+    ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0, 0, 1);
+    const float step = radius * 0.5f;
+    glm::vec3 focus = glm::vec3(eye.x, 0, eye.z) + ahead * (radius * 0.5f);
+    focus = glm::vec3(std::round(focus.x / step) * step, 0, std::round(focus.z / step) * step);
+    const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const float reach = 150;  // casters this far towards the sun still count
+    const glm::mat4 view = glm::lookAtLH(focus + toLight * reach, focus, up);
+    const glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.0f, reach * 2);
+    const glm::mat4 lightViewProj = proj * view;
+
+    size_t count = 0, sum = 0;
+    for (MeshRenderer* r : AllMeshRenderers())
+        if (r->isStatic && r->castShadows && r->enabled) {
+            ++count;
+            sum += reinterpret_cast<size_t>(r);
+        }
+    const int size = settings_.shadowMapSize;
+    glViewport(0, 0, size, size);
+    glUseProgram(depthProgram_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    // Back faces only: the lit faces then never shadow themselves.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    if (!staticValid_ || lightViewProj != staticViewProj_ || count != staticCount_ || sum != staticSum_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, staticFbo_);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawCasters(lightViewProj, true, eye);
+        staticViewProj_ = lightViewProj;
+        staticCount_ = count;
+        staticSum_ = sum;
+        staticValid_ = true;
+        ++staticRedraws_;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    DrawCasters(lightViewProj, false, eye);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindVertexArray(0);
+    return lightViewProj;
+}
+
+void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye) {
+    // The light camera is orthographic: a box test against its clip volume.
+    auto inBox = [&](const glm::vec3& mn, const glm::vec3& mx) {
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec4 c = lightViewProj * glm::vec4((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y,
+                                                          (i & 4) ? mx.z : mn.z, 1);
+            lo = glm::min(lo, glm::vec3(c));
+            hi = glm::max(hi, glm::vec3(c));
+        }
+        return hi.x >= -1 && lo.x <= 1 && hi.y >= -1 && lo.y <= 1 && hi.z >= -1 && lo.z <= 1;
+    };
+    for (MeshRenderer* r : AllMeshRenderers()) {
+        if (r->isStatic != statics || !r->castShadows || !r->enabled || !r->mesh || r->mesh->vertices.empty()) continue;
+        if (r->sharedMaterial && (r->sharedMaterial->transparent || r->sharedMaterial->unlit)) continue;
+        GameObject* go = r->gameObject();
+        if (!go || !go->activeInHierarchy()) continue;
+        glm::vec3 mn, mx;
+        r->WorldBounds(mn, mx);
+        if (!inBox(mn, mx)) continue;
+        // A person's limbs far off throw shadows a few pixels wide: drawn near only.
+        if (!statics && glm::length(mx - mn) < kSmallCaster && glm::distance((mn + mx) * 0.5f, eye) > kSmallCasterReach)
+            continue;
+        const MeshEntry* e = Upload(r->mesh);
+        if (!e || !e->vao || e->indexCount == 0) continue;
+        const glm::mat4 mvp = lightViewProj * r->transform()->localToWorldMatrix();
+        glUniformMatrix4fv(depthMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+        glBindVertexArray(e->vao);
+        glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++lastShadowDraws_;
+    }
+}
+
 void GlRenderer::OnRender(Engine&) {
+    if (drawOnRequest) {
+        const int w = Width(), h = Height();
+        if (w > 0 && h > 0) UpdateVisibility(static_cast<float>(w) / static_cast<float>(h));
+        return;
+    }
+    Draw();
+}
+
+void GlRenderer::Draw() {
     lastDraws_ = 0;
+    lastShadowDraws_ = 0;
+    shadowsDrawn_ = false;
     const int w = Width(), h = Height();
     if (w <= 0 || h <= 0) return;  // minimised
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
@@ -285,16 +544,17 @@ void GlRenderer::OnRender(Engine&) {
     if (++frames_ % 300 == 0) ReleaseExpired();
 
     Camera* cam = Camera::main();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    const Color sky = cam ? cam->backgroundColor : Color{0.08f, 0.08f, 0.1f, 1};
-    glClearColor(sky.r, sky.g, sky.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     window_.MarkFrameDrawn();
-    if (!cam) return;
+    if (!cam) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        glClearColor(0.08f, 0.08f, 0.1f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
 
     const glm::mat4 viewProj = cam->ProjectionMatrix(aspect) * cam->ViewMatrix();
     const glm::vec3 eye = cam->transform()->position();
@@ -303,58 +563,93 @@ void GlRenderer::OnRender(Engine&) {
     glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.45f));
     glm::vec3 lightColor(0.85f);
     glm::vec3 ambient(0.35f, 0.38f, 0.42f);
-    if (Light* light = FindObjectOfType<Light>()) {
+    Light* light = FindObjectOfType<Light>();
+    if (light) {
         toLight = -glm::normalize(light->transform()->forward());
         lightColor = Rgb(light->color) * light->intensity;
         ambient = Rgb(light->ambient);
     }
 
-    struct Item {
-        MeshRenderer* renderer;
-        const Material* material;
-        float distance;
-    };
-    std::vector<Item> opaque, transparent;
+    opaque_.clear();
+    transparent_.clear();
     for (MeshRenderer* r : AllMeshRenderers()) {
         if (!r->isVisible() || !r->mesh || r->mesh->vertices.empty()) continue;
         const Material* m = r->sharedMaterial ? r->sharedMaterial.get() : &MissingMaterial();
-        if (m->transparent) {
-            glm::vec3 mn, mx;
-            r->WorldBounds(mn, mx);
-            transparent.push_back({r, m, glm::distance(eye, (mn + mx) * 0.5f)});
-        } else {
-            opaque.push_back({r, m, 0});
-        }
+        glm::vec3 mn, mx;
+        r->WorldBounds(mn, mx);
+        const float d = glm::distance(eye, glm::clamp(eye, mn, mx));
+        (m->transparent ? transparent_ : opaque_).push_back({r, m, m->transparent ? glm::distance(eye, (mn + mx) * 0.5f) : d});
     }
-    std::stable_sort(transparent.begin(), transparent.end(),
+    // By queue, nearest first: hidden fragments then fail the depth test early.
+    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        return a.distance < b.distance;
+    });
+    std::stable_sort(transparent_.begin(), transparent_.end(),
                      [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
+    glm::mat4 lightViewProj(1);
+    if (settings_.shadows && light && light->shadows && shadowFbo_) {
+        lightViewProj = DrawShadowMap(*cam, toLight, light->shadowDistance);
+        shadowsDrawn_ = true;
+    }
+
+    const bool msaa = samples_ > 1 && EnsureMsaaTarget(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa ? msaaFbo_ : 0);
+    glViewport(0, 0, w, h);
+    const Color sky = cam->backgroundColor;
+    glClearColor(sky.r, sky.g, sky.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
     glUseProgram(program_);
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniform3fv(u_.eye, 1, glm::value_ptr(eye));
     glUniform3fv(u_.lightDir, 1, glm::value_ptr(toLight));
     glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
     glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
+    glUniform3f(u_.fogColor, cam->fogColor.r, cam->fogColor.g, cam->fogColor.b);
+    glUniform1f(u_.fogDensity, cam->fog ? std::max(cam->fogDensity, 0.0f) : 0.0f);
+    glUniform1i(u_.shadows, shadowsDrawn_ ? 1 : 0);
     glUniform1i(u_.texture, 0);
+    glUniform1i(u_.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowsDrawn_ ? shadowTexture_ : 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    // Faces wind clockwise on screen when seen from outside (the world and
+    // its projection are left-handed).
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
+    bool culling = false;
+    auto setCulling = [&](bool on) {
+        if (on == culling) return;
+        culling = on;
+        if (on) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+    };
+    glDisable(GL_CULL_FACE);
+    const Material* bound = nullptr;
     auto draw = [&](const Item& item) {
         const MeshEntry* e = Upload(item.renderer->mesh);
         if (!e || !e->vao || e->indexCount == 0) return;
         const glm::mat4 model = item.renderer->transform()->localToWorldMatrix();
-        const glm::mat4 mvp = viewProj * model;
         const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(model));
-        glUniformMatrix4fv(u_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(model));
         glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
         const Material& m = *item.material;
-        glUniform4f(u_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-        glUniform3f(u_.emission, m.emissionColor.r, m.emissionColor.g, m.emissionColor.b);
-        glUniform1i(u_.unlit, m.unlit ? 1 : 0);
-        const uint32_t tex = TextureName(m.mainTexture, true);
-        glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTexture_);
+        if (&m != bound) {
+            bound = &m;
+            glUniform4f(u_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+            glUniform3f(u_.emission, m.emissionColor.r, m.emissionColor.g, m.emissionColor.b);
+            glUniform1i(u_.unlit, m.unlit ? 1 : 0);
+            const uint32_t tex = TextureName(m.mainTexture, true);
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTexture_);
+        }
+        setCulling(!m.transparent && !m.doubleSided);
         glBindVertexArray(e->vao);
         // Meshes without normals or uvs read these constants instead.
         glVertexAttrib3f(1, 0, 1, 0);
@@ -362,18 +657,29 @@ void GlRenderer::OnRender(Engine&) {
         glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
         ++lastDraws_;
     };
-    for (const Item& item : opaque) draw(item);
-    if (!transparent.empty()) {
+    for (const Item& item : opaque_) draw(item);
+    if (!transparent_.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Item& item : transparent) draw(item);
+        for (const Item& item : transparent_) draw(item);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    setCulling(false);
     glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
+
+    if (msaa) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 }
 
 std::shared_ptr<Texture2D> GlRenderer::CaptureFrame() const {

@@ -1,14 +1,25 @@
 #pragma once
 // OpenGL 3.3 core forward renderer for SdlWindow. What it supports:
-// - the main camera's view, cleared to its background colour (the sky);
+// - the main camera's view, cleared to its background colour (the sky),
+//   with its distance fog when the camera asks for it;
 // - every MeshRenderer that is enabled, on an active object and inside the
 //   view (isVisible is set by the same frustum test as headless);
 // - per-vertex Lambert from the first Light (a default sun without one),
 //   its ambient colour, the material's emission colour and main texture;
 //   unlit materials show their colour only;
-// - opaque meshes first, then transparent ones back to front, blended,
-//   without depth writes;
-// - no shadows, no culling (both windings are drawn).
+// - the sun's shadows: a depth map of the shadow casters around the point
+//   the camera looks at, sampled with a 2x2 compare filter, fading out at
+//   its edge (RenderSettings::shadows and Light::shadows). Static casters
+//   (MeshRenderer::isStatic) are drawn into a map of their own only when
+//   the shadowed square moves on (in steps of a quarter of its size) or the
+//   sun turns; each frame copies it and adds the moving casters;
+// - opaque meshes first, by material queue and nearest first, seen from
+//   outside only (unless the material is double-sided); then transparent
+//   ones back to front,
+//   blended, from both sides, without depth writes;
+// - multisampling of the 3D view into an offscreen target where the driver
+//   offers it (not on software rasterisers unless asked, where it costs a
+//   frame's worth of time), resolved before the UI is drawn over it.
 // Meshes and textures are uploaded the first time they are drawn and kept
 // until they are destroyed or the renderer goes; a mesh or texture changed
 // after its upload is not sent again.
@@ -16,6 +27,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/render/render.h"
 
@@ -23,11 +37,24 @@ namespace platform {
 
 class SdlWindow;
 
+struct RenderSettings {
+    /// Samples per pixel of the 3D view; 0 or 1 is off. Capped at what the
+    /// driver offers.
+    int msaaSamples = 4;
+    /// Multisample on a software rasteriser too (llvmpipe) as well.
+    bool msaaOnSoftware = false;
+    bool shadows = true;
+    /// Texels per side of the sun's shadow map; 0 picks 2048, or 1024 on a
+    /// software rasteriser.
+    int shadowMapSize = 0;
+};
+
 class GlRenderer final : public RenderBackend {
 public:
     /// Compiles the shaders in the window's context; null with the reason in
     /// `error` when the context cannot run them. The window must outlive it.
-    static std::unique_ptr<GlRenderer> Create(SdlWindow& window, std::string* error);
+    static std::unique_ptr<GlRenderer> Create(SdlWindow& window, std::string* error,
+                                              const RenderSettings& settings = {});
     ~GlRenderer() override;
 
     /// Framebuffer pixels.
@@ -37,7 +64,13 @@ public:
     /// it) and writes it as a PNG. Call between frames.
     bool Screenshot(const std::string& path) override;
     bool IsHeadless() const override { return false; }
+    /// Draws the frame, or with drawOnRequest only works out what is in view.
     void OnRender(Engine& engine) override;
+    /// Draws the 3D view of the scene as it stands now.
+    void Draw();
+    /// Frames are drawn only when Draw is called (headless runs that take a
+    /// screenshot now and then); visibility is still worked out each frame.
+    bool drawOnRequest = false;
 
     /// The frame in the back buffer as an opaque RGBA picture, top row first.
     std::shared_ptr<Texture2D> CaptureFrame() const;
@@ -46,8 +79,18 @@ public:
     /// edges do not bleed; the first use decides.
     uint32_t TextureName(const std::shared_ptr<Texture2D>& texture, bool repeat = false);
 
-    /// Draws counted in the last frame; for tests and benchmarks.
+    /// Draws of the camera's view in the last frame (shadow-map draws are
+    /// counted apart); for tests and benchmarks.
     int lastDrawCount() const { return lastDraws_; }
+    int lastShadowDrawCount() const { return lastShadowDraws_; }
+    /// Samples per pixel of the 3D view (1 without multisampling).
+    int samples() const { return samples_ > 1 ? samples_ : 1; }
+    /// True when the driver rasterises in software (llvmpipe, softpipe).
+    bool softwareRasteriser() const { return software_; }
+    /// Whether the last frame drew shadows.
+    bool shadowsDrawn() const { return shadowsDrawn_; }
+    /// Times the static casters' shadow map was drawn since the start.
+    int staticShadowRedraws() const { return staticRedraws_; }
 
 private:
     struct MeshEntry {
@@ -59,23 +102,59 @@ private:
         std::weak_ptr<Texture2D> texture;
         uint32_t name = 0;
     };
+    struct Item {
+        MeshRenderer* renderer;
+        const Material* material;
+        float distance;
+    };
 
-    explicit GlRenderer(SdlWindow& window) : window_(window) {}
+    GlRenderer(SdlWindow& window, const RenderSettings& settings) : window_(window), settings_(settings) {}
     bool Init(std::string* error);
+    bool InitShadows();
+    /// A depth texture of the shadow map's size and a framebuffer drawing it.
+    bool MakeDepthTarget(uint32_t& fbo, uint32_t& texture);
+    /// The multisampled target at w x h, made or remade as needed; false when
+    /// the driver refuses it (multisampling is then off for good).
+    bool EnsureMsaaTarget(int w, int h);
+    void ReleaseMsaaTarget();
+    /// Draws the casters into the shadow map; the light's view-projection.
+    glm::mat4 DrawShadowMap(const Camera& cam, const glm::vec3& toLight, float distance);
+    /// Draws the casters with isStatic == `statics` inside the light's box;
+    /// small moving ones only near `eye`.
+    void DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye);
     const MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
     void ReleaseExpired();
     static void Release(MeshEntry& e);
 
     SdlWindow& window_;
+    RenderSettings settings_;
+    bool software_ = false;
     uint32_t program_ = 0;
+    uint32_t depthProgram_ = 0;
     uint32_t whiteTexture_ = 0;
     struct Uniforms {
-        int mvp = -1, model = -1, normalMatrix = -1, lightDir = -1, lightColor = -1, ambient = -1, unlit = -1,
-            color = -1, emission = -1, texture = -1;
+        int viewProj = -1, model = -1, normalMatrix = -1, lightViewProj = -1, eye = -1, lightDir = -1,
+            lightColor = -1, ambient = -1, unlit = -1, color = -1, emission = -1, texture = -1, shadowMap = -1,
+            shadows = -1, fogColor = -1, fogDensity = -1;
     } u_;
+    int depthMvp_ = -1;
+    uint32_t shadowFbo_ = 0, shadowTexture_ = 0;
+    uint32_t staticFbo_ = 0, staticTexture_ = 0;
+    // What the static map was drawn for: the light's view-projection and the
+    // static casters there were (their count and a sum of their addresses).
+    glm::mat4 staticViewProj_{0};
+    size_t staticCount_ = 0, staticSum_ = 0;
+    bool staticValid_ = false;
+    int staticRedraws_ = 0;
+    uint32_t msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+    int msaaWidth_ = 0, msaaHeight_ = 0;
+    int samples_ = 0;
     std::unordered_map<const Mesh*, MeshEntry> meshes_;
     std::unordered_map<const Texture2D*, TextureEntry> textures_;
+    std::vector<Item> opaque_, transparent_;
     int lastDraws_ = 0;
+    int lastShadowDraws_ = 0;
+    bool shadowsDrawn_ = false;
     int64_t frames_ = 0;
 };
 

@@ -86,8 +86,8 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
         const glm::vec3 p0(std::cos(a0) * radius, 0, std::sin(a0) * radius);
         const glm::vec3 p1(std::cos(a1) * radius, 0, std::sin(a1) * radius);
         const glm::vec3 n = glm::normalize(p0 + p1);
-        AddQuad(*m, p1 + glm::vec3(0, -hy, 0), p1 + glm::vec3(0, hy, 0), p0 + glm::vec3(0, hy, 0),
-                p0 + glm::vec3(0, -hy, 0), n);
+        AddQuad(*m, p0 + glm::vec3(0, -hy, 0), p0 + glm::vec3(0, hy, 0), p1 + glm::vec3(0, hy, 0),
+                p1 + glm::vec3(0, -hy, 0), n);
         for (float y : {hy, -hy}) {
             const auto base = static_cast<uint32_t>(m->vertices.size());
             const glm::vec3 up(0, y > 0 ? 1.0f : -1.0f, 0);

@@ -28,6 +28,14 @@ public:
     bool transparent = false;
     /// Unlit: colour only, no shading (sky, glowing zones).
     bool unlit = false;
+    /// Both sides of every face are drawn (opaque faces are otherwise seen
+    /// from outside only; transparent ones always from both sides).
+    bool doubleSided = false;
+    /// Opaque materials draw in rising queue order, nearest first within a
+    /// queue. Floors (roads, pavements) go after what stands on them, the
+    /// ground last, so that the buildings in front hide them early.
+    static constexpr int kGeometryQueue = 2000, kFloorQueue = 2050, kGroundQueue = 2100;
+    int renderQueue = kGeometryQueue;
 
     static std::shared_ptr<Material> Create(std::string name, Color color) {
         auto m = std::make_shared<Material>();
@@ -38,7 +46,9 @@ public:
     }
 };
 
-/// Triangle mesh in local metres; counter-clockwise faces seen from outside.
+/// Triangle mesh in local metres. A face is seen from the side its corners
+/// run clockwise around (in this left-handed world: counter-clockwise as a
+/// right-handed reader sees it from outside); the renderer culls the other.
 class Mesh {
 public:
     std::string name;
@@ -69,7 +79,11 @@ public:
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> sharedMaterial;
     bool enabled = true;
+    /// Drawn into the sun's shadow map (flat ground pieces need not be).
     bool castShadows = true;
+    /// Never moves again (set by static batching): its shadow is drawn once
+    /// for a stretch of the camera's travel instead of every frame.
+    bool isStatic = false;
 
     /// True when the last rendered frame saw it (inside the main camera's
     /// view); headless backends compute it with a frustum test.
@@ -95,6 +109,12 @@ public:
     Color backgroundColor{0.53f, 0.74f, 0.92f, 1};
     /// Higher depth draws later (on top).
     float depth = 0;
+    /// Distance fog towards `fogColor` (the sky, usually): the share of fog
+    /// at d metres is 1 - exp(-(d * fogDensity)^2), so 0.0045 hides about
+    /// half of what stands 190 m away.
+    bool fog = false;
+    Color fogColor{0.53f, 0.74f, 0.92f, 1};
+    float fogDensity = 0.0045f;
 
     static Camera* main();
     glm::mat4 ViewMatrix() const;
@@ -109,11 +129,16 @@ public:
 };
 
 /// The sun: a directional light shining along its transform's forward.
+/// With `shadows`, renderers that cast shadows darken what lies behind them
+/// (direct light only; the ambient part stays) within `shadowDistance`
+/// metres of the point the main camera looks at.
 class Light : public Component {
 public:
     Color color = Color::White();
     float intensity = 1;
     Color ambient{0.35f, 0.38f, 0.42f, 1};
+    bool shadows = true;
+    float shadowDistance = 70;
 };
 
 /// Every live mesh renderer, in creation order; for backends.

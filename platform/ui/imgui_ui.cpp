@@ -21,9 +21,11 @@ namespace {
 
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-// Baked sizes: text is drawn from the nearest larger one, scaled down, so
-// it stays sharp from small labels to big headings.
-constexpr float kFontPixels[] = {16, 32, 64};
+// Baked sizes at a 1280 x 720 canvas: text is drawn from the nearest larger
+// one, scaled down, so it stays sharp from small labels to big headings. A
+// bigger window bakes them bigger (in half steps of its scale), so that
+// text on a 4K screen is drawn from glyphs of its own size, never blown up.
+constexpr float kFontPixels[] = {16, 24, 32, 48, 64};
 constexpr int64_t kMousePointer = -1;
 constexpr float kPi = 3.14159265358979f;
 
@@ -150,7 +152,7 @@ bool ImGuiUi::Init(std::string* error) {
     io.LogFilename = nullptr;
     // The game draws its own pointer-driven widgets; ImGui only paints.
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    LoadFonts();
+    LoadFonts(WantedFontScale());
     sdlBackend_ = ImGui_ImplSDL2_InitForOpenGL(window_.handle(), window_.glContext());
     if (!sdlBackend_) {
         if (error) *error = "ImGui's SDL2 backend could not start";
@@ -164,18 +166,26 @@ bool ImGuiUi::Init(std::string* error) {
     return true;
 }
 
-void ImGuiUi::LoadFonts() {
+void ImGuiUi::LoadFonts(float scale) {
     ImGuiIO& io = ImGui::GetIO();
-    regularTtf_ = ReadFont(kRegularFont);
-    boldTtf_ = ReadFont(kBoldFont);
-    if (regularTtf_.empty()) {
-        Debug::LogWarning(std::string("UI font ") + kRegularFont + " is missing or not a font; using ImGui's own");
-        fallbackFont_ = true;
+    io.Fonts->Clear();
+    fonts_.clear();
+    fontScale_ = scale;
+    if (regularTtf_.empty() && !fallbackFont_) {
+        regularTtf_ = ReadFont(kRegularFont);
+        boldTtf_ = ReadFont(kBoldFont);
+        if (regularTtf_.empty()) {
+            Debug::LogWarning(std::string("UI font ") + kRegularFont + " is missing or not a font; using ImGui's own");
+            fallbackFont_ = true;
+        }
+    }
+    if (fallbackFont_) {
         ImFont* f = io.Fonts->AddFontDefault();
         fonts_.push_back({f->FontSize, f, f});
         return;
     }
-    for (float px : kFontPixels) {
+    for (float base : kFontPixels) {
+        const float px = base * scale;
         ImFontConfig cfg;
         cfg.FontDataOwnedByAtlas = false;  // the bytes live in this object
         cfg.OversampleH = px < 24 ? 2 : 1;
@@ -188,6 +198,12 @@ void ImGuiUi::LoadFonts() {
                                                   kGlyphRanges);
         fonts_.push_back({px, regular, bold ? bold : regular});
     }
+}
+
+float ImGuiUi::WantedFontScale() const {
+    const float w = static_cast<float>(window_.DrawableWidth()), h = static_cast<float>(window_.DrawableHeight());
+    const float s = std::min(w / 1280.0f, h / 720.0f);
+    return std::max(1.0f, std::ceil(s * 2 - 0.05f) / 2);
 }
 
 ImGuiUi::~ImGuiUi() {
@@ -536,7 +552,26 @@ void ImGuiUi::DrawLabels() {
 }
 
 void ImGuiUi::OnRender(Engine& engine) {
+    if (drawOnRequest) {
+        GUI::BeginFrame();
+        engine.RunOnGUI();
+        return;
+    }
+    Draw(engine);
+}
+
+void ImGuiUi::Draw(Engine& engine) {
     ImGui::SetCurrentContext(context_);
+    if (const float scale = WantedFontScale(); scale != fontScale_ && glBackend_) {
+        // The window grew or shrank past a half step: glyphs baked anew (the
+        // backend makes its texture with its first frame).
+        LoadFonts(scale);
+        if (framesDrawn_) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+    }
+    framesDrawn_ = true;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();

@@ -8,7 +8,8 @@
 //   tint, preserveAspect, Filled horizontal (from the left), vertical (from
 //   the bottom) and radial 360 (from the bottom, clockwise);
 // - Text: size, bold, nine alignments, colour, word wrap to the rectangle;
-//   DejaVu Sans, or ImGui's own font when it is missing;
+//   DejaVu Sans, or ImGui's own font when it is missing, baked again for
+//   the window's size when it changes by half the canvas scale or more;
 // - Button: normal, highlighted (mouse over), pressed and disabled tints on
 //   its target graphic, and a frame round the one holding the keyboard
 //   focus; pointer down / up and click from the mouse's left button and from
@@ -53,8 +54,12 @@ public:
     bool IsHeadless() const override { return false; }
     /// Delivers the pointer events that came since the last frame.
     void OnFrameStart(Engine& engine) override;
-    /// Draws the canvases and the OnGUI labels over the 3D frame.
+    /// Draws the canvases and the OnGUI labels over the 3D frame; with
+    /// drawOnRequest only runs the OnGUI pass, as headless does.
     void OnRender(Engine& engine) override;
+    /// Draws the canvases and labels over the frame now.
+    void Draw(Engine& engine);
+    bool drawOnRequest = false;
     /// Mouse and touch events are queued for OnFrameStart.
     void HandleEvent(const SDL_Event& event);
 
@@ -82,7 +87,9 @@ private:
 
     ImGuiUi(SdlWindow& window, GlRenderer& renderer) : window_(window), renderer_(renderer) {}
     bool Init(std::string* error);
-    void LoadFonts();
+    /// Bakes the fonts for a window `scale` times the 1280 x 720 canvas.
+    void LoadFonts(float scale);
+    float WantedFontScale() const;
     /// Every root canvas of the scenes, active or not, into canvases_.
     void FindCanvases();
     /// Every graphic of every active canvas in drawing order.
@@ -110,6 +117,8 @@ private:
         ImFont* bold;
     };
     std::vector<SizedFont> fonts_;
+    float fontScale_ = 0;
+    bool framesDrawn_ = false;
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<PointerEvent> pending_;

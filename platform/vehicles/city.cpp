@@ -8,6 +8,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
+#include "platform/render/static_batch.h"
+#include "platform/vehicles/city_look.h"
 
 namespace platform::vehicles {
 
@@ -26,13 +28,6 @@ GameObject* Visual(const std::string& name, Transform* parent, const std::shared
     auto* r = go->AddComponent<MeshRenderer>();
     r->mesh = mesh;
     r->sharedMaterial = mat;
-    return go;
-}
-
-GameObject* Solid(const std::string& name, Transform* parent, const glm::vec3& size,
-                  const std::shared_ptr<Material>& mat, const glm::vec3& pos) {
-    auto* go = Visual(name, parent, Mesh::Box(size), mat, pos);
-    go->AddComponent<BoxCollider>()->size = size;
     return go;
 }
 
@@ -190,53 +185,78 @@ City BuildCity(const CityDesc& desc) {
     GameObject* root = GameObject::Create("City");
     city.root = root;
     Transform* rt = root->transform();
-    auto grass = Material::Create("Ground", Color{0.36f, 0.45f, 0.3f, 1});
-    auto asphalt = Material::Create("Asphalt", Color{0.18f, 0.18f, 0.2f, 1});
-    auto pavement = Material::Create("Sidewalk", Color{0.62f, 0.61f, 0.58f, 1});
-    auto stripe = Material::Create("Crossing", Color{0.92f, 0.92f, 0.9f, 1});
-    auto metal = Material::Create("Pole", Color{0.25f, 0.27f, 0.3f, 1});
-    std::vector<std::shared_ptr<Material>> facades = {
-        Material::Create("FacadeSand", Color{0.78f, 0.7f, 0.56f, 1}), Material::Create("FacadeBrick", Color{0.62f, 0.33f, 0.26f, 1}),
-        Material::Create("FacadeGlass", Color{0.45f, 0.58f, 0.68f, 1}), Material::Create("FacadeWhite", Color{0.85f, 0.85f, 0.82f, 1}),
-        Material::Create("FacadeGrey", Color{0.5f, 0.5f, 0.52f, 1})};
+    RoadPaint paint;
+    paint.laneWidth = desc.laneWidth;
+    paint.lanesPerDirection = lanes;
+    paint.sidewalkWidth = S;
+    paint.blockSize = B;
+    const CityLook look = MakeCityLook(paint);
+    // Flat pieces lie on the ground: they cast no shadow.
+    auto flat = [](GameObject* go) {
+        go->GetComponent<MeshRenderer>()->castShadows = false;
+        return go;
+    };
 
     const glm::vec3 lo = city.min - glm::vec3(B * 0.5f, 0, B * 0.5f);
     const glm::vec3 hi = city.max + glm::vec3(B * 0.5f, 0, B * 0.5f);
     const glm::vec3 extent = hi - lo;
-    auto* ground = Visual("Ground", rt, Mesh::Plane({extent.x, extent.z}), grass, {(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
+    auto* ground = GameObject::Create("Ground", rt);
+    ground->transform()->SetPosition({(lo.x + hi.x) * 0.5f, 0, (lo.z + hi.z) * 0.5f});
+    // In tiles a block wide: the haze is worked out at their corners.
+    const int tilesX = std::max(1, static_cast<int>(std::round(extent.x / B)));
+    const int tilesZ = std::max(1, static_cast<int>(std::round(extent.z / B)));
+    const glm::vec2 tile(extent.x / static_cast<float>(tilesX), extent.z / static_cast<float>(tilesZ));
+    auto tileMesh = TiledPlane(tile, 6);
+    for (int i = 0; i < tilesX; ++i)
+        for (int j = 0; j < tilesZ; ++j)
+            flat(Visual("Grass", ground->transform(), tileMesh, look.grass,
+                        {lo.x + (static_cast<float>(i) + 0.5f) * tile.x, 0, lo.z + (static_cast<float>(j) + 0.5f) * tile.y}));
     auto* groundCol = ground->AddComponent<BoxCollider>();
     groundCol->size = {extent.x, 1, extent.z};
     groundCol->center = {0, -0.5f, 0};
 
+    // Road surface: a bare square at each intersection; between two, a
+    // crossing piece at each end (zebra, stop line) and the lane lines in the
+    // middle, all at one height (overlapping surfaces would flicker).
     auto* roads = GameObject::Create("Roads", rt);
-    const float lenZ = city.max.z - city.min.z + 2 * W;
-    const float lenX = city.max.x - city.min.x + 2 * W;
-    auto roadZ = Mesh::Box({2 * W, 0.02f, lenZ});
-    auto roadX = Mesh::Box({lenX, 0.02f, 2 * W});
-    for (int i = 0; i < nz; ++i)
-        Visual("RoadZ" + std::to_string(i), roads->transform(), roadZ, asphalt,
-               {xs[static_cast<size_t>(i)], 0.01f, (city.min.z + city.max.z) * 0.5f});
-    for (int j = 0; j < nx; ++j)
-        Visual("RoadX" + std::to_string(j), roads->transform(), roadX, asphalt,
-               {(city.min.x + city.max.x) * 0.5f, 0.011f, zs[static_cast<size_t>(j)]});
-    auto crossZ = Mesh::Box({2 * W, 0.03f, S * 0.8f});
-    auto crossX = Mesh::Box({S * 0.8f, 0.03f, 2 * W});
+    Transform* rr = roads->transform();
+    constexpr float kRoadY = 0.02f;
+    const float crossing = paint.crossingLength(), middle = paint.middleLength();
+    auto square = RoadPieceMesh({0, 0, 1}, 2 * W, 2 * W, look.junction);
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
             const glm::vec3 c = centre(i, j);
-            const float o = W + S * 0.5f;
-            if (hasArm(i, j, kNorth)) Visual("Crossing", roads->transform(), crossZ, stripe, c + glm::vec3(0, 0.02f, o));
-            if (hasArm(i, j, kSouth)) Visual("Crossing", roads->transform(), crossZ, stripe, c + glm::vec3(0, 0.02f, -o));
-            if (hasArm(i, j, kEast)) Visual("Crossing", roads->transform(), crossX, stripe, c + glm::vec3(o, 0.02f, 0));
-            if (hasArm(i, j, kWest)) Visual("Crossing", roads->transform(), crossX, stripe, c + glm::vec3(-o, 0.02f, 0));
+            flat(Visual("Junction", rr, square, look.road, c + glm::vec3(0, kRoadY, 0)));
+            for (int d : {kNorth, kEast}) {
+                if (!hasArm(i, j, d)) continue;
+                const glm::vec3 dir = kDirs[d];
+                const glm::vec3 y(0, kRoadY, 0);
+                flat(Visual("Crossing", rr, RoadPieceMesh(dir, crossing, 2 * W, look.crossing), look.road,
+                            c + dir * (W + crossing * 0.5f) + y));
+                flat(Visual("Crossing", rr, RoadPieceMesh(-dir, crossing, 2 * W, look.crossing), look.road,
+                            c + dir * (B - W - crossing * 0.5f) + y));
+                flat(Visual("Road", rr, RoadPieceMesh(dir, middle, 2 * W, look.lanes), look.road, c + dir * (B * 0.5f) + y));
+            }
         }
 
+    // Blocks: a paved slab with a kerb along its edge, and the buildings.
     auto* blocks = GameObject::Create("Blocks", rt);
-    auto slab = Mesh::Box({B - 2 * W, 0.04f, B - 2 * W});
+    Transform* br = blocks->transform();
+    const float slabSide = B - 2 * W;
+    auto slab = TiledBox({slabSide, 0.05f, slabSide}, {1.5f, 1.5f}, BoxFaces::NoBottom);
+    auto kerbSide = TiledBox({slabSide, 0.1f, 0.22f}, {1.0f, 1.0f}, BoxFaces::NoBottom);
+    auto kerbEnd = TiledBox({0.22f, 0.1f, slabSide - 0.44f}, {1.0f, 1.0f}, BoxFaces::NoBottom);
+    Rng roofs(desc.seed * 31 + 7);
+    const auto crown = InProps(Mesh::Sphere(1.0f, 5), Prop::Crown);
+    std::vector<std::shared_ptr<Mesh>> trunks;
+    for (int k = 0; k < 5; ++k) trunks.push_back(InProps(Mesh::Cylinder(0.15f, 1.75f + 0.25f * static_cast<float>(k), 4), Prop::Trunk));
     for (int i = 0; i + 1 < nz; ++i)
         for (int j = 0; j + 1 < nx; ++j) {
             const glm::vec3 c = (centre(i, j) + centre(i + 1, j + 1)) * 0.5f;
-            Visual("Sidewalk", blocks->transform(), slab, pavement, c + glm::vec3(0, 0.02f, 0));
+            flat(Visual("Sidewalk", br, slab, look.paving, c + glm::vec3(0, 0.025f, 0)));
+            const float e = slabSide * 0.5f - 0.11f;
+            for (float sz : {-e, e}) flat(Visual("Kerb", br, kerbSide, look.kerb, c + glm::vec3(0, 0.05f, sz)));
+            for (float sx : {-e, e}) flat(Visual("Kerb", br, kerbEnd, look.kerb, c + glm::vec3(sx, 0.05f, 0)));
             if (!desc.buildings) continue;
             const float lot = (B - 2 * (W + S + 1)) * 0.5f;  // two lots a side
             for (int a = 0; a < 2; ++a)
@@ -246,9 +266,38 @@ City BuildCity(const CityDesc& desc) {
                     const float h = rng.Uniform(desc.minBuildingHeight, desc.maxBuildingHeight);
                     const glm::vec3 p = c + glm::vec3((static_cast<float>(a) - 0.5f) * lot, h * 0.5f,
                                                       (static_cast<float>(b) - 0.5f) * lot);
-                    Solid("Building", blocks->transform(), {w, h, d},
-                          facades[static_cast<size_t>(rng.Range(static_cast<int>(facades.size())))], p);
+                    const auto& facade = look.facades[static_cast<size_t>(rng.Range(static_cast<int>(look.facades.size())))];
+                    GameObject* building = Visual("Building", br, FacadeMesh({w, h, d}), facade, p);
+                    building->AddComponent<BoxCollider>()->size = {w, h, d};
+                    // The roof: gravel inside a low parapet, sometimes a
+                    // stair house or a plant room on it.
+                    Transform* bt = building->transform();
+                    Visual("Roof", bt, TiledPlane({w, d}, 4), look.roof, p + glm::vec3(0, h * 0.5f, 0));
+                    Visual("Parapet", bt, InProps(ParapetMesh({w, d}, 0.35f, 0.6f), Prop::Trim), look.props, p + glm::vec3(0, h * 0.5f, 0));
+                    if (roofs.Uniform(0, 1) < 0.6f) {
+                        const glm::vec3 size(roofs.Uniform(2.5f, 5), roofs.Uniform(1.8f, 3), roofs.Uniform(2.5f, 5));
+                        const glm::vec3 at(roofs.Uniform(-0.25f, 0.25f) * w, h * 0.5f + size.y * 0.5f,
+                                           roofs.Uniform(-0.25f, 0.25f) * d);
+                        Visual("RoofHouse", bt, InProps(TiledBox(size, {2, 2}, BoxFaces::NoBottom), Prop::Trim), look.props,
+                               p + at);
+                    }
                 }
+            // Trees between the pavement and the buildings, clear of the corners.
+            if (!desc.buildings) continue;
+            const float inner = W + S + 1.0f - B * 0.5f;  // from the block centre, negative
+            for (int side = 0; side < 4; ++side) {
+                const glm::vec3 n = kDirs[side];
+                const glm::vec3 along = RightOf(n);
+                for (float t : {-B * 0.25f, 0.0f, B * 0.25f}) {
+                    if (roofs.Uniform(0, 1) < 0.35f) continue;
+                    const glm::vec3 at = c - n * inner + along * t;
+                    // One of five trunks: trees are many, and each triangle counts.
+                    const auto kind = static_cast<size_t>(std::clamp(static_cast<int>(roofs.Uniform(0, 5)), 0, 4));
+                    const float trunk = 1.75f + 0.25f * static_cast<float>(kind);
+                    Visual("Trunk", br, trunks[kind], look.props, at + glm::vec3(0, trunk * 0.5f, 0));
+                    Visual("Crown", br, crown, look.props, at + glm::vec3(0, trunk * 1.3f, 0));
+                }
+            }
         }
 
     // ---- traffic lights ----
@@ -265,8 +314,11 @@ City BuildCity(const CityDesc& desc) {
     city.signals = signals;
     if (desc.trafficLights) {
         auto* posts = GameObject::Create("TrafficLights", rt);
-        auto lamp = Mesh::Sphere(0.15f);
-        auto head = Mesh::Box({0.4f, 1.1f, 0.3f});
+        auto post = InProps(Mesh::Box({0.25f, 4.2f, 0.25f}), Prop::Pole);
+        // Square lamps: a round one costs a dozen times the triangles and
+        // is a few pixels wide.
+        auto lamp = Mesh::Box({0.26f, 0.26f, 0.08f});
+        auto head = InProps(Mesh::Box({0.4f, 1.1f, 0.3f}), Prop::Pole);
         for (int i = 0; i < nz; ++i)
             for (int j = 0; j < nx; ++j)
                 for (int sx : {-1, 1})
@@ -274,16 +326,25 @@ City BuildCity(const CityDesc& desc) {
                         const int group = sx * sz > 0 ? 1 : 0;
                         const glm::vec3 p = centre(i, j) + glm::vec3(static_cast<float>(sx) * (W + 0.6f), 0,
                                                                      static_cast<float>(sz) * (W + 0.6f));
-                        auto* pole = Solid("Post", posts->transform(), {0.25f, 4.2f, 0.25f}, metal, p + glm::vec3(0, 2.1f, 0));
-                        Visual("Head", pole->transform(), head, metal, p + glm::vec3(0, 4.3f, 0));
+                        auto* pole = Visual("Post", posts->transform(), post, look.props, p + glm::vec3(0, 2.1f, 0));
+                        pole->AddComponent<BoxCollider>()->size = {0.25f, 4.2f, 0.25f};
+                        Visual("Head", pole->transform(), head, look.props, p + glm::vec3(0, 4.3f, 0));
                         const SignalLamps& l = city.lamps[static_cast<size_t>(group)];
                         Visual("Red", pole->transform(), lamp, l.red, p + glm::vec3(0, 4.65f, 0.18f));
                         Visual("Yellow", pole->transform(), lamp, l.yellow, p + glm::vec3(0, 4.3f, 0.18f));
                         Visual("Green", pole->transform(), lamp, l.green, p + glm::vec3(0, 3.95f, 0.18f));
                     }
+        // Few triangles and six lamp materials: one draw per material for
+        // the whole city beats six per block.
+        CombineStatic(posts, 1e6f);
     } else {
         signals->cycle = false;
     }
+    // Nothing of the above moves again: drawn as a few large meshes, one per
+    // material and square of about two blocks a side, so that what is behind
+    // the camera is still culled. (A software rasteriser pays more for each
+    // draw than for the triangles a bigger square brings.)
+    CombineStatic(root, 2.25f * B);
     return city;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/vehicles/prefabs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "platform/vehicles/pedestrian.h"
 #include "platform/vehicles/traffic.h"
 #include "platform/vehicles/vehicle.h"
+#include "platform/vehicles/vehicle_models.h"
 
 namespace platform::vehicles {
 
@@ -41,9 +43,9 @@ FigureLook MakeLook(int kind) {
     l.trousers = Material::Create("Trousers", Color{0.2f, 0.22f, 0.3f, 1});
     l.hips = Mesh::Box({0.36f, 0.2f, 0.22f});
     l.chest = Mesh::Box({0.4f, 0.5f, 0.25f});
-    l.head = Mesh::Sphere(0.13f);
-    l.arm = Mesh::Cylinder(0.06f, 0.6f, 8);
-    l.leg = Mesh::Cylinder(0.08f, 0.9f, 8);
+    l.head = Mesh::Sphere(0.13f, 8);
+    l.arm = Mesh::Cylinder(0.06f, 0.6f, 6);
+    l.leg = Mesh::Cylinder(0.08f, 0.9f, 6);
     return l;
 }
 
@@ -149,22 +151,51 @@ std::shared_ptr<AudioClip> DeathClip(float pitch) {
 }
 
 struct VehicleLook {
-    std::shared_ptr<Material> paint, glass, tyre, effect;
-    std::shared_ptr<Mesh> body, cabin, wheel, effectMesh;
+    VehicleModel model;
+    WheelLook wheel;
+    float wheelWidth = 0.25f;
+    std::shared_ptr<Material> effect;
+    std::shared_ptr<Mesh> effectMesh;
 };
+
+// The model of a kind of vehicle around its simulated wheels.
+ModelDesc ModelFor(VehicleKind kind, const VehicleDesc& desc, Color paint) {
+    ModelDesc m;
+    m.paint = paint;
+    m.wheelRadius = desc.wheelRadius;
+    for (const WheelDesc& w : desc.wheels)
+        if (std::find(m.axles.begin(), m.axles.end(), w.position.z) == m.axles.end()) m.axles.push_back(w.position.z);
+    const float frontAxle = m.axles.empty() ? 0 : *std::max_element(m.axles.begin(), m.axles.end());
+    switch (kind) {
+        case VehicleKind::Car:
+            m.style = ModelStyle::Car;
+            m.size = {desc.chassisSize.x, 1.45f, desc.chassisSize.z};
+            m.front = desc.chassisSize.z * 0.5f;
+            m.clearance = 0.28f;
+            break;
+        case VehicleKind::Bike:
+            m.style = ModelStyle::Bike;
+            m.size = {0.4f, 1.1f, desc.chassisSize.z};
+            m.front = desc.chassisSize.z * 0.5f;
+            m.clearance = 0.3f;
+            break;
+        case VehicleKind::Bus:
+            m.style = ModelStyle::CityBus;
+            m.size = {desc.chassisSize.x, 3.2f, 10.8f};
+            m.front = frontAxle + 2.2f;
+            break;
+    }
+    return m;
+}
 
 Prefab VehiclePrefab(VehicleKind kind, Color paint, bool ai) {
     VehicleDesc desc = kind == VehicleKind::Bus ? VehicleDesc::Bus() : kind == VehicleKind::Bike ? VehicleDesc::Bike() : VehicleDesc::Car();
     VehicleLook look;
-    look.paint = Material::Create("Paint", paint);
-    look.glass = Material::Create("Glass", Color{0.15f, 0.2f, 0.28f, 1});
-    look.tyre = Material::Create("Tyre", Color{0.08f, 0.08f, 0.08f, 1});
+    look.model = MakeVehicleModel(ModelFor(kind, desc, paint));
+    look.wheelWidth = kind == VehicleKind::Bike ? 0.12f : kind == VehicleKind::Bus ? 0.3f : 0.25f;
+    look.wheel = MakeWheelLook(desc.wheelRadius, look.wheelWidth);
     look.effect = Material::Create("HitEffect", Color{1, 0.6f, 0.1f, 0.8f});
     look.effect->unlit = true;
-    const glm::vec3 s = desc.chassisSize;
-    look.body = Mesh::Box({s.x, s.y * 0.6f, s.z});
-    look.cabin = Mesh::Box({s.x * 0.85f, s.y * 0.5f, s.z * (kind == VehicleKind::Bus ? 0.9f : 0.5f)});
-    look.wheel = Mesh::Cylinder(desc.wheelRadius, kind == VehicleKind::Bike ? 0.12f : 0.25f, 12);
     look.effectMesh = Mesh::Sphere(0.8f);
     FigureLook rider = MakeLook(2);
     const char* names[] = {"Car", "Bus", "Bike"};
@@ -186,24 +217,21 @@ Prefab VehiclePrefab(VehicleKind kind, Color paint, bool ai) {
                       }
                       v->desc = desc;
                       const glm::vec3 s = desc.chassisSize;
-                      auto* body = MeshChild("Body", root.transform(), look.body, look.paint,
-                                             {0, desc.chassisCenter.y - s.y * 0.2f, 0});
+                      GameObject* body = BuildVehicleModel(look.model, root.transform(), "Body");
                       if (kind == VehicleKind::Bike) {
                           auto* riderRoot = GameObject::Create("Rider", root.transform());
                           riderRoot->transform()->SetLocalPosition({0, 0.15f, -0.1f});
                           BuildFigureWith(*riderRoot, rider, false);
                           static_cast<Bike*>(v)->leanVisual = body->transform();
                       } else {
-                          MeshChild("Cabin", root.transform(), look.cabin, look.glass,
-                                    {0, desc.chassisCenter.y + s.y * 0.45f, kind == VehicleKind::Bus ? 0.0f : -0.2f});
+                          GameObject::Create("Cabin", root.transform());
                       }
                       auto* wheels = GameObject::Create("Wheels", root.transform());
+                      const float halfWidth = look.model.desc.size.x * 0.5f;
                       for (size_t i = 0; i < desc.wheels.size(); ++i) {
-                          auto* w = GameObject::Create("Wheel" + std::to_string(i), wheels->transform());
-                          w->transform()->SetLocalPosition(desc.wheels[i].position -
-                                                           glm::vec3(0, desc.suspensionRestLength, 0));
-                          MeshChild("Mesh", w->transform(), look.wheel, look.tyre, {0, 0, 0},
-                                    glm::angleAxis(3.14159265f * 0.5f, glm::vec3(0, 0, 1)));
+                          GameObject* w = BuildWheel(look.wheel, wheels->transform(), static_cast<int>(i),
+                                                     desc.wheels[i].position - glm::vec3(0, desc.suspensionRestLength, 0),
+                                                     look.wheelWidth, halfWidth);
                           v->wheelVisuals.emplace_back(w->transform());
                       }
                       auto* door = GameObject::Create("DoorZone", root.transform());

@@ -4,10 +4,12 @@
 // its meshes and materials once; the copies share them.
 //
 // Vehicle layout (root tagged "Vehicle": Rigidbody, chassis BoxCollider, Car
-// or Bike): child 0 "Body", 1 "Cabin" (a bike's "Rider"), 2 "Wheels" (one
-// visual per wheel), 3 "DoorZone" (a trigger tagged "HandleTrigger" on the
-// left side), 4 "HitEffect" (inactive). AI vehicles carry a TrafficDriver,
-// player vehicles a PlayerDriver and start parked.
+// or Bike): child 0 "Body" (the painted model of vehicle_models.h, with its
+// "DriverEye"), 1 "Cabin" (an empty slot for a model's extras; a bike's
+// "Rider"), 2 "Wheels" (one visual per wheel), 3 "DoorZone" (a trigger
+// tagged "HandleTrigger" on the left side), 4 "HitEffect" (inactive). AI
+// vehicles carry a TrafficDriver, player vehicles a PlayerDriver and start
+// parked.
 //
 // Pedestrian layout (root tagged "Pedestrian": Rigidbody, CapsuleCollider,
 // WalkingCharacter, NavAgent, PedestrianAI, Pedestrian, Ragdoll, AudioSource,

@@ -185,46 +185,6 @@ void TrafficDriver::FixedUpdate() {
     v->input = in;
 }
 
-// ---- VehicleCamera ---------------------------------------------------------
-
-VehicleCamera::VehicleCamera() {
-    views = {{"Follow", {0, 3.2f, -8.5f}, {0, 1.2f, 4}, 6, 60},
-             {"Far", {0, 6, -15}, {0, 1, 6}, 4, 60},
-             {"Driver", {0, 1.7f, 0.4f}, {0, 1.5f, 12}, 0, 70}};
-}
-
-CameraView VehicleCamera::currentView() const {
-    if (viewIndex >= 0 && viewIndex < static_cast<int>(views.size())) return views[static_cast<size_t>(viewIndex)];
-    if (viewIndex == static_cast<int>(views.size())) return {"Overhead", {0, 45, -0.5f}, {0, 0, 0}, 3, 50};
-    return views.empty() ? CameraView{} : views[0];
-}
-
-void VehicleCamera::NextView() {
-    ++viewIndex;
-    if (viewIndex > static_cast<int>(views.size())) viewIndex = 0;
-}
-
-void VehicleCamera::Snap() { Place(1); }
-
-void VehicleCamera::LateUpdate() {
-    const CameraView view = currentView();
-    const float dt = Time::deltaTime();
-    Place(view.follow <= 0 ? 1.0f : 1.0f - std::exp(-view.follow * dt));
-}
-
-void VehicleCamera::Place(float t) {
-    Transform* tgt = target.Get();
-    if (!tgt) return;
-    const CameraView view = currentView();
-    const glm::quat yaw = Heading(tgt->forward());
-    const glm::vec3 base = tgt->position();
-    const glm::vec3 want = base + yaw * view.offset;
-    const glm::vec3 p = glm::mix(transform()->position(), want, std::clamp(t, 0.0f, 1.0f));
-    transform()->SetPosition(p);
-    transform()->LookAt(base + yaw * view.lookOffset);
-    if (auto* cam = GetComponent<Camera>()) cam->fieldOfView = view.fieldOfView;
-}
-
 // ---- TrafficManager --------------------------------------------------------
 
 void TrafficManager::Start() { rng_ = Rng(seed); }

@@ -10,6 +10,7 @@
 #include "platform/render/render.h"
 #include "platform/vehicles/pedestrian.h"
 #include "platform/vehicles/road_network.h"
+#include "platform/vehicles/vehicle_camera.h"
 #include "platform/vehicles/vehicle.h"
 
 namespace platform::vehicles {
@@ -51,37 +52,6 @@ private:
     Rng rng_{1};
     float obstacle_ = 1e9f;
     Ref<Vehicle> vehicle_;
-};
-
-/// One switchable view: where the camera sits in the target's heading frame
-/// (yaw only) and where it looks.
-struct CameraView {
-    std::string name;
-    glm::vec3 offset{0, 3, -8};
-    glm::vec3 lookOffset{0, 1.2f, 4};
-    /// 1/s: how fast the camera catches up (0 = at once).
-    float follow = 6;
-    float fieldOfView = 60;
-};
-
-/// Follows `target` from the view `viewIndex`. Valid indices are 0 to
-/// views.size(): the last one, one past the list, is a high overhead view.
-class VehicleCamera final : public Behaviour {
-public:
-    Ref<Transform> target;
-    std::vector<CameraView> views;
-    int viewIndex = 0;
-
-    VehicleCamera();
-    /// The view in use (the overhead one for index views.size()).
-    CameraView currentView() const;
-    void NextView();
-    /// Places the camera on its view at once.
-    void Snap();
-    void LateUpdate() override;
-
-private:
-    void Place(float t);
 };
 
 /// Keeps up to maxVehicles AI vehicles and maxPedestrians pedestrians alive

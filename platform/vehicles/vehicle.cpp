@@ -298,6 +298,10 @@ void Vehicle::OnPostPhysicsStep(float dt) {
         t->SetLocalPosition(parent ? parent->InverseTransformPoint(centre) : centre);
         t->SetLocalRotation(parentInverse * rot);
     }
+    // Visual wheels beyond the simulated ones (a long bus's trailing axle)
+    // keep their place and turn with the others.
+    for (size_t i = static_cast<size_t>(wheelCount()); i < wheelVisuals.size(); ++i)
+        if (Transform* t = wheelVisuals[i].Get()) t->SetLocalRotation(glm::angleAxis(wheelSpin_[0], glm::vec3(1, 0, 0)));
 }
 
 // ---- Bike ------------------------------------------------------------------

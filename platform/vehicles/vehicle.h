@@ -101,7 +101,7 @@ public:
     void OnPostPhysicsStep(float dt) override;
 
     /// Visual wheel objects turned and spun to match the simulation; optional,
-    /// in wheel order.
+    /// in wheel order. Any beyond the simulated wheels only spin.
     std::vector<Ref<Transform>> wheelVisuals;
 
 protected:

@@ -10,3 +10,4 @@
 #include "platform/vehicles/traffic.h"
 #include "platform/vehicles/vehicle.h"
 #include "platform/vehicles/vehicle_entry.h"
+#include "platform/vehicles/vehicle_models.h"

@@ -123,7 +123,7 @@ TEST_F(AdsStartup, TheFirstNetworkOfTheBannerListAloneServesTheBanner) {
         EXPECT_EQ(bannerLines, static_cast<int>(c.lines.size()));
         const auto shown = Shown();
         ASSERT_EQ(shown.size(), c.shown ? 1u : 0u);
-        if (c.shown) EXPECT_EQ(shown.front()->network, *c.shown);
+        if (c.shown) { EXPECT_EQ(shown.front()->network, *c.shown); }
     }
 }
 

@@ -239,9 +239,10 @@ TEST_F(Waterfall, WhatEachNetworkPaysForHowItsVideoEnds) {
         EXPECT_FALSE(Showing());
         EXPECT_FALSE(platform::AudioListener::pause());
         EXPECT_EQ(rewards, c.rewards);
-        if (c.sandbox == AdNetwork::UnityAds)
+        if (c.sandbox == AdNetwork::UnityAds) {
             EXPECT_TRUE(log->Contains(std::string("Unity Ads: OnUnityAdsDidFinish() rewardedVideo") +
                                       (c.rewards ? "Finished" : "Skipped")));
+        }
     }
 }
 

@@ -183,7 +183,7 @@ TEST_P(AnalyticsDownload, LinesAppliedValuesAndServices) {
     EXPECT_EQ(IdsOf(*manager), c.state.ids);
     EXPECT_EQ(AnalyticsClients::Flurry().IsStarted(), c.state.flurry);
     EXPECT_EQ(AnalyticsClients::Platform().IsInitialised(), c.state.platform);
-    if (c.state.flurry) EXPECT_EQ(AnalyticsClients::Flurry().apiKey(), c.state.ids);
+    if (c.state.flurry) { EXPECT_EQ(AnalyticsClients::Flurry().apiKey(), c.state.ids); }
 
     // The launch event follows the configuration: the platform service's own
     // game-start event comes first.

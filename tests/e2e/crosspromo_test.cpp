@@ -45,7 +45,8 @@ TEST(CrossPromoE2E, TheIconShowsOnTheMainMenuOpensItsStorePageAndHidesForTheRun)
     citybus::test::TempDir dir;
     const std::string shot = Artefact("crosspromo_main_menu.png").string();
     std::filesystem::remove(shot);
-    const std::string script = "wait 2\nscreenshot " + shot + "\ntree\nclick " + kIcon + "\nclick " + kHide +
+    // The icon comes when its picture has downloaded, in real time.
+    const std::string script = "wait 2\nwaitfor " + std::string(kIcon) + "\nscreenshot " + shot + "\ntree\nclick " + kIcon + "\nclick " + kHide +
                                "\nframes 2\ntree\nquit\n";
     citybus::test::WriteFile(dir.File("script.txt"), script);
     const auto run = RunGame({"--headless", "--data-dir", dir.File("data").string(), "--crosspromo-server",

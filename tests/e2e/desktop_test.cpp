@@ -70,10 +70,11 @@ TEST(DesktopScreens, TheHudShowsTheMapAndTheEdgeMarkerAtBothSizes) {
         SCOPED_TRACE(size);
         const std::string shot = (ArtefactDir() / (std::string("hud_") + size + ".png")).string();
         const std::string script = dir.File(std::string("hud_") + size + ".txt").string();
-        // Turning left away from the first gate leaves it off to the right.
+        // Backing away from the first gate with the wheels turned right
+        // swings the nose left: the gate ends off to the right.
         citybus::test::WriteFile(script, "frames 2\nclick HUD/ObjectivePanel/CloseButton\n"
-                                         "hold HUD/ControllerUI/Accelerate down\nhold HUD/ControllerUI/SteerLeft down\n"
-                                         "wait 3\nscreenshot " + shot + "\n");
+                                         "hold HUD/ControllerUI/Reverse down\nhold HUD/ControllerUI/SteerRight down\n"
+                                         "wait 4\nscreenshot " + shot + "\n");
         // Frames of 1/30 s: the same drive in half the pictures.
         auto r = RunGame({"--headless", "--level", "0", "--window-size", size, "--dt", "0.0333333", "--data-dir", data,
                           "--script", script});
@@ -86,8 +87,8 @@ TEST(DesktopScreens, TheHudShowsTheMapAndTheEdgeMarkerAtBothSizes) {
         EXPECT_GT(streets, t->Width() * t->Height() / 200) << "no street grid on the minimap";
         // The marker waits at the right of the open view, not in the middle.
         const int right = CountNear(*t, kMarkerYellow, 40, 0.74f, 0.2f, 0.88f, 0.7f);
-        const int middle = CountNear(*t, kMarkerYellow, 40, 0.3f, 0.2f, 0.7f, 0.7f) -
-                           CountNear(*t, {236, 193, 30}, 10, 0.3f, 0.2f, 0.7f, 0.7f);  // less the bus's own paint
+        // Above the bus, whose paint is yellow too.
+        const int middle = CountNear(*t, kMarkerYellow, 40, 0.3f, 0.2f, 0.7f, 0.55f);
         EXPECT_GT(right, t->Width() / 8) << "no guidance marker at the edge";
         EXPECT_LT(middle, right);
     }
@@ -127,9 +128,9 @@ TEST(DesktopScreens, TheLevelListScrollsToTheLastLevelAndBackToTheFirst) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto l = LoadPng(last), f = LoadPng(first);
     ASSERT_TRUE(l && f);
-    // Open tiles are white: the strip's last tile at the right, then the
+    // Open tiles are pale blue: the strip's last tile at the right, then the
     // first at the left with the focus frame round it.
-    auto white = [](const platform::Texture2D& t, float x0, float x1) { return CountNear(t, {255, 255, 255}, 30, x0, 0.40f, x1, 0.56f); };
+    auto white = [](const platform::Texture2D& t, float x0, float x1) { return CountNear(t, {205, 225, 250}, 70, x0, 0.40f, x1, 0.56f); };
     EXPECT_GT(white(*l, 0.80f, 0.90f), 2000) << "level 20 is not at the right of the list";
     EXPECT_GT(white(*f, 0.05f, 0.15f), 2000) << "level 1 is not at the left of the list";
     EXPECT_GT(CountNear(*f, kFocusGold, 40, 0.02f, 0.36f, 0.19f, 0.64f), 400) << "no focus on level 1";

@@ -96,7 +96,7 @@ TEST_F(Options, KeysAreRebindableStoredAndNeverShared) {
     for (const Case& c : cases) {
         const auto r = GameSettings::Bind(c.action, c.key);
         EXPECT_EQ(r.outcome, c.outcome) << GameSettings::Info(c.action).name << " " << platform::KeyName(c.key);
-        if (c.outcome == O::Taken) EXPECT_EQ(r.holder, c.holder);
+        if (c.outcome == O::Taken) { EXPECT_EQ(r.holder, c.holder); }
     }
     // Stored: a new run reads them back.
     platform::PlayerPrefs::Close();

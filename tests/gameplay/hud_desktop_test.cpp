@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "frontend/GameSettings.h"
+#include "gameplay/ArrowLookAt.h"
 #include "gameplay/GameControl.h"
 #include "gameplay/GuidanceMarker.h"
 #include "gameplay/HudControls.h"
 #include "gameplay/Minimap.h"
+#include "platform/adclients/ad_sandbox.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicles/road_network.h"
@@ -125,7 +127,10 @@ TEST_F(DesktopHud, NoTwoThingsOverlapAtAnyWindowSize) {
                              std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
                 HudCanvas().screenSize = size;
                 const glm::vec2 canvas = HudCanvas().CanvasSize();
-                const auto items = Items();
+                auto items = Items();
+                // The standard banner the ads put at the top centre.
+                const glm::vec2 banner = glm::vec2(320, 50) * platform::adclients::AdSandbox::kUnitsPerDp;
+                items.emplace_back("Banner", Rect{(canvas.x - banner.x) / 2, canvas.y - banner.y, banner.x, banner.y});
                 std::vector<std::string> names;
                 for (const auto& [name, r] : items) names.push_back(name);
                 for (const char* expected : {"TimerDisplay", "PauseButton", "TaskRows", "Minimap", "KillCounter", "ParkingBar"})
@@ -239,7 +244,7 @@ TEST_F(DesktopHud, TheCountdownReadsMinutesAndSecondsAndTurnsRedAtTheEnd) {
         Hud().TimeUI(c.seconds);
         EXPECT_EQ(text->text, c.text) << c.seconds;
         EXPECT_EQ(text->color == gameplay::UIManager::kTimerWarningColour, c.red) << c.seconds;
-        if (!c.red) EXPECT_EQ(text->color, normal);
+        if (!c.red) { EXPECT_EQ(text->color, normal); }
     }
 }
 
@@ -292,8 +297,8 @@ TEST(GuidanceMarker, StaysOnScreenAndPointsAtTheGoal) {
     for (const Case& c : cases) {
         const auto p = m.Place(c.viewport, size);
         EXPECT_EQ(p.atEdge, c.atEdge) << c.what;
-        if (c.position.x >= 0) EXPECT_NEAR(p.position.x, c.position.x, 1) << c.what;
-        if (c.position.y >= 0) EXPECT_NEAR(p.position.y, c.position.y, 1) << c.what;
+        if (c.position.x >= 0) { EXPECT_NEAR(p.position.x, c.position.x, 1) << c.what; }
+        if (c.position.y >= 0) { EXPECT_NEAR(p.position.y, c.position.y, 1) << c.what; }
         EXPECT_NEAR(std::remainder(p.angle - c.angle, 360.0f), 0, 1) << c.what;
     }
     // Wherever the goal is, the marker is inside the margins.
@@ -316,6 +321,15 @@ TEST_F(DesktopHud, TheMarkerAndTheMapFollowTheGoalAndTheBay) {
     const glm::vec3 player = Object("HUD/GamePlayPanel")->GetComponent<gameplay::GuidanceMarker>()->player->position();
     const float metres = glm::length(glm::vec2(3 - player.x, -20 - player.z));
     EXPECT_EQ(TextAt("HUD/GamePlayPanel/GuidanceMarker/Distance/Text"), std::to_string(static_cast<int>(std::lround(metres))) + " m");
+    // Drawn centred over the goal where the camera sees it.
+    platform::Transform* goal = gameplay::ArrowLookAt::instance->PointedAt();
+    ASSERT_TRUE(goal);
+    const glm::vec2 canvas = HudCanvas().CanvasSize();
+    const glm::vec3 seen = platform::Camera::main()->WorldToViewportPoint(goal->position(), canvas.x / canvas.y);
+    ASSERT_GT(seen.z, 0) << "the goal is in front of the camera";
+    const Rect drawn = marker->GetComponent<platform::RectTransform>()->GetCanvasRect();
+    EXPECT_NEAR(drawn.x + drawn.width / 2, seen.x * canvas.x, 1);
+    EXPECT_GT(drawn.y + drawn.height / 2, seen.y * canvas.y) << "over the goal";
     for (const char* dot : {"Player", "Goal", "Bay"})
         EXPECT_TRUE(Active(std::string("HUD/GamePlayPanel/Minimap/Streets/") + dot)) << dot;
     // The goal lies ahead of the player (north, +z): above its dot on the map.

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,36 @@ TEST_F(ScriptRunnerTest, WaitRunsFramesAndKeyTapLastsOneFrame) {
     Frames(1);
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
     EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+}
+
+TEST_F(ScriptRunnerTest, WaitForRunsFramesUntilTheObjectIsActiveAndFailsWhenItNeverComes) {
+    ScriptRunner r;
+    r.Parse("waitfor HUD/Hidden\nclick HUD/PauseButton\n");
+    int frames = 0;
+    for (int step = 0; step < 100; ++step) {
+        if (step == 5) hidden->SetActive(true);  // as a download would bring it
+        const int n = r.Step(engine, kFrame);
+        if (n == 0) break;
+        frames += n;
+        Frames(n);
+    }
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(pauses, 1) << "the next command runs once it is there";
+
+    hidden->SetActive(false);
+    ScriptRunner never;
+    never.waitForSeconds = 0.02;
+    never.Parse("waitfor HUD/Hidden\nclick HUD/PauseButton\n");
+    for (int step = 0; step < 10000; ++step) {
+        const int n = never.Step(engine, kFrame);
+        if (n == 0) break;
+        Frames(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(never.Failed());
+    EXPECT_TRUE(log->Contains("nothing active at HUD/Hidden"));
+    EXPECT_EQ(pauses, 2) << "and the run goes on";
 }
 
 TEST_F(ScriptRunnerTest, TreeListsActiveObjectsWithComponentsAndBindings) {

@@ -233,8 +233,9 @@ TEST_F(Traffic, VehicleCameraViewIndexCyclesThroughEveryViewAndTheOverhead) {
         seen.push_back(vc->viewIndex);
         names.insert(vc->currentView().name);
         vc->Snap();
-        const glm::vec3 want = target->transform()->position() + vc->currentView().offset;
-        EXPECT_NEAR(glm::length(vc->transform()->position() - want), 0, 1e-3f) << vc->currentView().name;
+        // In the open nothing stops the camera short of where its view wants it.
+        EXPECT_NEAR(glm::length(vc->transform()->position() - vc->desiredPosition()), 0, 1e-3f)
+            << vc->currentView().name;
         vc->NextView();
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0}));

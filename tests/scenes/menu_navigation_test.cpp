@@ -12,6 +12,7 @@
 #include "gameplay/SessionManager.h"
 #include "gameplay/UIManager.h"
 #include "platform/app/application.h"
+#include "platform/adclients/ad_sandbox.h"
 #include "platform/input/input.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/ui/navigation.h"
@@ -170,6 +171,55 @@ TEST_F(MenuKeys, EveryScreenStartsItsFocusWalksInReadingOrderAndGoesBackOneScree
         Tap(KeyCode::Backspace);
         Frames(1);
         EXPECT_EQ(ScreenName(), c.afterBack);
+    }
+}
+
+// A standard banner at the top centre covers nothing of any menu screen:
+// titles and controls start below its strip at every window size.
+TEST_F(MenuKeys, NoScreenPutsAnythingUnderTheTopBanner) {
+    const std::string m = "MainMenu/";
+    const std::pair<const char*, std::function<void()>> screens[] = {
+        {"MainPanel", [] {}},
+        {"HelpPanel", [&] { Click(m + "MainPanel/HelpButton"); }},
+        {"GameModes", [&] { Click(m + "MainPanel/ModesButton"); }},
+        {"VehicalSelection", [&] { Click(m + "MainPanel/GarageButton"); }},
+        {"LevelSelection", [&] { Click(m + "MainPanel/PlayButton"); }},
+        {"SettingPanel", [&] { Click(m + "MainPanel/SettingsButton"); }},
+        {"KeyBindings", [&] {
+             Click(m + "MainPanel/SettingsButton");
+             Click(m + "SettingPanel/Box/KeysButton");
+         }},
+    };
+    const glm::vec2 banner = glm::vec2(320, 50) * platform::adclients::AdSandbox::kUnitsPerDp;
+    for (const auto& [name, open] : screens) {
+        SCOPED_TRACE(name);
+        Open();
+        open();
+        Frames(2);
+        ASSERT_EQ(ScreenName(), name);
+        GameObject* screen = Nav().ActiveScreen()->gameObject();
+        platform::Canvas& menu = *GameObject::Find("MainMenu")->GetComponent<platform::Canvas>();
+        for (glm::vec2 size : {glm::vec2{1024, 576}, glm::vec2{1280, 720}, glm::vec2{1366, 768}, glm::vec2{3840, 2160}}) {
+            SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+            menu.screenSize = size;
+            const glm::vec2 c = menu.CanvasSize();
+            // Canvas rectangles count y up from the bottom edge.
+            const platform::Rect strip{(c.x - banner.x) / 2, c.y - banner.y, banner.x, banner.y};
+            std::vector<GameObject*> stack{screen};
+            while (!stack.empty()) {
+                GameObject* g = stack.back();
+                stack.pop_back();
+                if (!g->activeInHierarchy()) continue;
+                for (platform::Transform* t : g->transform()->children()) stack.push_back(t->gameObject());
+                if (!g->GetComponent<platform::Graphic>()) continue;
+                const platform::Rect r = g->GetComponent<platform::RectTransform>()->GetCanvasRect();
+                if (r.width >= c.x - 1 && r.height >= c.y - 1) continue;  // the screen's own background
+                const bool under = r.x < strip.x + strip.width && strip.x < r.x + r.width && r.y < strip.y + strip.height &&
+                                   strip.y < r.y + r.height;
+                EXPECT_FALSE(under) << g->name << " reaches " << c.y - r.y - r.height << " units from the top";
+            }
+        }
+        menu.screenSize = {0, 0};
     }
 }
 

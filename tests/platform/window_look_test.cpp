@@ -1,0 +1,204 @@
+// The renderer's look on software GL: the sun's shadows (also from the
+// static casters' map, which is drawn once and kept), distance fog and
+// multisampled edges; and static batching, which merges what never moves.
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/physics/physics.h"
+#include "platform/render/static_batch.h"
+#include "tests/platform/window_fixture.h"
+
+namespace {
+
+using citybus::test::PixelAt;
+using citybus::test::Rgb;
+using citybus::test::WindowTest;
+
+int Brightness(Rgb p) { return p.r + p.g + p.b; }
+
+class WindowLook : public WindowTest {
+public:
+    // The sun of the test scene, pointing down along its forward.
+    static glm::vec3 SunForward() { return platform::EulerToQuat({50, -30, 0}) * glm::vec3(0, 0, 1); }
+    // Where the ground point `p` lies in the last frame.
+    Rgb Ground(const platform::Texture2D& frame, glm::vec3 p) const {
+        const glm::vec2 s = ScreenOf(p);
+        return PixelAt(frame, static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    // A ground point in the shadow of the 2 m box at `centre` (behind its
+    // left edge as the sun sees it) and one beside it in the sun.
+    static glm::vec3 Shaded(glm::vec3 centre) { return centre + glm::vec3(-1.4f, -1, 1.7f); }
+    static glm::vec3 Sunny(glm::vec3 centre) { return centre + glm::vec3(-1.4f, -1, -1.7f); }
+};
+
+TEST_F(WindowLook, ABoxShadowsTheGroundAwayFromTheSunAndTheShadowFollowsItWhenItMoves) {
+    BuildScene();
+    ASSERT_LT(SunForward().z, 0.9f);
+    Frames(1);
+    ASSERT_TRUE(desktop->renderer().shadowsDrawn());
+    const glm::vec3 at = box->transform()->position();
+    auto frame = Capture();
+    const Rgb shade = Ground(*frame, Shaded(at)), sun = Ground(*frame, Sunny(at));
+    EXPECT_LT(Brightness(shade) + 60, Brightness(sun)) << "no shadow behind the box";
+    EXPECT_GT(shade.g, shade.r) << "the shadow is not the ground's colour darkened";
+
+    // Moved four metres right: the old shadow spot is in the sun.
+    box->transform()->SetPosition(at + glm::vec3(4, 0, 0));
+    Frames(1);
+    frame = Capture();
+    EXPECT_GT(Brightness(Ground(*frame, Shaded(at))), Brightness(shade) + 60) << "the shadow stayed behind";
+    EXPECT_LT(Brightness(Ground(*frame, Shaded(at + glm::vec3(4, 0, 0)))) + 60, Brightness(sun));
+}
+
+TEST_F(WindowLook, StaticCastersAreDrawnOnceAndStillShadowAfterwards) {
+    platform::GameObject* wall = nullptr;
+    BuildScene([&] {
+        auto* root = platform::GameObject::Create("Static");
+        wall = platform::GameObject::Create("Wall", root->transform());
+        wall->transform()->SetPosition({6, 1, 0});
+        auto* r = wall->AddComponent<platform::MeshRenderer>();
+        r->mesh = platform::Mesh::Box({2, 2, 2});
+        r->sharedMaterial = platform::Material::Create("Grey", {0.5f, 0.5f, 0.5f, 1});
+        platform::CombineStatic(root, 60);
+    });
+    Frames(3);
+    auto& renderer = desktop->renderer();
+    const int redraws = renderer.staticShadowRedraws();
+    EXPECT_EQ(redraws, 1);
+    auto frame = Capture();
+    const glm::vec3 at(6, 1, 0);
+    EXPECT_LT(Brightness(Ground(*frame, Shaded(at))) + 60, Brightness(Ground(*frame, Sunny(at))))
+        << "the batched box casts no shadow";
+    // A small turn of the camera keeps the shadowed square; a trip elsewhere does not.
+    camera->transform()->LookAt(glm::vec3(0.5f, 1, 0));
+    Frames(2);
+    EXPECT_EQ(renderer.staticShadowRedraws(), redraws);
+    camera->transform()->SetPosition({200, 3, -10});
+    Frames(1);
+    EXPECT_EQ(renderer.staticShadowRedraws(), redraws + 1);
+}
+
+TEST_F(WindowLook, FogFadesWhatIsFarTowardsItsColourAndLeavesWhatIsNear) {
+    platform::GameObject* far = nullptr;
+    BuildScene([&] {
+        far = platform::GameObject::Create("Far");
+        far->transform()->SetPosition({0, 6, 300});
+        auto* r = far->AddComponent<platform::MeshRenderer>();
+        r->mesh = platform::Mesh::Box({40, 12, 2});
+        r->sharedMaterial = platform::Material::Create("Red", citybus::test::kBoxColor);
+    });
+    camera->fogColor = {0.8f, 0.8f, 0.8f, 1};
+    camera->fogDensity = 0.01f;
+    const glm::vec2 nearAt = ScreenOf(box->transform()->position()), farAt = ScreenOf(far->transform()->position());
+    Frames(1);
+    auto clear = Capture();
+    ASSERT_TRUE(citybus::test::IsRed(PixelAt(*clear, static_cast<int>(farAt.x), static_cast<int>(farAt.y))));
+    camera->fog = true;
+    Frames(1);
+    auto foggy = Capture();
+    const Rgb farSeen = PixelAt(*foggy, static_cast<int>(farAt.x), static_cast<int>(farAt.y));
+    EXPECT_LE(citybus::test::ColourDistance(farSeen, {204, 204, 204}), 30) << farSeen.r << "," << farSeen.g << "," << farSeen.b;
+    EXPECT_TRUE(citybus::test::IsRed(PixelAt(*foggy, static_cast<int>(nearAt.x), static_cast<int>(nearAt.y))))
+        << "the box 10 m away is lost in the fog";
+}
+
+// Pixels across the box's front right edge whose colour is neither the
+// box's nor the ground's beside it: the blend a multisampled edge has.
+int BlendedEdgePixels(const platform::Texture2D& t, glm::vec2 bottom, glm::vec2 top) {
+    int n = 0;
+    for (int y = static_cast<int>(top.y) + 2; y < static_cast<int>(bottom.y) - 2; ++y) {
+        const float k = (static_cast<float>(y) - top.y) / (bottom.y - top.y);
+        const int x = static_cast<int>(top.x + (bottom.x - top.x) * k);
+        const Rgb box = PixelAt(t, x - 12, y), ground = PixelAt(t, x + 12, y);
+        for (int dx = -4; dx <= 4; ++dx) {
+            const Rgb p = PixelAt(t, x + dx, y);
+            if (citybus::test::ColourDistance(p, box) > 40 && citybus::test::ColourDistance(p, ground) > 40) ++n;
+        }
+    }
+    return n;
+}
+
+TEST_F(WindowLook, MultisamplingBlendsEdgesWhereItIsOn) {
+    BuildScene();
+    Frames(1);
+    const glm::vec3 c = box->transform()->position();
+    const glm::vec2 bottom = ScreenOf(c + glm::vec3(1, -0.8f, -1)), top = ScreenOf(c + glm::vec3(1, 0.8f, -1));
+    const int plain = BlendedEdgePixels(*Capture(), bottom, top);
+    ASSERT_EQ(desktop->renderer().samples(), 1) << "software GL multisamples only when asked";
+
+    desktop->Detach(engine);
+    desktop.reset();
+    platform::DesktopOptions o;
+    o.vsync = false;
+    o.audio = false;
+    o.render.msaaOnSoftware = true;
+    std::string error;
+    desktop = platform::DesktopBackends::Create(o, &error);
+    ASSERT_TRUE(desktop) << error;
+    desktop->Attach(engine);
+    Frames(1);
+    ASSERT_GT(desktop->renderer().samples(), 1);
+    auto smooth = Capture();
+    const glm::vec2 mid = (bottom + top) * 0.5f;
+    EXPECT_TRUE(citybus::test::IsRed(PixelAt(*smooth, static_cast<int>(mid.x) - 20, static_cast<int>(mid.y))))
+        << "the box is gone";
+    EXPECT_GT(BlendedEdgePixels(*smooth, bottom, top), plain + 10) << "the edge is as hard as without";
+}
+
+TEST(StaticBatch, MergesByMaterialAndCellKeepingShapesCollidersAndWhatItMustNotTouch) {
+    platform::ScopedLogCapture log;
+    platform::Engine engine;
+    platform::PhysicsWorld world(engine);
+    auto grey = platform::Material::Create("Grey", {0.5f, 0.5f, 0.5f, 1});
+    auto glass = platform::Material::Create("Glass", {0.5f, 0.5f, 1, 0.5f});
+    platform::GameObject *root = nullptr, *solid = nullptr, *hidden = nullptr;
+    platform::MeshRenderer *clear = nullptr, *off = nullptr;
+    auto box = [&](const char* name, glm::vec3 at, const std::shared_ptr<platform::Material>& m) {
+        auto* go = platform::GameObject::Create(name, root->transform());
+        go->transform()->SetPosition(at);
+        auto* r = go->AddComponent<platform::MeshRenderer>();
+        r->mesh = platform::Mesh::Box({2, 2, 2});
+        r->sharedMaterial = m;
+        return r;
+    };
+    platform::StaticBatchResult result;
+    engine.BuildScene("S", [&](platform::Scene&) {
+        root = platform::GameObject::Create("City");
+        root->transform()->SetPosition({100, 0, 0});  // the root may stand anywhere
+        box("A", {101, 1, 1}, grey);
+        box("B", {110, 5, 20}, grey)->castShadows = false;  // same cell, another shadow setting
+        box("C", {105, 1, 3}, grey);
+        solid = box("Wall", {250, 1, 0}, grey)->gameObject();  // another cell, and a collider
+        solid->AddComponent<platform::BoxCollider>()->size = {2, 2, 2};
+        clear = box("Zone", {102, 1, 2}, glass);
+        off = box("Off", {103, 1, 2}, grey);
+        off->enabled = false;
+        hidden = platform::GameObject::CreateInactive("Hidden", root->transform());
+        auto* r = hidden->AddComponent<platform::MeshRenderer>();
+        r->mesh = platform::Mesh::Box({2, 2, 2});
+        r->sharedMaterial = grey;
+        result = platform::CombineStatic(root, 60);
+    });
+    engine.RunFrames(1, 1.0 / 60);
+    EXPECT_EQ(result.renderersMerged, 4);
+    EXPECT_EQ(result.batches, 3) << "A and C together; B apart for its shadows; the wall in its own cell";
+    EXPECT_FALSE(platform::GameObject::Find("City/A")) << "a renderer alone on its object takes the object along";
+    ASSERT_TRUE(platform::GameObject::Find("City/Wall"));
+    EXPECT_FALSE(solid->GetComponent<platform::MeshRenderer>()) << "the wall keeps its collider, not its renderer";
+    EXPECT_TRUE(solid->GetComponent<platform::BoxCollider>());
+    EXPECT_TRUE(clear->enabled) << "transparent renderers are drawn sorted, never merged";
+    EXPECT_FALSE(off->enabled);
+    EXPECT_TRUE(hidden->GetComponent<platform::MeshRenderer>()) << "inactive objects are left alone";
+
+    // The merged mesh is where the boxes were.
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (auto* r : root->GetComponentsInChildren<platform::MeshRenderer>())
+        if (r->isStatic && r->castShadows && r->gameObject()->name == "Batch Grey") {
+            glm::vec3 a, b;
+            r->WorldBounds(a, b);
+            if (b.x < 200) lo = glm::min(lo, a), hi = glm::max(hi, b);
+        }
+    EXPECT_NEAR(glm::distance(lo, glm::vec3(100, 0, 0)), 0, 1e-3f);
+    EXPECT_NEAR(glm::distance(hi, glm::vec3(106, 2, 4)), 0, 1e-3f);
+}
+
+}  // namespace
