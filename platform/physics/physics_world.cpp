@@ -919,6 +919,15 @@ bool LayerOk(const Collider* c, uint32_t mask) {
     return layer < 0 || layer > 31 || (mask & (1u << layer));
 }
 
+// Whether a query may report the object behind `proxy`: a game collider or
+// body (not a helper object), and a trigger only when triggers are wanted.
+bool Queryable(const btBroadphaseProxy* proxy, bool hitTriggers) {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const int kind = o->getUserIndex();
+    if (kind != kKindCollider && kind != kKindBody) return false;
+    return hitTriggers || !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
 struct RayCallback final : btCollisionWorld::RayResultCallback {
     uint32_t mask = kAllLayers;
     bool hitTriggers = true;
@@ -926,13 +935,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     btVector3 normal{0, 0, 0};
     Collider* collider = nullptr;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const int kind = o->getUserIndex();
-        if (kind != kKindCollider && kind != kKindBody) return false;
-        if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Queryable(proxy, hitTriggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = ResolveCollider(r.m_collisionObject, child);
@@ -953,11 +956,7 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     std::vector<Collider*> found;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const int kind = o->getUserIndex();
-        if (o == probe || (kind != kKindCollider && kind != kKindBody)) return false;
-        if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
-        return true;
+        return proxy->m_clientObject != probe && Queryable(proxy, hitTriggers);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -977,13 +976,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     const std::function<bool(const Collider&)>* accept = nullptr;
     Collider* collider = nullptr;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const int kind = o->getUserIndex();
-        if (kind != kKindCollider && kind != kKindBody) return false;
-        if (!hitTriggers && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Queryable(proxy, hitTriggers); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = ResolveCollider(r.m_hitCollisionObject, child);
