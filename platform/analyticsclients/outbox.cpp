@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/debug.h"
+#include "platform/prefs/database_file.h"
 
 namespace platform {
 namespace {
@@ -31,34 +32,6 @@ constexpr const char* kOldest =
 constexpr const char* kDelete = "DELETE FROM events WHERE id = ?1";
 constexpr const char* kDropOldest = "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)";
 constexpr const char* kCount = "SELECT COUNT(*) FROM events";
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-    return text;
-}
-
-// Renames the database and its WAL out of the way; the new path, or empty
-// with `error` set.
-std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& error) {
-    namespace fs = std::filesystem;
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
-    fs::path aside = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) {
-        error = ec.message();
-        return {};
-    }
-    const fs::path wal = path.string() + "-wal";
-    if (fs::exists(wal, ec)) fs::rename(wal, aside.string() + "-wal", ec);
-    fs::remove(path.string() + "-shm", ec);
-    return aside;
-}
 
 std::string ColumnText(sqlite3_stmt* s, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
@@ -146,7 +119,7 @@ std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::Open(const std::filesystem::pa
     OpenOutcome outcome = outbox->OpenDatabase(path.string(), error);
     if (outcome == OpenOutcome::Damaged) {
         std::string moveError;
-        const std::filesystem::path aside = MoveAside(path, moveError);
+        const std::filesystem::path aside = MoveDatabaseAside(path, moveError);
         if (aside.empty()) {
             Debug::LogError("Analytics outbox: " + path.string() + " is damaged (" + error +
                             ") and could not be moved aside (" + moveError + "); events are kept in memory for this run");

@@ -1,6 +1,7 @@
 #include "platform/prefs/player_prefs.h"
 
 #include "platform/core/debug.h"
+#include "platform/prefs/database_file.h"
 
 #include <sqlite3.h>
 
@@ -42,34 +43,6 @@ constexpr const char* kSelectAll = "SELECT key, value FROM prefs";
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-    return text;
-}
-
-// Renames the database (and its WAL, which belongs to it) out of the way.
-// Returns the new path, or empty with `error` set.
-std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& error) {
-    namespace fs = std::filesystem;
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
-    fs::path aside = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) {
-        error = ec.message();
-        return {};
-    }
-    const fs::path wal = path.string() + "-wal";
-    if (fs::exists(wal, ec)) fs::rename(wal, aside.string() + "-wal", ec);
-    fs::remove(path.string() + "-shm", ec);
-    return aside;
-}
 
 // The -wal and -shm files SQLite keeps beside a WAL database. A connection
 // that cannot write still creates them where it can, and cannot remove them
@@ -196,7 +169,7 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& dataDi
     OpenOutcome outcome = store->OpenDatabase(error);
     if (outcome == OpenOutcome::Damaged) {
         std::string moveError;
-        const std::filesystem::path aside = MoveAside(path, moveError);
+        const std::filesystem::path aside = MoveDatabaseAside(path, moveError);
         if (aside.empty()) {
             Debug::LogError("PlayerPrefs: " + path.string() + " is damaged (" + error +
                             ") and could not be moved aside (" + moveError +
