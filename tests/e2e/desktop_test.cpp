@@ -14,27 +14,16 @@
 
 #include "platform/image/texture.h"
 #include "platform/prefs/player_prefs.h"
+#include "tests/e2e/pictures.h"
 #include "tests/e2e/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using citybus::test::ArtefactDir;
+using citybus::test::LoadPng;
+
 using citybus::test::RunGame;
-
-std::filesystem::path ArtefactDir() {
-    const char* build = std::getenv("CITYBUS_BUILD_DIR");
-    std::filesystem::path dir = std::filesystem::path(build ? build : ".") / "screenshots";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::shared_ptr<platform::Texture2D> LoadPng(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto result = platform::LoadImage(bytes);
-    EXPECT_TRUE(result.Ok()) << path << ": " << result.error;
-    return result.texture;
-}
 
 using Rgb = std::array<int, 3>;
 
