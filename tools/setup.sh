@@ -9,7 +9,7 @@ PACKAGES=(
   libbullet-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libimgui-dev libglm-dev
   nlohmann-json3-dev libcurl4-openssl-dev libstb-dev libpng-dev libturbojpeg0-dev libsqlite3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
-  strace
+  strace python3
 )
 
 missing=()
