@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds into build/. Safe to run again.
+#
+# Environment: CITYBUS_PRESET (default "default"); CITYBUS_WERROR=ON makes
+# every compiler warning an error (CI; off by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,5 +29,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 PRESET="${CITYBUS_PRESET:-default}"
-cmake --preset "$PRESET" >/dev/null
+cmake --preset "$PRESET" -DCITYBUS_WERROR="${CITYBUS_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$PRESET"
