@@ -30,7 +30,7 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc", ".ipp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 GAME = ("gameplay", "frontend", "ads", "analytics")
-# Which game folder may include which other one (the "Builds on" of each).
+# Which game folder may include which other one: the folders each builds on.
 GAME_CALLS = {
     "gameplay": {"frontend", "ads", "analytics"},
     "frontend": {"gameplay", "ads", "analytics"},
