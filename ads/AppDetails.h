@@ -12,7 +12,8 @@ namespace ads {
 
 struct AppDetails {
     AppDetails() = default;
-    AppDetails(std::string url, std::shared_ptr<platform::Sprite> icon) : url(std::move(url)), icon(std::move(icon)) {}
+    AppDetails(std::string storeUrl, std::shared_ptr<platform::Sprite> picture)
+        : url(std::move(storeUrl)), icon(std::move(picture)) {}
 
     /// Store page address: the store's application page + the package identifier.
     std::string url;

@@ -34,6 +34,10 @@ void LogEvent(const std::string& eventName) {
     if (auto* manager = analytics::QXAnalyticsManager::Instance()) manager->LogEvent(eventName);
 }
 
+void LogEventByName(analytics::QXAnalyticsEvent event) {
+    LogEvent(analytics::QXAnalyticsManager::getStringFromEventType(event, 0));
+}
+
 void HideIcons() {
     if (ads::CrossPromoClientController::Instance) ads::CrossPromoClientController::Instance->HideIcons();
 }

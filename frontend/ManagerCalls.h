@@ -1,7 +1,8 @@
 #pragma once
-// The front end's calls into the sound manager, the ads and analytics
-// managers and the cross-promotion icons. Each goes through the registered
-// instance and is skipped while that instance is absent.
+// The game's calls into the sound manager, the ads and analytics managers
+// and the cross-promotion icons, for the front end and the gameplay alike.
+// Each goes through the registered instance and is skipped while that
+// instance is absent.
 #include <string>
 
 #include "ads/PlaceholderName.h"
@@ -23,6 +24,9 @@ void LogEvent(analytics::QXAnalyticsEvent event);
 void LogEvent(analytics::QXAnalyticsEvent event, int number);
 /// An event by its free-text name ("watch_video_for_cash_bundle").
 void LogEvent(const std::string& eventName);
+/// `event` sent by its name, getStringFromEventType(event, 0), without a
+/// number beside it.
+void LogEventByName(analytics::QXAnalyticsEvent event);
 void HideIcons();
 void ShowIcons(ads::ScreeName screen);
 

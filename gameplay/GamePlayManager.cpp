@@ -2,10 +2,10 @@
 
 #include "frontend/LevelRecords.h"
 #include "frontend/PlayerPrefz.h"
+#include "frontend/ManagerCalls.h"
 #include "gameplay/Level.h"
 #include "gameplay/PanelText.h"
 #include "gameplay/SessionManager.h"
-#include "gameplay/Services.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/player_prefs.h"
@@ -13,6 +13,7 @@
 namespace gameplay {
 namespace {
 
+namespace calls = frontend::calls;
 using analytics::QXAnalyticsEvent;
 using platform::GameObject;
 using platform::Text;
@@ -41,10 +42,10 @@ void GamePlayManager::Awake() {
 }
 
 void GamePlayManager::Start() {
-    services::PlayMusic(SoundName::GPMusic);
+    calls::PlayMusic(SoundName::GPMusic);
     SessionManager::GameStart = true;
-    services::HideIcons();
-    services::ShowIcons(ads::ScreeName::GamePlay);
+    calls::HideIcons();
+    calls::ShowIcons(ads::ScreeName::GamePlay);
 
     const LevelManager::levels& info = Info();
     if (!mUImanager) {
@@ -137,7 +138,7 @@ void GamePlayManager::_OnTaskComplete(Tasktype CompletedTask) {
         if (row->transform()->childCount() > 3) row->transform()->children()[3]->gameObject()->SetActive(true);
         else ConfigError(std::string(UIManager::TaskRowName(CompletedTask)) + " row has no done mark at child 3");
     }
-    services::PlayMusic(SoundName::GameCmpltSFX);
+    calls::PlayMusic(SoundName::GameCmpltSFX);
 }
 
 platform::Routine GamePlayManager::LevelCompleteRoutine() {
@@ -159,11 +160,11 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
         frontend::PlayerPrefz::AddIntoTotalCash(reward);
         frontend::LevelRecords::MarkCompleted(level);
     });
-    services::LogEvent(QXAnalyticsEvent::LevelComplete, level + 1);
+    calls::LogEvent(QXAnalyticsEvent::LevelComplete, level + 1);
 
     co_await platform::WaitForSeconds{waitSec};
 
-    services::PlayMusic(SoundName::GameCmpltSFX);
+    calls::PlayMusic(SoundName::GameCmpltSFX);
     platform::Debug::Log(std::to_string(platform::Time::timeScale()));
     GameObject* panel = mUImanager ? mUImanager->LevelCompletePanel.Get() : nullptr;
     if (!panel) {
@@ -183,11 +184,11 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
 platform::Routine GamePlayManager::CountUp(platform::Ref<Text> text, int total, float speed, int inc) {
     platform::Time::SetTimeScale(1);
     co_await platform::WaitForSeconds{kCountUpDelay};
-    services::PlayMusic(SoundName::TypingSoundSFX);
+    calls::PlayMusic(SoundName::TypingSoundSFX);
     for (int i = 0;; i += inc) {
         if (i >= total) {
             if (text) text->text = std::to_string(total);
-            services::ShowInterstitial(ads::PlaceholderName::GamePlayComplete);
+            calls::ShowInterstitial(ads::PlaceholderName::GamePlayComplete);
             co_return;
         }
         if (text) text->text = std::to_string(static_cast<int>(static_cast<float>(i) + speed));
@@ -196,18 +197,18 @@ platform::Routine GamePlayManager::CountUp(platform::Ref<Text> text, int total, 
 }
 
 platform::Routine GamePlayManager::LevelFailedRoutine() {
-    services::LogEvent(QXAnalyticsEvent::LevelFailed, SessionManager::CurrentLevel + 1);
-    services::ShowInterstitial(ads::PlaceholderName::GamePlayFail);
+    calls::LogEvent(QXAnalyticsEvent::LevelFailed, SessionManager::CurrentLevel + 1);
+    calls::ShowInterstitial(ads::PlaceholderName::GamePlayFail);
     co_await platform::WaitForSeconds{waitSec};
-    services::PlayMusic(SoundName::GameOverSFX);
+    calls::PlayMusic(SoundName::GameOverSFX);
     if (mUImanager && mUImanager->LevelFailedPanel) mUImanager->LevelFailedPanel->SetActive(true);
     else ConfigError("LevelFailedPanel is missing; not shown");
 }
 
 void GamePlayManager::OnGamePause() {
-    services::ShowInterstitial(ads::PlaceholderName::PauseBtn);
+    calls::ShowInterstitial(ads::PlaceholderName::PauseBtn);
     platform::Debug::Log("GamePaused");
-    services::LogEventByName(QXAnalyticsEvent::OnApplicationPause);
+    calls::LogEventByName(QXAnalyticsEvent::OnApplicationPause);
     platform::Time::SetTimeScale(0);
     if (mUImanager) {
         if (mUImanager->GamePlayPanel) mUImanager->GamePlayPanel->SetActive(false);
@@ -227,7 +228,7 @@ void GamePlayManager::OnGamePause() {
 }
 
 void GamePlayManager::OnGameResume() {
-    services::LogEventByName(QXAnalyticsEvent::OnApplicationResume);
+    calls::LogEventByName(QXAnalyticsEvent::OnApplicationResume);
     if (mUImanager) {
         if (mUImanager->PausePanel) mUImanager->PausePanel->SetActive(false);
         if (mUImanager->GamePlayPanel) mUImanager->GamePlayPanel->SetActive(true);

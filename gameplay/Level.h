@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "gameplay/ConfigReport.h"
+#include "gameplay/LegSettings.h"
+#include "gameplay/LevelSettings.h"
 #include "gameplay/Tasktype.h"
-#include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/object.h"
@@ -24,13 +25,12 @@
 
 namespace gameplay {
 
-class Level : public platform::Behaviour {
+// The tutorial flags, tasks and targets are the fields of LevelSettings.
+class Level : public platform::Behaviour, public LevelSettings {
 public:
     /// One leg: drive `Player` through the children of `Prntcheckpoints` to
     /// `ParkingPoint`.
-    struct CarsData {
-        /// Designer's label; not used by code.
-        std::string Name;
+    struct CarsData : LegSettings {
         /// The leg's vehicle; the first leg's is moved onto its start point.
         platform::Ref<platform::GameObject> Player;
         /// Starting pose; its children are the poses of `extrathings`.
@@ -38,53 +38,15 @@ public:
         platform::Ref<platform::GameObject> ParkingPoint;
         /// Parent of the ordered checkpoints; may be absent (no route).
         platform::Ref<platform::Transform> Prntcheckpoints;
-        /// Show `Objectives` one line at a time as a dialogue. Line 0 is also
-        /// the pause panel's text.
-        bool useObjBefore = false;
-        std::vector<std::string> Objectives;
-        /// The leg has a cutscene shown for `CutsCenetime` seconds, at level
-        /// start or, with `playCutscenelast`, when the leg starts after the
-        /// previous one is parked.
-        bool useCutscene = false;
-        float CutsCenetime = 0;
-        bool playCutscenelast = false;
+        /// The leg's cutscene (see useCutscene).
         platform::Ref<platform::Transform> Cutscene;
-        /// Move extrathings[i] onto child i of `StartingPoint` at level start.
-        bool useMoveExtrathings = false;
+        /// With `useMoveExtrathings`, extrathings[i] goes onto child i of
+        /// `StartingPoint` at level start.
         std::vector<platform::Ref<platform::GameObject>> extrathings;
     };
 
     /// The level currently active; set when its object is created.
     static inline platform::Ref<Level> instance;
-
-    // Tutorial: only the controls named by the five flags are shown, the
-    // `Tutorial` object is shown and the extra objects stay where they are.
-    bool UseTutorial = false;
-    bool VehicleDriveActive = false;
-    bool jump = false;
-    /// Also selects the third combined completion rule.
-    bool CatchPublic = false;
-    /// When false, a counted vehicle hit turns the guidance arrow on.
-    bool Carhit = false;
-    bool punchpublic = false;
-
-    // The tasks the level asks for (cleared as the rules complete them) and
-    // their target counts.
-    bool usehitBike = false;
-    bool usehitCar = false;
-    bool usehitBus = false;
-    bool usepublicPunch = false;
-    bool usepublicCatch = false;
-    bool useSnatchCar = false;
-    int carhits = 0;
-    int bikehits = 0;
-    int bushits = 0;
-    int publicpunch = 0;
-    int publicCatch = 0;
-    int Snatching = 0;
-
-    /// Colour of a HUD task row whose target is reached.
-    platform::Color _ColorHitCompletion{0.25f, 0.85f, 0.3f, 1};
 
     platform::Ref<platform::GameObject> Tutorial;
     // Tutorial cue objects; any may be absent.

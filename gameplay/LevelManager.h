@@ -1,8 +1,8 @@
 #pragma once
 // The list of levels of the gameplay scene; activates the one to play.
-#include <string>
 #include <vector>
 
+#include "gameplay/LevelEntry.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/object.h"
@@ -12,24 +12,11 @@ namespace gameplay {
 class LevelManager : public platform::Behaviour {
 public:
     /// One level as the scene describes it.
-    struct levels {
-        /// Designer's label; not used by code.
-        std::string Name;
+    struct levels : LevelEntry {
         /// Root object of the level; activated at scene start.
         platform::Ref<platform::GameObject> level;
-        /// The level has a countdown of `time` seconds.
-        bool useTime = false;
-        float time = 0;
-        /// Show `Objective` in the objective panel when the level starts.
-        bool useObjective = false;
-        std::string Objective;
-        /// The level has a closing cutscene, shown at level complete when
-        /// `PlayOnLast` is set; the complete routine then waits `CutsceneTime`
-        /// seconds instead of its usual wait.
-        bool HaveCutscene = false;
+        /// The closing cutscene (see HaveCutscene).
         platform::Ref<platform::GameObject> Cutscene;
-        float CutsceneTime = 0;
-        bool PlayOnLast = false;
     };
 
     /// Indexed by level number.

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "frontend/Constants.h"
+#include "frontend/ManagerCalls.h"
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/GameControl.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/Level.h"
-#include "gameplay/Services.h"
 #include "gameplay/SessionManager.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
@@ -15,6 +15,7 @@
 namespace gameplay {
 namespace {
 
+namespace calls = frontend::calls;
 using frontend::Constants;
 using platform::GameObject;
 using platform::Ref;
@@ -68,7 +69,7 @@ void PlayerThings::CheckpointReached() {
     Level::CarsData* leg = level ? level->getlevelThings() : nullptr;
     Transform* route = leg ? leg->Prntcheckpoints.Get() : nullptr;
     if (!route) return;
-    services::PlayMusic(frontend::GTSoundManager::SoundName::PurchaseSFX);
+    calls::PlayMusic(frontend::GTSoundManager::SoundName::PurchaseSFX);
     // The current checkpoint by index goes, whichever zone was entered.
     const int current = SessionManager::Checkpoint;
     if (current >= 0 && current < route->childCount()) route->GetChild(current)->gameObject()->SetActive(false);

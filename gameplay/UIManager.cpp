@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "frontend/ManagerCalls.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/Level.h"
 #include "gameplay/PanelText.h"
 #include "gameplay/SessionManager.h"
-#include "gameplay/Services.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -14,6 +14,7 @@
 namespace gameplay {
 namespace {
 
+namespace calls = frontend::calls;
 using platform::GameObject;
 using platform::Text;
 using SoundName = frontend::GTSoundManager::SoundName;
@@ -59,7 +60,7 @@ void UIManager::ShowObjective(const std::string& objective) {
 }
 
 void UIManager::ExitObjectivePanel() {
-    services::PlayMusic(SoundName::BTNClickSFX);
+    calls::PlayMusic(SoundName::BTNClickSFX);
     if (ObjectivePanel) ObjectivePanel->SetActive(false);
     if (GamePlayPanel) GamePlayPanel->SetActive(true);
     if (ControllerUI) ControllerUI->SetActive(true);
@@ -68,12 +69,12 @@ void UIManager::ExitObjectivePanel() {
 }
 
 void UIManager::BTNclickGamePause() {
-    services::PlayMusic(SoundName::BTNClickSFX);
+    calls::PlayMusic(SoundName::BTNClickSFX);
     if (GamePlayManager* manager = GamePlayManager::Instance.Get()) manager->OnGamePause();
 }
 
 void UIManager::BTNclickResumeGame() {
-    services::PlayMusic(SoundName::BTNClickSFX);
+    calls::PlayMusic(SoundName::BTNClickSFX);
     if (GamePlayManager* manager = GamePlayManager::Instance.Get()) manager->OnGameResume();
 }
 
@@ -85,14 +86,14 @@ bool UIManager::LeaveOnce() {
 
 void UIManager::BTNclickNextlevel() {
     if (!LeaveOnce()) return;
-    services::PlayMusic(SoundName::BTNClickSFX);
+    calls::PlayMusic(SoundName::BTNClickSFX);
     if (SessionManager::CurrentLevel < SessionManager::TotalLevels) {
         ++SessionManager::CurrentLevel;
         platform::Debug::Log(std::to_string(SessionManager::CurrentLevel));
     }
     if (LoadingPanel) LoadingPanel->SetActive(true);
-    services::HideIcons();
-    services::ShowIcons(ads::ScreeName::Loading);
+    calls::HideIcons();
+    calls::ShowIcons(ads::ScreeName::Loading);
     nextbtn = 1;
     platform::Time::SetTimeScale(1);
     StartCoroutine(LoadingRoutine());
@@ -100,7 +101,7 @@ void UIManager::BTNclickNextlevel() {
 
 void UIManager::BTNclickMainMenu() {
     if (!LeaveOnce()) return;
-    services::PlayMusic(SoundName::BTNClickSFX);
+    calls::PlayMusic(SoundName::BTNClickSFX);
     if (LoadingPanel) LoadingPanel->SetActive(true);
     nextbtn = 0;
     platform::Time::SetTimeScale(1);
@@ -109,7 +110,7 @@ void UIManager::BTNclickMainMenu() {
 
 void UIManager::BTNclickRestartLevel() {
     if (!LeaveOnce()) return;
-    services::PlayMusic(SoundName::BTNClickSFX);
+    calls::PlayMusic(SoundName::BTNClickSFX);
     if (LoadingPanel) LoadingPanel->SetActive(true);
     platform::SceneManager::ReloadActiveScene();
 }

@@ -713,7 +713,7 @@ void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Loo
     const LegDef& src = def.levelthing[index];
     GameObject* group = GameObject::Create("Leg" + std::to_string(index), levelRoot);
     group->AddComponent<gameplay::LeveVehicles>();
-    leg.Name = src.Name;
+    static_cast<gameplay::LegSettings&>(leg) = src;
     leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, kLegPaint[index % 3]);
     leg.Player->AddComponent<gameplay::DontDestroyCar>();
     GameObject* start = MakeObject("StartPoint", group->transform(), src.StartingPoint.pose);
@@ -733,52 +733,21 @@ void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Loo
         }
         leg.Prntcheckpoints = route->transform();
     }
-    leg.useObjBefore = src.useObjBefore;
-    leg.Objectives = src.Objectives;
-    leg.useCutscene = src.useCutscene;
-    leg.CutsCenetime = src.CutsCenetime;
-    leg.playCutscenelast = src.playCutscenelast;
     if (src.Cutscene) leg.Cutscene = MakeBox("Cutscene", group->transform(), *src.Cutscene, looks.cutscene, false)->transform();
-    leg.useMoveExtrathings = src.useMoveExtrathings;
     for (size_t i = 0; i < src.extrathings.size(); ++i)
         leg.extrathings.emplace_back(BuildExtra("Extra" + std::to_string(i), group->transform(), src.extrathings[i], looks));
 }
 
 LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& looks, const Hud& hud, const World& world) {
     LevelManager::levels record;
-    record.Name = def.Name;
-    record.useTime = def.useTime;
-    record.time = def.time;
-    record.useObjective = def.useObjective;
-    record.Objective = def.Objective;
-    record.HaveCutscene = def.HaveCutscene;
-    record.CutsceneTime = def.CutsceneTime;
-    record.PlayOnLast = def.PlayOnLast;
+    static_cast<gameplay::LevelEntry&>(record) = def;
     if (!def.loaded) return record;  // reported when the file was read
 
     GameObject* root = GameObject::CreateInactive("Level_" + TwoDigits(index));
     record.level = root;
     Transform* t = root->transform();
     auto* level = root->AddComponent<Level>();
-    level->UseTutorial = def.UseTutorial;
-    level->VehicleDriveActive = def.VehicleDriveActive;
-    level->jump = def.jump;
-    level->CatchPublic = def.CatchPublic;
-    level->Carhit = def.Carhit;
-    level->punchpublic = def.punchpublic;
-    level->usehitBike = def.usehitBike;
-    level->usehitCar = def.usehitCar;
-    level->usehitBus = def.usehitBus;
-    level->usepublicPunch = def.usepublicPunch;
-    level->usepublicCatch = def.usepublicCatch;
-    level->useSnatchCar = def.useSnatchCar;
-    level->bikehits = def.bikehits;
-    level->carhits = def.carhits;
-    level->bushits = def.bushits;
-    level->publicpunch = def.publicpunch;
-    level->publicCatch = def.publicCatch;
-    level->Snatching = def.Snatching;
-    level->_ColorHitCompletion = def._ColorHitCompletion;
+    static_cast<gameplay::LevelSettings&>(*level) = def;
 
     if (def.Tutorial) {
         GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -ui::kBannerStrip - 70}, {640, 96}),

@@ -12,7 +12,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/core/color.h"
+#include "gameplay/LegSettings.h"
+#include "gameplay/LevelEntry.h"
+#include "gameplay/LevelSettings.h"
 
 namespace platform {
 class Findings;
@@ -48,51 +50,27 @@ struct ZoneDef {
     glm::vec3 size{8, 4, 8};
 };
 
-struct LegDef {
-    std::string Name;
+/// A leg: its values are those of the gameplay's leg record.
+struct LegDef : gameplay::LegSettings {
     VehicleDef Player;
     StartPointDef StartingPoint;
     Pose ParkingPoint;
     /// Absent: the leg has no checkpoint parent and ignores route zones.
     std::optional<std::vector<Pose>> Prntcheckpoints;
-    bool useObjBefore = false;
-    std::vector<std::string> Objectives;
-    bool useCutscene = false;
-    float CutsCenetime = 0;
-    bool playCutscenelast = false;
     std::optional<Pose> Cutscene;
-    bool useMoveExtrathings = false;
     std::vector<VehicleDef> extrathings;
 };
 
-struct LevelDef {
+/// A level: its values are those of the gameplay's level list entry and of
+/// its `Level`; the rest places the level's objects.
+struct LevelDef : gameplay::LevelEntry, gameplay::LevelSettings {
     /// File name the record came from, for diagnostics.
     std::string file;
     /// False when the file could not be read or parsed at all.
     bool loaded = false;
 
-    // The level's entry in the level list.
-    std::string Name;
-    bool useTime = false;
-    float time = 0;
-    bool useObjective = false;
-    std::string Objective;
-    bool HaveCutscene = false;
+    /// The closing cutscene of the level list entry.
     std::optional<Pose> Cutscene;
-    float CutsceneTime = 0;
-    bool PlayOnLast = false;
-
-    // The level itself.
-    bool UseTutorial = false;
-    bool VehicleDriveActive = false;
-    bool jump = false;
-    bool CatchPublic = false;
-    bool Carhit = false;
-    bool punchpublic = false;
-    bool usehitBike = false, usehitCar = false, usehitBus = false;
-    bool usepublicPunch = false, usepublicCatch = false, useSnatchCar = false;
-    int carhits = 0, bikehits = 0, bushits = 0, publicpunch = 0, publicCatch = 0, Snatching = 0;
-    platform::Color _ColorHitCompletion{0.25f, 0.85f, 0.3f, 1};
     /// Text of the tutorial overlay; absent for no overlay.
     std::optional<std::string> Tutorial;
     // Tutorial cue objects; absent ones are not built.

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds into build/. Safe to run again.
+#
+# Environment: CITYBUS_PRESET (default "default"); CITYBUS_WERROR=ON makes
+# every compiler warning an error (CI; off by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +12,7 @@ PACKAGES=(
   libbullet-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libimgui-dev libglm-dev
   nlohmann-json3-dev libcurl4-openssl-dev libstb-dev libpng-dev libturbojpeg0-dev libsqlite3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
-  strace
+  strace python3
 )
 
 missing=()
@@ -26,5 +29,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 PRESET="${CITYBUS_PRESET:-default}"
-cmake --preset "$PRESET" >/dev/null
+cmake --preset "$PRESET" -DCITYBUS_WERROR="${CITYBUS_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$PRESET"

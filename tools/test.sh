@@ -4,18 +4,19 @@
 # sanitizers) and runs every suite again under it, but the bot's autoplay of
 # all twenty levels (tens of minutes there; the other autoplay tests still
 # run). Fails when a test fails or a sanitizer reports anything, in a test
-# program or in a game binary a test started. Arguments go to both ctest runs.
+# program or in a game binary a test started. Both builds treat compiler
+# warnings as errors. Arguments go to both ctest runs.
 #
 # Environment: CITYBUS_SKIP_SANITIZERS=1 runs the default suite only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./tools/setup.sh
+CITYBUS_WERROR=ON ./tools/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" "$@" || status=1
 [ "${CITYBUS_SKIP_SANITIZERS:-0}" = 1 ] && exit $status
 
-cmake --preset asan >/dev/null
+cmake --preset asan -DCITYBUS_WERROR=ON >/dev/null
 cmake --build --preset asan
 # Every report goes to a file of its own (log_path), whichever process wrote
 # it and whatever its exit code was: a game binary's report cannot hide in a

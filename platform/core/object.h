@@ -112,9 +112,19 @@ private:
             Retain();
         }
     }
+    // GCC 12 inlines a handle's copy next to the destructor of another copy
+    // of it (a lambda capture) and, not seeing that the copy being made
+    // keeps the count above zero, reports the block as used after delete.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void Retain() {
         if (life_) ++life_->refs;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     void Release() {
         if (life_ && --life_->refs == 0) delete life_;
         life_ = nullptr;

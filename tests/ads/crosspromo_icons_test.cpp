@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"ItemSelection", 3, {1100, -100}, {90, 90}, false},
                       PlacementCase{"BeyondTheScreens", 4, {1, 2}, {3, 4}, true},
                       PlacementCase{"Negative", -1, {1, 2}, {3, 4}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(IconsTest, AScreenWithoutAnEntryOnlyRestoresTheScale) {
     icons->_crossPromoModel.resize(2);

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(CrossPromo, InterstitialRotation,
                                                         {"com.a.one", "com.a.two", "com.a.three"},
                                                         {"com.a.one", "com.a.two", "com.a.three", "com.a.one"},
                                                         {1, 2, 0, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InterstitialTest, RotationRunsWhileHiddenAndStopsWithGameTime) {
     Deliver({App("com.a.one"), App("com.a.two"), App("com.a.three")});

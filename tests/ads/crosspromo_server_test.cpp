@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"SwitchedOff", "Group1", 200, "0", 200, "Cross Promotion Is Disabled From Server Side"},
                       GateCase{"SwitchFailed", "Group1", 200, "", 503, "Cross Promotion Is Disabled From Server Side"},
                       GateCase{"GroupFailed", "Group1", 500, "1", 200, "HTTP/1.1 500 Internal Server Error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerController, LogsTheSwitchThenTheGroupAsTheyCame) {
     ServeMaker("Group1", "0", "{}");
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(CrossPromo, UselessLists,
                                            EmptyListCase{"MemberIsAString", R"({"Group1":"com.a.b"})"},
                                            EmptyListCase{"EmptyArray", R"({"Group1":[]})"},
                                            EmptyListCase{"OnlyTheOwnApp", R"({"Group1":["com.citybus.game"]})"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerController, ListFailureIsLoggedAndEndsTheRoutine) {
     ServeMaker("Group1", "1", "");
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "damaged JPEG"},
                       BadPictureCase{"LargerThanTheCap", citybus::test::SolidPng(5000, 2, 0x336699),
                                      "PNG image is 5000x2 pixels"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerController, SilentPictureServerEndsWithinTheLimitsWhileFramesGoOn) {
     platform::WebRequestOptions net = platform::WebRequest::Defaults();

@@ -193,7 +193,7 @@ TEST_P(AnalyticsDownload, LinesAppliedValuesAndServices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, AnalyticsDownload, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class AnalyticsFallBack : public citybus::test::AnalyticsTest {
 protected:

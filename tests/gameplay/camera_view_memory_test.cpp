@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Camera, CameraViewStore,
                                            Stored{"TheOverheadViewOnePastTheList", 3, 3},
                                            Stored{"BeyondTheViewsIsTheChaseView", 4, 0},
                                            Stored{"NegativeIsTheChaseView", -1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class CameraView : public GameplayTest {};
 

@@ -1,16 +1,25 @@
 // The small behaviours that dress the scene: traffic lamps, level details,
-// the traffic cleanup, the camera swiper and the spinning showcase.
+// the traffic cleanup, the punch zones' timers, the camera swiper, the
+// spinning showcase, the paint switcher and the collision probe.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "gameplay/CamSwiper.h"
+#include "gameplay/ChangeBusMaterial.h"
 #include "gameplay/DestroyGameObject.h"
+#include "gameplay/DisableCOl.h"
 #include "gameplay/LevelDetail.h"
 #include "gameplay/SignalController.h"
 #include "gameplay/SignalNetworkLink.h"
+#include "gameplay/colliderTest.h"
 #include "gameplay/objectrotate.h"
+#include "platform/image/painter.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "platform/vehicles/road_network.h"
 #include "platform/vehicles/traffic.h"
 #include "tests/support/engine_fixture.h"
@@ -216,6 +225,110 @@ TEST_F(SceneBehaviours, TrafficCleanupSparesTheYoungTheNearAndTheVisible) {
     EXPECT_TRUE(GameObject::Find("seen"));
     EXPECT_EQ(traffic->livePedestrians, 4);
     EXPECT_EQ(traffic->liveVehicles, 4);
+}
+
+TEST_F(SceneBehaviours, PunchZonesGoOffTheirTimeInScaledSecondsAfterTheyAreSeenOn) {
+    struct Row {
+        const char* what;
+        float time;
+        float timeScale;
+    };
+    for (const Row row : {Row{"3 s at full speed", 3, 1}, Row{"1 s at half speed", 1, 0.5f}}) {
+        SCOPED_TRACE(row.what);
+        platform::SphereCollider* punch = nullptr;
+        platform::SphereCollider* hit = nullptr;
+        engine.BuildScene("S", [&](platform::Scene&) {
+            GameObject* player = GameObject::Create("Player");
+            punch = GameObject::Create("PunchZone", player->transform())->AddComponent<platform::SphereCollider>();
+            hit = GameObject::Create("HitZone", player->transform())->AddComponent<platform::SphereCollider>();
+            auto* zonesOff = player->AddComponent<gameplay::DisableCOl>();
+            zonesOff->PunchCOllider = {punch, hit};
+            zonesOff->time = row.time;
+        });
+        platform::Time::SetTimeScale(row.timeScale);
+        Frames(1);
+        EXPECT_FALSE(punch->IsEnabled()) << "every zone starts off";
+        EXPECT_FALSE(hit->IsEnabled());
+
+        punch->SetEnabled(true);
+        const double realSeconds = row.time / row.timeScale;
+        RunSeconds(realSeconds - 0.1);
+        EXPECT_TRUE(punch->IsEnabled());
+        EXPECT_FALSE(hit->IsEnabled()) << "a zone left off gets no timer";
+        RunSeconds(0.2);
+        EXPECT_FALSE(punch->IsEnabled());
+
+        // Every frame the zone was on started a timer; those still running
+        // switch it off again at once.
+        punch->SetEnabled(true);
+        Frames(2);
+        EXPECT_FALSE(punch->IsEnabled()) << "an earlier on-period's timers cut a new one short";
+        RunSeconds(realSeconds + 0.2);
+        punch->SetEnabled(true);
+        RunSeconds(realSeconds - 0.1);
+        EXPECT_TRUE(punch->IsEnabled()) << "once every old timer has run out the full time applies again";
+    }
+    platform::Time::SetTimeScale(1);
+}
+
+TEST_F(SceneBehaviours, PaintSwitcherGivesEveryMaterialTheChosenColourOrTexture) {
+    constexpr Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1};
+    gameplay::ChangeBusMaterial* paint = nullptr;
+    std::vector<std::shared_ptr<platform::Material>> mats;
+    std::vector<std::shared_ptr<platform::Texture2D>> textures;
+    engine.BuildScene("S", [&](platform::Scene&) {
+        paint = GameObject::Create("Bus")->AddComponent<gameplay::ChangeBusMaterial>();
+        paint->useColor = paint->useTexture = true;
+        paint->colors = {kRed, kBlue};
+        textures = {platform::MakeTexture(2, 2, Color::White()), platform::MakeTexture(2, 2, Color::White())};
+        paint->textures = textures;
+        mats = {platform::Material::Create("Body", Color::White()), platform::Material::Create("Roof", Color::White())};
+        paint->mats = {mats[0], nullptr, mats[1]};
+    });
+    Frames(1);
+    for (const auto& mat : mats) {
+        EXPECT_EQ(mat->color, kRed) << mat->name << ": colour 0 before the first frame";
+        EXPECT_EQ(mat->mainTexture, textures[0]) << mat->name;
+    }
+    EXPECT_EQ(log->Count("Material Selected:0"), 2) << "one line per material";
+
+    paint->changeColor(1);
+    paint->changeTexture(1);
+    for (const auto& mat : mats) {
+        EXPECT_EQ(mat->color, kBlue) << mat->name;
+        EXPECT_EQ(mat->mainTexture, textures[1]) << mat->name;
+    }
+    EXPECT_EQ(log->Count("Material Selected:1"), 2);
+
+    paint->changeColor(2);
+    paint->changeTexture(-1);
+    for (const auto& mat : mats) {
+        EXPECT_EQ(mat->color, kBlue) << mat->name << ": an index outside the list changes nothing";
+        EXPECT_EQ(mat->mainTexture, textures[1]) << mat->name;
+    }
+    EXPECT_EQ(log->CountLevel(platform::LogLevel::Error), 2);
+    EXPECT_TRUE(log->Contains("ChangeBusMaterial: colour 2 is outside colors (2)"));
+    EXPECT_TRUE(log->Contains("ChangeBusMaterial: texture -1 is outside textures (2)"));
+}
+
+TEST_F(SceneBehaviours, CollisionProbeLogsTheNameOfEachObjectThatHitsIt) {
+    platform::PhysicsWorld world{engine};
+    engine.BuildScene("S", [&](platform::Scene&) {
+        GameObject* floor = GameObject::Create("Floor");
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<platform::BoxCollider>()->size = {20, 1, 20};
+        floor->AddComponent<gameplay::colliderTest>();
+        for (auto [name, x, height] : {std::tuple{"Crate", -3.0f, 2.0f}, std::tuple{"Barrel", 3.0f, 6.0f}}) {
+            GameObject* body = GameObject::Create(name);
+            body->transform()->SetPosition({x, height, 0});
+            body->AddComponent<platform::Rigidbody>();
+            body->AddComponent<platform::SphereCollider>();
+        }
+    });
+    RunSeconds(3);
+    std::vector<std::string> lines;
+    for (const auto& line : log->Lines()) lines.push_back(line.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Crate", "Barrel"})) << "once per collision, nearer first";
 }
 
 TEST_F(SceneBehaviours, CamSwiperNeverTiltsBeyondItsLimits) {

@@ -148,9 +148,11 @@ TEST(Image, BadOrOversizeDataGivesAnErrorResult) {
         EXPECT_FALSE(result.error.empty()) << c.name;
     }
     EXPECT_NE(LoadImage(Png(5000, 1)).error.find("5000x1"), std::string::npos);
-    for (const auto& c : cases)
-        if (std::string(c.name).starts_with("PNG header claiming"))
+    for (const auto& c : cases) {
+        if (std::string(c.name).starts_with("PNG header claiming")) {
             EXPECT_NE(LoadImage(c.bytes).error.find("60000x60000"), std::string::npos) << LoadImage(c.bytes).error;
+        }
+    }
     // The limit itself is allowed.
     EXPECT_TRUE(LoadImage(Png(4096, 1)).Ok());
     EXPECT_TRUE(LoadImage(Png(32, 32), 32).Ok());

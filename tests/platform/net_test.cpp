@@ -187,9 +187,9 @@ TEST_P(NetOutcome, EndsWithExpectedResult) {
 INSTANTIATE_TEST_SUITE_P(, NetOutcome,
                          ::testing::Combine(::testing::ValuesIn(kOutcomes),
                                             ::testing::Values(Wait::Polled, Wait::Blocking)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Wait::Polled ? "_Polled" : "_Blocking");
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) == Wait::Polled ? "_Polled" : "_Blocking");
                          });
 
 class NetScheme : public ::testing::TestWithParam<const char*> {

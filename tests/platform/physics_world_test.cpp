@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         SilentEnd{"DeactivateObject", [](GameObject* m) { m->SetActive(false); },
                   [](GameObject* m) { m->SetActive(true); }},
         SilentEnd{"DestroyObject", [](GameObject* m) { Object::Destroy(m); }, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PhysicsWorldTest, ChildTriggerOfABodyReportsToTheBodyObjectButNeverAgainstItself) {
     Recorder* rootRec = nullptr;

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return -12.0f;
                  },
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FollowCamera, ComesInAtOnceAndEasesBackOutWhenTheWayClears) {
     GameObject* wall = nullptr;
@@ -176,7 +176,7 @@ TEST_P(ChaseFraming, VehicleSitsInTheLowerThirdUnderTheRoadAhead) {
 
 INSTANTIATE_TEST_SUITE_P(Camera, ChaseFraming,
                          ::testing::Values(Framing{"Bus", &FollowCamera::Bus}, Framing{"Car", &FollowCamera::Car}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FollowCamera, DriverViewLooksOutOfTheWindscreenOverTheDashboard) {
     Build(&FollowCamera::Bus);

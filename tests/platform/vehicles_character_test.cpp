@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"HoldSimple", &TouchControls::hold, ControlMode::simple, true},
                       RequestCase{"CatchTouch", &TouchControls::Catching, ControlMode::touch, true},
                       RequestCase{"CatchSimple", &TouchControls::Catching, ControlMode::simple, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Character, PunchSwitchesTheZonesOnBrieflyAndASecondRequestWaitsForTheLatch) {
     Build();

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, VehicleStop,
                          ::testing::Values(StopCase{"ServiceBrake", {0, 1, 0, false, false}},
                                            StopCase{"Handbrake", {0, 0, 0, true, false}},
                                            StopCase{"ReversePedal", {-1, 0, 0, false, false}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(VehicleDrive, ParkedVehicleIgnoresItsInput) {
     Build(VehicleKind::Bus);

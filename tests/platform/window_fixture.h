@@ -135,11 +135,11 @@ public:
         e.motion.y = static_cast<int>(p.y);
         Push(e);
     }
-    void PushMouseButton(glm::vec2 p, bool down, uint8_t button = SDL_BUTTON_LEFT) {
+    void PushMouseButton(glm::vec2 p, bool down, uint8_t which = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.windowID = SDL_GetWindowID(desktop->window().handle());
-        e.button.button = button;
+        e.button.button = which;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.button.clicks = 1;
         e.button.x = static_cast<int>(p.x);

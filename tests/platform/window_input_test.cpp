@@ -56,18 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"OnItsLabelBubblesUp", nullptr, {5, 5}, {5, 5}, 1, 1, 1},
         ClickCase{"BesideIt", nullptr, {-200, 0}, {-200, 0}, 0, 0, 0},
         ClickCase{"ReleasedElsewhereLetsGoWithoutClicking", nullptr, {0, 0}, {-300, -300}, 0, 1, 1},
-        ClickCase{"NotInteractable", [](WindowTest& t) { t.button->interactable = false; }, {0, 0}, {0, 0}, 0, 0, 0},
-        ClickCase{"CoveredByAPanel", [](WindowTest& t) { Cover(t, true); }, {0, 0}, {0, 0}, 0, 0, 0},
-        ClickCase{"CoveredByAPanelThatIsNoTarget", [](WindowTest& t) { Cover(t, false); }, {0, 0}, {0, 0}, 1, 1, 1},
-        ClickCase{"ButtonDisabled", [](WindowTest& t) { t.button->SetEnabled(false); }, {0, 0}, {0, 0}, 0, 0, 0},
+        ClickCase{"NotInteractable", [](WindowTest& w) { w.button->interactable = false; }, {0, 0}, {0, 0}, 0, 0, 0},
+        ClickCase{"CoveredByAPanel", [](WindowTest& w) { Cover(w, true); }, {0, 0}, {0, 0}, 0, 0, 0},
+        ClickCase{"CoveredByAPanelThatIsNoTarget", [](WindowTest& w) { Cover(w, false); }, {0, 0}, {0, 0}, 1, 1, 1},
+        ClickCase{"ButtonDisabled", [](WindowTest& w) { w.button->SetEnabled(false); }, {0, 0}, {0, 0}, 0, 0, 0},
         ClickCase{"HiddenByACanvasGroupThePointerPassesThrough",
-                  [](WindowTest& t) {
-                      auto* g = t.buttonGo->AddComponent<platform::CanvasGroup>();
+                  [](WindowTest& w) {
+                      auto* g = w.buttonGo->AddComponent<platform::CanvasGroup>();
                       g->alpha = 0;
                       g->blocksRaycasts = false;
                   },
                   {0, 0}, {0, 0}, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowTest, APressThatBecameADragLetsGoWithoutClicking) {
     BuildScene();
@@ -270,13 +270,13 @@ TEST_F(WindowTest, FocusAndMinimisingPauseAndResumeTheApplicationOnce) {
         {"repeated focus loss", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST}, {"pause"}},
         {"focus gained while running", {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_SHOWN}, {}},
     };
-    PauseLog* log = nullptr;
+    PauseLog* pauses = nullptr;
     engine.BuildScene("Pause", [&](platform::Scene&) {
-        log = platform::GameObject::Create("Log")->AddComponent<PauseLog>();
+        pauses = platform::GameObject::Create("Log")->AddComponent<PauseLog>();
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log->seen.clear();
+        pauses->seen.clear();
         for (Uint8 event : c.events) {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
@@ -285,7 +285,7 @@ TEST_F(WindowTest, FocusAndMinimisingPauseAndResumeTheApplicationOnce) {
             Push(e);
         }
         Frames(1);
-        EXPECT_EQ(log->seen, c.expected);
+        EXPECT_EQ(pauses->seen, c.expected);
         // Back to focused and shown for the next case.
         for (Uint8 event : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
             SDL_Event e{};

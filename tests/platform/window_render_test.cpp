@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowSides,
                                            SideCase{"MinusXAheadIsLeft", 0, {-3, 1, 8}, false},
                                            SideCase{"PlusXBehindIsLeftWhenTurned", 180, {3, 1, -8}, false},
                                            SideCase{"MinusZIsRightWhenFacingPlusX", 90, {8, 1, -3}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowTest, OnlyEnabledRenderersOnActiveObjectsInViewAreDrawn) {
     BuildScene();
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.mainTexture = SolidBlue();
                  },
                  [](Rgb, Rgb seen) { return seen.b > seen.r + 40 && seen.b > seen.g + 40; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowTest, TransparentZonesBlendOverOpaqueGeometry) {
     // The zone is made before the ground: drawing order must not depend on it.
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.7f, 0.8f}},
         FillCase{"RadialThreeQuartersLeavesTheBottomRight", platform::Image::FillMethod::Radial360, 0.75f,
                  {0.8f, 0.2f}, {0.7f, 0.8f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(WindowTest, SpritesAndOverrideSpritesAreDrawn) {
     BuildScene();

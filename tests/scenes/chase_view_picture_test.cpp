@@ -134,8 +134,8 @@ TEST_P(ChaseViewPicture, ShowsTheRoadAheadInTheLowerHalfAndThroughTheWindscreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ChaseViewPicture, ::testing::Values(Size{1280, 720}, Size{1920, 1080}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const auto& test) {
+                             return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
                          });
 
 }  // namespace
