@@ -233,6 +233,10 @@ const std::string& HugePicture() {
 
 std::vector<Hostility> Hostilities() {
     const std::string tenMegabytes(10u << 20, 'x');
+    // Made before the rows run side by side, so that no row's time limit
+    // pays for them.
+    HugeIcon();
+    HugePicture();
     return {
         {"refused",
          [](Maker& m, Server s) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,9 +11,10 @@ namespace {
 
 using platform::Resources;
 
-// The folder the build embeds, found from this file's place in the tree.
+// The folder the build embeds, in the source tree. (Not from __FILE__: a
+// compiler cache that rewrites paths makes it relative to the build.)
 std::filesystem::path ResourceFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "resources";
+    return std::filesystem::path(std::getenv("CITYBUS_SOURCE_DIR")) / "assets" / "resources";
 }
 
 TEST(Resources, EveryFileOfTheResourceFolderIsEmbeddedByteForByte) {
