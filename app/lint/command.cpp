@@ -182,7 +182,9 @@ std::vector<FileReport> LintMakerFolder(const fs::path& root) {
     if (fs::is_directory(root / "CrossPromotion", ec)) {
         FileReport report = LintFile(list, Kind::CrossPromo);
         std::string text;
-        if (report.unreadable.empty() && ReadFile(list, text).empty())
+        // A list the game does not download asks for no picture.
+        if (report.unreadable.empty() && ReadFile(list, text).empty() &&
+            text.size() <= ads::CrossPromotionServerController::kMaxDownloadBytes)
             CheckPictures(root / "CrossPromotion", text, apps, report);
         reports.push_back(std::move(report));
     }
