@@ -195,16 +195,16 @@ void CrossPromotionServerController::ReadPromotionList(const platform::JsonDocum
         }
         const std::vector<platform::JsonValue> elements = entries.Elements();
         if (packages.size() > kMaxPromotedApps) {
-            // The entry after the last one loaded (for an application not in
-            // the list itself; one in it loads one more).
+            // At the first entry past the limit (for an application listed
+            // before it, the one after).
             std::size_t usable = 0, beyond = 0;
             for (std::size_t i = 0; i < elements.size() && beyond == 0; ++i)
                 if (elements[i].IsString() && IsPackageIdentifier(elements[i].Text()) && ++usable > kMaxPromotedApps)
                     beyond = i;
             findings.Add(platform::PointerChild(at, beyond),
                          std::to_string(packages.size()) + " applications to promote: the game loads the first " +
-                             std::to_string(kMaxPromotedApps) + " (not counting the one reading the list) and skips "
-                             "the other " + std::to_string(packages.size() - kMaxPromotedApps) + ", from here on");
+                             std::to_string(kMaxPromotedApps) + " other than the reading application itself and "
+                             "skips the rest");
         }
         std::unordered_map<std::string, std::size_t> first;
         for (std::size_t i = 0; i < elements.size(); ++i) {
