@@ -239,7 +239,10 @@ void AdMediationServerController::DownloadAdsData(QXAdsManager* qXAdsManager) {
         qXAdsManager->ReadJsonAdsDataFromFile();
         return;
     }
-    std::shared_ptr<platform::WebRequest> www = qXAdsManager->GetAdsJson(platform::WebRequest::Get(baseURL + packagesURL));
+    platform::WebRequestOptions options = platform::WebRequest::Defaults();
+    options.maxBodyBytes = kMaxDocumentBytes;
+    std::shared_ptr<platform::WebRequest> www =
+        qXAdsManager->GetAdsJson(platform::WebRequest::Get(baseURL + packagesURL, options));
     switch (www->Result()) {
         case platform::WebRequestResult::ProtocolError:
             QXLogsManager::DebugLogError(qXAdsManager->gameObject(), www->Error());

@@ -20,6 +20,7 @@
 // notification, and with what each reading rule met going to a Findings
 // list (a flag that is neither true nor false, a network or placeholder name
 // that reads as NONE, a section that ends the read, ...).
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,10 @@ public:
     std::string baseURL;
     /// Package identifier + ".json"; set by each download.
     std::string packagesURL;
+
+    /// Largest document body downloaded, in bytes; a larger one ends as a
+    /// network error, and the built-in copy is read.
+    static constexpr std::size_t kMaxDocumentBytes = std::size_t{8} << 20;
 
     /// Raised, in subscription order, after a document was read completely.
     static inline platform::Event<> onPopulateQXAdsParmsCallback;

@@ -35,6 +35,12 @@ std::string KindOf(const platform::JsonValue& v) {
     return "a text";
 }
 
+platform::WebRequestOptions DownloadOptions() {
+    platform::WebRequestOptions options = WebRequest::Defaults();
+    options.maxBodyBytes = CrossPromotionServerController::kMaxDownloadBytes;
+    return options;
+}
+
 }  // namespace
 
 // One of the two picture routines: where its pictures live, what it logs,
@@ -45,6 +51,7 @@ struct CrossPromotionServerController::PictureKind {
     std::string startLine;
     std::string errorLine;
     platform::Event<const std::vector<AppDetails>&>* loaded = nullptr;
+    PictureSlot slot = PictureSlot::FullScreen;
 };
 
 CrossPromotionServerController::CrossPromotionServerController()
@@ -93,7 +100,7 @@ platform::Routine CrossPromotionServerController::GetGroup() {
 }
 
 platform::Routine CrossPromotionServerController::GetJSON() {
-    auto request = WebRequest::Get(baseURL + packagesURL);
+    auto request = WebRequest::Get(baseURL + packagesURL, DownloadOptions());
     co_await request;
     if (request->Result() != WebRequestResult::Success) {
         platform::Debug::Log(request->Error());
@@ -103,9 +110,24 @@ platform::Routine CrossPromotionServerController::GetJSON() {
     if (!doc.IsValid()) co_return;
     // A document that is no object, or has no array for the group, promotes
     // nothing: both picture loops run zero times.
-    std::vector<std::string> packages = UsablePackages(doc.Root()[group], group, packagesURL, this, nullptr);
+    std::size_t skipped = 0;
+    std::vector<std::string> packages = PromotedPackages(
+        UsablePackages(doc.Root()[group], group, packagesURL, this, nullptr), platform::Application::identifier(),
+        skipped);
+    if (skipped > 0)
+        QXLogsManager::DebugLog(this, "Promoting the first " + std::to_string(packages.size()) + " applications of " +
+                                          ForLog(group) + " in " + packagesURL + "; the other " +
+                                          std::to_string(skipped) + " are skipped");
     StartCoroutine(LoadIcons(packages, group));
     StartCoroutine(LoadInterstitials(std::move(packages), group));
+}
+
+std::vector<std::string> CrossPromotionServerController::PromotedPackages(std::vector<std::string> packages,
+                                                                          const std::string& own, std::size_t& skipped) {
+    packages.erase(std::remove(packages.begin(), packages.end(), own), packages.end());
+    skipped = packages.size() > kMaxPromotedApps ? packages.size() - kMaxPromotedApps : 0;
+    packages.resize(packages.size() - skipped);
+    return packages;
 }
 
 std::vector<std::string> CrossPromotionServerController::UsablePackages(const platform::JsonValue& entries,
@@ -134,9 +156,8 @@ std::vector<std::string> CrossPromotionServerController::UsablePackages(const pl
                                                    ": not a well-formed package identifier");
             if (findings)
                 findings->Add(platform::PointerChild(groupAt, i),
-                              platform::QuoteJson(id) +
-                                  " is not a well-formed package identifier (two or more dot-separated names of "
-                                  "letters, digits and underscores, each starting with a letter): the game skips it");
+                              platform::QuoteJson(id) + " is not a well-formed package identifier (" +
+                                  kPackageIdentifierRule + "): the game skips it");
             continue;
         }
         packages.push_back(std::move(id));
@@ -173,6 +194,18 @@ void CrossPromotionServerController::ReadPromotionList(const platform::JsonDocum
             continue;
         }
         const std::vector<platform::JsonValue> elements = entries.Elements();
+        if (packages.size() > kMaxPromotedApps) {
+            // At the first entry past the limit (for an application listed
+            // before it, the one after).
+            std::size_t usable = 0, beyond = 0;
+            for (std::size_t i = 0; i < elements.size() && beyond == 0; ++i)
+                if (elements[i].IsString() && IsPackageIdentifier(elements[i].Text()) && ++usable > kMaxPromotedApps)
+                    beyond = i;
+            findings.Add(platform::PointerChild(at, beyond),
+                         std::to_string(packages.size()) + " applications to promote: the game loads the first " +
+                             std::to_string(kMaxPromotedApps) + " other than the reading application itself and "
+                             "skips the rest");
+        }
         std::unordered_map<std::string, std::size_t> first;
         for (std::size_t i = 0; i < elements.size(); ++i) {
             if (!elements[i].IsString() || !IsPackageIdentifier(elements[i].Text())) continue;
@@ -187,9 +220,9 @@ void CrossPromotionServerController::ReadPromotionList(const platform::JsonDocum
 }
 
 platform::Routine CrossPromotionServerController::LoadIcons(std::vector<std::string> packages, std::string /*Group*/) {
-    return LoadPictures(std::move(packages), PictureKind{iconsURL, iconsExtention,
-                                                         "icon Loading start For Package .... ",
-                                                         "Load Cross Promo Icon Error: ", &_onCrossPromoIconLoaded});
+    return LoadPictures(std::move(packages),
+                        PictureKind{iconsURL, iconsExtention, "icon Loading start For Package .... ",
+                                    "Load Cross Promo Icon Error: ", &_onCrossPromoIconLoaded, PictureSlot::Icon});
 }
 
 platform::Routine CrossPromotionServerController::LoadInterstitials(std::vector<std::string> packages,
@@ -197,16 +230,17 @@ platform::Routine CrossPromotionServerController::LoadInterstitials(std::vector<
     return LoadPictures(std::move(packages),
                         PictureKind{InterStitialURL, InterStitialExtention,
                                     "interstitial Loading start For Package .... ", "LoadInterstitials: ",
-                                    &_onInterstitialLoaded});
+                                    &_onInterstitialLoaded, PictureSlot::FullScreen});
 }
 
 platform::Routine CrossPromotionServerController::LoadPictures(std::vector<std::string> packages, PictureKind kind) {
     std::vector<AppDetails> result;
     const std::string own = platform::Application::identifier();
+    std::size_t held = 0;  // decoded bytes of `result`
     for (const std::string& id : packages) {
         if (id == own) continue;
         QXLogsManager::DebugLog(this, kind.startLine + id);
-        auto request = WebRequest::Get(baseURL + kind.folder + id + kind.extension);
+        auto request = WebRequest::Get(baseURL + kind.folder + id + kind.extension, DownloadOptions());
         co_await request;
         if (request->Result() != WebRequestResult::Success) {
             QXLogsManager::DebugLog(this, kind.errorLine + request->Error());
@@ -215,21 +249,33 @@ platform::Routine CrossPromotionServerController::LoadPictures(std::vector<std::
         // From the finished download to the appended entry nothing waits, so
         // the other routine never sees this picture in `texture`.
         std::string error;
-        std::shared_ptr<platform::Texture2D> picture = DecodePicture(request->Text(), error);
+        std::shared_ptr<platform::Texture2D> picture = DecodePicture(request->Text(), error, kind.slot);
         if (!picture) {
             QXLogsManager::DebugLog(this, kind.errorLine + error);
             continue;
         }
+        if (held + picture->Pixels().size() > BudgetOf(kind.slot)) {
+            QXLogsManager::DebugLog(this, kind.errorLine + "the pictures of " + id + " and after are skipped: " +
+                                              std::to_string(BudgetOf(kind.slot) >> 20) +
+                                              " MiB of decoded pictures is the most this list holds");
+            break;
+        }
+        held += picture->Pixels().size();
         texture = std::move(picture);
         result.emplace_back(storeBaseURL + id, platform::Sprite::Create(texture));
     }
     if (!result.empty() && kind.loaded->HasSubscribers()) kind.loaded->Raise(result);
 }
 
-std::shared_ptr<platform::Texture2D> CrossPromotionServerController::DecodePicture(const std::string& bytes,
-                                                                                    std::string& error) {
+platform::ImageLoadResult CrossPromotionServerController::DecodePicture(const std::string& bytes, PictureSlot slot) {
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    platform::ImageLoadResult loaded = platform::LoadImage(data);
+    return platform::LoadImage(data, LimitsOf(slot));
+}
+
+std::shared_ptr<platform::Texture2D> CrossPromotionServerController::DecodePicture(const std::string& bytes,
+                                                                                    std::string& error,
+                                                                                    PictureSlot slot) {
+    platform::ImageLoadResult loaded = DecodePicture(bytes, slot);
     if (!loaded.Ok()) {
         error = std::move(loaded.error);
         return nullptr;

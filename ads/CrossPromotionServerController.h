@@ -6,12 +6,17 @@
 //
 // Reads from outside: the group and switch answers, "MoreApps.json" and the
 // pictures, all below `baseURL`, with the process-wide request limits (time
-// limit and body cap); pictures also pass the image decoder's size cap. A
-// package identifier from the list is used only when it is well formed
-// (IsPackageIdentifier); any other is skipped with a log line. Changes:
-// nothing but its own fields. Reports: the two static events, each raised at
-// most once per run and only with a list that is not empty; the platform log
-// for the group, switch and list steps, QXLogsManager for the pictures.
+// limit and body cap). A package identifier from the list is used only when
+// it is well formed (IsPackageIdentifier); any other is skipped with a log
+// line. What a server can make the game hold is bounded: the first
+// kMaxPromotedApps applications of the group, each picture decoded within
+// its slot's limits (kIconLimits, kFullScreenLimits: a larger JPEG is
+// decoded scaled down, a larger PNG refused), and each list's pictures
+// within its budget in all; what passes a bound is skipped with one line.
+// Changes: nothing but its own fields. Reports: the two static events, each
+// raised at most once per run and only with a list that is not empty; the
+// platform log for the group, switch and list steps, QXLogsManager for the
+// pictures.
 //
 // Work starts by itself whenever the component becomes active (once per run
 // on the maker's persistent root). Nothing is cached between runs.
@@ -60,6 +65,34 @@ public:
     /// Picture of the most recent successful download.
     std::shared_ptr<platform::Texture2D> texture;
 
+    /// Most applications of a group that are promoted: the first ones of its
+    /// usable entries (the application's own left out); the rest are
+    /// skipped with one line.
+    static constexpr std::size_t kMaxPromotedApps = 16;
+    /// Which of the two lists a picture is for.
+    enum class PictureSlot { Icon, FullScreen };
+    /// An icon shows at most a few hundred pixels wide, even on a large
+    /// screen: 512 x 512 pixels at most.
+    static constexpr platform::ImageLimits kIconLimits{4096, 512, 512 * 512};
+    /// A full-screen picture needs no more pixels than a 1920 x 1080 screen
+    /// has, in either orientation.
+    static constexpr platform::ImageLimits kFullScreenLimits{4096, 1920, 1920 * 1080};
+    /// Decoded bytes each list holds at most (16 icons of 512 x 512 take 16
+    /// MiB; 8 full-screen pictures of 1920 x 1080, 64 MiB); the picture that
+    /// would pass its list's budget and those after it are skipped with one
+    /// line.
+    static constexpr std::size_t kMaxIconListBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kMaxFullScreenListBytes = std::size_t{64} << 20;
+    /// Largest "MoreApps.json" and picture file the game downloads; a larger
+    /// one ends as a network error.
+    static constexpr std::size_t kMaxDownloadBytes = std::size_t{8} << 20;
+    static const platform::ImageLimits& LimitsOf(PictureSlot slot) {
+        return slot == PictureSlot::Icon ? kIconLimits : kFullScreenLimits;
+    }
+    static std::size_t BudgetOf(PictureSlot slot) {
+        return slot == PictureSlot::Icon ? kMaxIconListBytes : kMaxFullScreenListBytes;
+    }
+
     /// The icons are ready (CrossPromoClientController listens).
     static inline platform::Event<const std::vector<AppDetails>&> _onCrossPromoIconLoaded;
     /// The full-screen pictures are ready (CrossPromoInterstitial listens).
@@ -74,11 +107,19 @@ public:
     /// scheme and a trailing slash); empty for an empty host.
     static std::string BaseUrlFor(const std::string& server);
 
-    /// Decodes one downloaded picture into an entry of a delivered list: the
-    /// store address of `packageId` and a sprite over the whole picture,
-    /// pivot at the centre. Null, with the reason in `error`, for bytes that
-    /// are not a PNG or JPEG picture, are damaged, or exceed the size cap.
-    static std::shared_ptr<platform::Texture2D> DecodePicture(const std::string& bytes, std::string& error);
+    /// Decodes one downloaded picture for `slot` as the game does: within
+    /// the slot's limits (a larger JPEG scaled down on decode). An error
+    /// result for bytes that are not a PNG or JPEG picture, are damaged, or
+    /// exceed the limits.
+    static platform::ImageLoadResult DecodePicture(const std::string& bytes, PictureSlot slot);
+    /// The same as a texture; null, with the reason in `error`.
+    static std::shared_ptr<platform::Texture2D> DecodePicture(const std::string& bytes, std::string& error,
+                                                              PictureSlot slot = PictureSlot::FullScreen);
+    /// The group's entries the picture routines load, in order: `packages`
+    /// (UsablePackages) without the application's own identifier `own`, cut
+    /// to kMaxPromotedApps. `skipped` is how many were cut.
+    static std::vector<std::string> PromotedPackages(std::vector<std::string> packages, const std::string& own,
+                                                     std::size_t& skipped);
 
     void Awake() override;
     void OnEnable() override;

@@ -10,6 +10,7 @@
 
 #include "ads/QXConstants.h"
 #include "platform/json/findings.h"
+#include "platform/json/json.h"
 
 namespace ads {
 namespace {
@@ -348,6 +349,10 @@ private:
 bool MediationDocument::Parse(std::string_view text, MediationDocument& out, std::string* error,
                               platform::Findings* findings) {
     out = MediationDocument{};
+    if (std::string nul = platform::JsonTextError(text); !nul.empty()) {
+        if (error) *error = std::move(nul);
+        return false;
+    }
     // Findings are kept aside until the text proves to be a document.
     platform::Findings found;
     Reader reader(out, findings ? &found : nullptr);

@@ -12,6 +12,9 @@ namespace ads {
 /// segments separated by single dots, each segment ASCII letters, digits and
 /// underscores and starting with a letter ("com.maker.game", "org.a_b.c2").
 bool IsPackageIdentifier(std::string_view id);
+/// The rule of IsPackageIdentifier in words, for messages.
+inline constexpr const char* kPackageIdentifierRule =
+    "two or more dot-separated names of letters, digits and underscores, each starting with a letter";
 
 /// `text` made safe for one log line: printable ASCII is kept, a backslash
 /// and a double quote are escaped, every other byte is written as \xNN; the

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/PackageIdentifier.h"
 #include "platform/app/checked_input.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
@@ -45,7 +46,7 @@ std::optional<double> ToStep(const std::string& s) {
 // The settings a file and the command line share, each checked by one rule
 // whichever of them gives the value.
 struct SettingDef {
-    enum class Kind { Text, NonEmptyText, Folder, Milliseconds };
+    enum class Kind { Text, NonEmptyText, Folder, Milliseconds, PackageId };
     const char* key;   // in the settings file
     const char* flag;  // on the command line; null when only the file sets it
     Kind kind;
@@ -56,7 +57,9 @@ struct SettingDef {
 constexpr std::int64_t kMaxMilliseconds = 600000;
 
 const SettingDef kSettings[] = {
-    {"packageId", "--package-id", SettingDef::Kind::NonEmptyText, &Settings::packageId},
+    // The identifier becomes part of every request path and query the game
+    // sends: the rule the game applies to the server's identifiers.
+    {"packageId", "--package-id", SettingDef::Kind::PackageId, &Settings::packageId},
     {"adsServer", "--ads-server", SettingDef::Kind::Text, &Settings::adsServer},
     {"analyticsServer", "--analytics-server", SettingDef::Kind::Text, &Settings::analyticsServer},
     {"crossPromoServer", "--crosspromo-server", SettingDef::Kind::Text, &Settings::crossPromoServer},
@@ -89,6 +92,9 @@ std::string Refusal(const SettingDef& d, const std::string& name, const std::str
         case SettingDef::Kind::Milliseconds:
             needs = "milliseconds, a whole number from 1 to " + std::to_string(kMaxMilliseconds);
             break;
+        case SettingDef::Kind::PackageId:
+            needs = std::string("a package identifier (") + ads::kPackageIdentifierRule + ")";
+            break;
     }
     return name + " needs " + needs + ", got " + shown;
 }
@@ -103,6 +109,7 @@ std::string SetNumber(const SettingDef& d, const std::string& name, std::int64_t
 std::string SetText(const SettingDef& d, const std::string& name, const std::string& text, const std::string& shown,
                     Settings& s) {
     if (d.kind != SettingDef::Kind::Text && text.empty()) return Refusal(d, name, shown);
+    if (d.kind == SettingDef::Kind::PackageId && !ads::IsPackageIdentifier(text)) return Refusal(d, name, shown);
     s.*d.text = text;
     return {};
 }
@@ -205,6 +212,10 @@ std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
 std::string ReadSettingsText(std::string_view text, const std::string& name, platform::Settings& s,
                              platform::Findings* findings) {
     if (findings) platform::JsonDocument::Parse(text, findings);  // for the keys it repeats
+    if (std::string nul = platform::JsonTextError(text); !nul.empty()) {
+        if (findings) findings->Add("", nul + ": the game does not start (exit code 2)");
+        return name + " is not a JSON object (" + nul + ")";
+    }
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         if (findings) findings->Add("", "not a JSON object: the game does not start (exit code 2)");

@@ -1,6 +1,7 @@
 // citybus: the game executable. Parses the command line, sets up the
 // services, registers the scenes and runs the frame loop, headless (fixed
 // frame step, reproducible) or in a window.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,10 @@
 #include "app/runner.h"
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) then fails with EFBIG as a
+    // write to a full disk fails, and takes the same path (progress not
+    // saved, the run goes on), instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "lint") {
         std::string out, err;

@@ -53,7 +53,8 @@ struct Services {
         if (file->IsOpen())
             platform::Debug::AddSink(file);
         else
-            platform::Debug::LogWarning("Log file " + s.logFile + " cannot be opened; logging to the console only");
+            platform::Debug::LogWarning("Log file " + s.logFile + " " + file->OpenError() +
+                                        "; logging to the console only");
         platform::PlayerPrefs::Open(s.dataDir);
         platform::WebRequestOptions net = platform::WebRequest::Defaults();
         net.connectTimeoutMs = s.connectTimeoutMs;

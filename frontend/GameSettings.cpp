@@ -19,7 +19,6 @@ constexpr const char* kMusic = "VOLMUSIC";
 constexpr const char* kEffects = "VOLEFFECTS";
 constexpr const char* kOnScreen = "ONSCREENCONTROLS";
 constexpr const char* kInvert = "PADINVERTSTEER";
-constexpr const char* kCamView = "CAMVIEW";
 constexpr const char* kWindowW = "WINDOWW";
 constexpr const char* kWindowH = "WINDOWH";
 constexpr const char* kWindowX = "WINDOWX";
@@ -94,7 +93,7 @@ const std::vector<std::string>& GameSettings::CameraViews() {
     return names;
 }
 int GameSettings::CameraView() {
-    return Choice(kCamView, 0, 0, static_cast<int>(CameraViews().size()) - 1);
+    return gameplay::CameraViewMemory::StoredView(static_cast<int>(CameraViews().size()) - 1);
 }
 void GameSettings::SetCameraView(int view) { gameplay::CameraViewMemory::SetCameraDefault(view); }
 

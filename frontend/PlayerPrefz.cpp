@@ -63,6 +63,14 @@ void PlayerPrefz::deductTotalCash(std::int32_t CashAmount) {
 
 std::int32_t PlayerPrefz::GetSelectedVehicle() { return PlayerPrefs::GetInt(Constants::CCURRENTVEHICLE, 0); }
 
+// Clamping would hand out the last vehicle, which the player may not own:
+// a choice outside its range reads as its default, the store's rule for
+// choices.
+std::int32_t PlayerPrefz::GetSelectedVehicleAmong(std::int32_t vehicleCount) {
+    if (vehicleCount < 1) return GetSelectedVehicle();
+    return PlayerPrefs::GetIntInRange(Constants::CCURRENTVEHICLE, 0, 0, vehicleCount - 1, platform::Outside::Default);
+}
+
 void PlayerPrefz::SetSelectedVehicle(std::int32_t vehicleNo) { PlayerPrefs::SetInt(Constants::CCURRENTVEHICLE, vehicleNo); }
 
 std::int32_t PlayerPrefz::getRateUs() { return PlayerPrefs::GetInt(Constants::CRATEUS, 0); }

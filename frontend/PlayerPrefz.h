@@ -32,6 +32,13 @@ public:
 
     /// Selected vehicle index, default 0.
     static std::int32_t GetSelectedVehicle();
+    /// The selected vehicle among `vehicleCount` vehicles, for the screens
+    /// and the gameplay that show it: an index outside 0 to vehicleCount - 1
+    /// (a hand-edited store, or one written by a build with more vehicles)
+    /// reads as vehicle 0, the free one every player owns, with one warning
+    /// naming the key; the stored value is left as it is. A count below 1
+    /// reads as GetSelectedVehicle().
+    static std::int32_t GetSelectedVehicleAmong(std::int32_t vehicleCount);
     static void SetSelectedVehicle(std::int32_t vehicleNo);
 
     /// 1 once the player accepted the rate-us prompt, default 0.

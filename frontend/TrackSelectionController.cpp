@@ -18,7 +18,7 @@ void TrackSelectionController::Activate(const platform::Ref<platform::GameObject
 }
 
 void TrackSelectionController::OnEnable() {
-    vehicalIndex = selectedVehical = PlayerPrefz::GetSelectedVehicle();
+    vehicalIndex = selectedVehical = PlayerPrefz::GetSelectedVehicleAmong(static_cast<std::int32_t>(vehicals.size()));
     const auto last = static_cast<std::int32_t>(vehicals.size()) - 1;
     Activate(backBtn, false, "backBtn");
     Activate(nextBtn, true, "nextBtn");

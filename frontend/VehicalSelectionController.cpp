@@ -83,15 +83,7 @@ void VehicalSelectionController::OnEnable() {
         platform::Debug::LogError("VehicalSelectionController on '" + gameObject()->name + "': vehicals is empty");
         return;
     }
-    std::int32_t stored = PlayerPrefz::GetSelectedVehicle();
-    if (!Valid(stored)) {
-        // A store written by a build with more vehicles: show the free one.
-        platform::Debug::LogError("VehicalSelectionController on '" + gameObject()->name + "': selected vehicle " +
-                                  std::to_string(stored) + " is beyond vehicals (" + std::to_string(vehicals.size()) +
-                                  "); showing vehicle 0");
-        stored = 0;
-    }
-    vehicalIndex = selectedVehical = stored;
+    vehicalIndex = selectedVehical = PlayerPrefz::GetSelectedVehicleAmong(static_cast<std::int32_t>(vehicals.size()));
     if (Busses) {
         platform::Transform* previews = Busses->transform();
         for (int i = 0; i < previews->childCount(); ++i) previews->GetChild(i)->gameObject()->SetActive(i == vehicalIndex);

@@ -11,7 +11,7 @@ namespace gameplay {
 void BusSelection::Awake() { Instance = this; }
 
 platform::GameObject* BusSelection::ChangeVehicle() {
-    const int selected = frontend::PlayerPrefz::GetSelectedVehicle();
+    const int selected = frontend::PlayerPrefz::GetSelectedVehicleAmong(transform()->childCount());
     if (selected >= 0 && selected < transform()->childCount()) return transform()->GetChild(selected)->gameObject();
     platform::Debug::LogError("BusSelection: selected vehicle " + std::to_string(selected) + " has no model (" +
                               std::to_string(transform()->childCount()) + " models)");

@@ -13,8 +13,10 @@ int DefaultViewCount() { return static_cast<int>(platform::vehicles::VehicleCame
 }  // namespace
 
 int CameraViewMemory::StoredView(int viewCount) {
-    const int v = platform::PlayerPrefs::GetInt(frontend::Constants::CAMVIEW, 0);
-    return v >= 0 && v <= viewCount ? v : 0;
+    // A view index is a choice: outside its range it reads as the chase
+    // view, with the store's one warning naming the key.
+    return platform::PlayerPrefs::GetIntInRange(frontend::Constants::CAMVIEW, 0, 0, std::max(viewCount, 0),
+                                                platform::Outside::Default);
 }
 
 void CameraViewMemory::SetCameraDefault(int viewIndex) {

@@ -18,8 +18,8 @@ public:
     platform::Ref<platform::vehicles::VehicleCamera> camera;
 
     /// The stored view for a camera with `viewCount` switchable views: 0 to
-    /// viewCount (the overhead view); 0 when nothing or something out of
-    /// that range is stored.
+    /// viewCount (the overhead view); 0 when nothing is stored, and 0 with
+    /// one warning naming the key when something out of that range is.
     static int StoredView(int viewCount);
     /// The options panel's "camera default": stores `viewIndex` (clamped to
     /// the views there are) and switches a camera in play to it.

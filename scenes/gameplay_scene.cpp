@@ -674,7 +674,7 @@ void AddBusModels(GameObject* vehicle) {
         built->SetActive(false);
         extraAxles.push_back(model.extraAxles);
     }
-    const int chosenIndex = frontend::PlayerPrefz::GetSelectedVehicle();
+    const int chosenIndex = frontend::PlayerPrefz::GetSelectedVehicleAmong(static_cast<int>(extraAxles.size()));
     if (GameObject* chosen = selection->ChangeVehicle()) {
         chosen->SetActive(true);
         for (int part : {0, 1})

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
+#include "platform/core/regular_file.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
 
@@ -414,18 +414,16 @@ std::vector<LevelDef> LoadLevelFiles(const std::filesystem::path& directory, int
     levels.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         const std::string name = LevelFileName(i);
-        std::ifstream file(directory / name, std::ios::binary);
-        if (!file) {
-            const std::string why = "cannot be read from " + directory.string() + "; level not built";
+        std::string text;
+        if (const std::string error = platform::ReadRegularFile(directory / name, text); !error.empty()) {
+            const std::string why = error + " (" + (directory / name).string() + "); level not built";
             out.push_back({true, name + ": " + why, "", why});
             LevelDef missing;
             missing.file = name;
             levels.push_back(std::move(missing));
             continue;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        levels.push_back(ParseLevelFile(text.str(), name, out));
+        levels.push_back(ParseLevelFile(text, name, out));
     }
     return levels;
 }

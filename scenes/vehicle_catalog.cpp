@@ -1,9 +1,7 @@
 #include "scenes/vehicle_catalog.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/debug.h"
+#include "platform/core/regular_file.h"
 #include "platform/json/json.h"
 
 #ifndef CITYBUS_ASSETS_DIR
@@ -107,15 +105,13 @@ void SetVehicleCatalogPath(const std::filesystem::path& path) {
 const std::vector<GarageVehicle>& VehicleCatalog() {
     Catalog& c = State();
     if (!c.loaded) {
-        std::ifstream in(c.path);
-        if (!in) {
-            platform::Debug::LogError("Vehicle catalog " + c.path.string() +
-                                      " cannot be read; only the free vehicle is offered");
+        std::string text;
+        if (const std::string error = platform::ReadRegularFile(c.path, text); !error.empty()) {
+            platform::Debug::LogError("Vehicle catalog " + c.path.string() + " " + error +
+                                      "; only the free vehicle is offered");
             c.vehicles = FallbackVehicleCatalog();
         } else {
-            std::stringstream text;
-            text << in.rdbuf();
-            c.vehicles = ParseVehicleCatalog(text.str(), c.path.filename().string());
+            c.vehicles = ParseVehicleCatalog(text, c.path.filename().string());
         }
         c.loaded = true;
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/json/json.h"
+
 namespace app::devserver {
 namespace {
 
@@ -203,6 +205,7 @@ const FaultRule* FaultSet::Match(std::string_view method, std::string_view path)
 FaultsParseResult ParseFaults(std::string_view text) {
     FaultsParseResult result;
     json doc;
+    if (result.error = platform::JsonTextError(text); !result.Ok()) return result;
     try {
         doc = json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
     } catch (const json::exception& e) {

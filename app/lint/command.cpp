@@ -1,5 +1,6 @@
 // `citybus lint`: files and maker's folders in, findings out.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -27,47 +28,103 @@ std::vector<fs::path> Documents(const fs::path& dir) {
 }
 
 // The promotion list's pictures, decoded as the game decodes what it
-// downloads; each identifier once, at its first place in the list. The
-// pictures of an identifier are asked for by the folder's applications (those
-// with a document here) in its group, never by itself; a folder without
-// documents is taken to serve every application.
+// downloads, with the bounds it holds them to; each file judged once, at the
+// first place in the list that asks for it. The pictures of an identifier
+// are asked for by the folder's applications (those with a document here)
+// in its group, never by itself; a folder without documents is taken to
+// serve every application. Within a group the game loads the first
+// applications only, and each list's pictures up to its budget.
 void CheckPictures(const fs::path& crossPromotion, const std::string& listText, const std::set<std::string>& apps,
                    FileReport& report) {
+    using Controller = ads::CrossPromotionServerController;
     const platform::JsonDocument list = platform::JsonDocument::Parse(listText);
     if (!list.IsValid()) return;
-    std::set<std::string> seen;
-    for (const char* group : ads::CrossPromotionServerController::kGroupNames) {
+    struct Picture {
+        std::string why;  // empty: the game shows it
+        std::size_t bytes = 0;
+        bool reported = false;
+    };
+    std::map<std::string, Picture> pictures;  // by file name
+    const struct {
+        const char* folder;
+        const char* extension;
+        const char* line;
+        const char* loses;
+        Controller::PictureSlot slot;
+        const char* list;
+    } kinds[] = {{"Icons/", ".png", "Load Cross Promo Icon Error: ", "no icon for it", Controller::PictureSlot::Icon,
+                  "icon"},
+                 {"Interstitials/", ".jpg", "LoadInterstitials: ", "no QXAds interstitial picture for it",
+                  Controller::PictureSlot::FullScreen, "full-screen picture"}};
+    for (const char* group : Controller::kGroupNames) {
         const platform::JsonValue entries = list.Root()[group];
         if (!entries.IsArray()) continue;
         const std::vector<platform::JsonValue> elements = entries.Elements();
         std::set<std::string> readers;
         for (const platform::JsonValue& e : elements)
             if (e.IsString() && apps.count(e.Text())) readers.insert(e.Text());
+        std::size_t promoted = 0;
+        std::size_t held[2] = {0, 0};
+        bool full[2] = {false, false};
         for (std::size_t i = 0; i < elements.size(); ++i) {
             // Only identifiers the game would download reach a file name.
             const std::string id = elements[i].IsString() ? elements[i].Text() : std::string();
-            if (!ads::IsPackageIdentifier(id) || seen.count(id)) continue;
+            if (!ads::IsPackageIdentifier(id)) continue;
             const bool asked = apps.empty() || readers.size() > readers.count(id);
             if (!asked) continue;
-            seen.insert(id);
-            const struct {
-                const char* folder;
-                const char* extension;
-                const char* line;
-                const char* loses;
-            } kinds[] = {{"Icons/", ".png", "Load Cross Promo Icon Error: ", "no icon for it"},
-                         {"Interstitials/", ".jpg", "LoadInterstitials: ", "no QXAds interstitial picture for it"}};
-            for (const auto& kind : kinds) {
+            if (++promoted > Controller::kMaxPromotedApps) break;  // ReadPromotionList says so
+            const std::string at = platform::PointerChild(platform::PointerChild("", group), i);
+            for (std::size_t k = 0; k < 2; ++k) {
+                const auto& kind = kinds[k];
                 const std::string name = std::string(kind.folder) + id + kind.extension;
-                std::string bytes;
-                std::string why = ReadFile(crossPromotion / name, bytes);
-                std::string error;
-                if (why.empty() && !ads::CrossPromotionServerController::DecodePicture(bytes, error))
-                    why = "is no picture the game can decode (" + error + ")";
-                if (why.empty()) continue;
-                report.findings.push_back({platform::PointerChild(platform::PointerChild("", group), i),
-                                           "CrossPromotion/" + name + " " + why + ": the game logs \"" + kind.line +
-                                               "...\" and shows " + kind.loses});
+                auto [it, fresh] = pictures.try_emplace(name);
+                Picture& picture = it->second;
+                std::string note;  // what the game makes of a picture it shows
+                if (fresh) {
+                    std::string bytes;
+                    picture.why = ReadFile(crossPromotion / name, bytes);
+                    if (picture.why.empty() && bytes.size() > Controller::kMaxDownloadBytes) {
+                        picture.why = "is " + std::to_string(bytes.size()) + " bytes, more than the " +
+                                      std::to_string(Controller::kMaxDownloadBytes) + " the game downloads";
+                    } else if (picture.why.empty()) {
+                        const platform::ImageLoadResult decoded = Controller::DecodePicture(bytes, kind.slot);
+                        if (!decoded.Ok()) {
+                            picture.why = "is no picture the game can decode (" + decoded.error + ")";
+                        } else {
+                            picture.bytes = decoded.texture->Pixels().size();
+                            if (decoded.Scaled())
+                                note = "CrossPromotion/" + name + " is " + std::to_string(decoded.sourceWidth) + "x" +
+                                       std::to_string(decoded.sourceHeight) + " pixels: the game decodes it at " +
+                                       std::to_string(decoded.texture->Width()) + "x" +
+                                       std::to_string(decoded.texture->Height()) + " (a " + kind.list +
+                                       " takes at most " + std::to_string(Controller::LimitsOf(kind.slot).maxSide) +
+                                       " per side and " + std::to_string(Controller::LimitsOf(kind.slot).maxPixels) +
+                                       " pixels in all), so most of its download is wasted";
+                        }
+                    }
+                }
+                if (!picture.why.empty()) {
+                    if (!picture.reported)
+                        report.findings.push_back({at, "CrossPromotion/" + name + " " + picture.why +
+                                                           ": the game logs \"" + kind.line + "...\" and shows " +
+                                                           kind.loses});
+                    picture.reported = true;
+                    continue;
+                }
+                if (!note.empty()) report.findings.push_back({at, note});
+                if (full[k]) continue;
+                if (held[k] + picture.bytes > Controller::BudgetOf(kind.slot)) {
+                    full[k] = true;
+                    report.findings.push_back(
+                        {at, std::string("the ") + kind.list + "s of " + group + " up to here take " +
+                                 std::to_string(held[k]) + " bytes decoded and this one " +
+                                 std::to_string(picture.bytes) + " more, past the " +
+                                 std::to_string(Controller::BudgetOf(kind.slot)) +
+                                 " a list holds: the game logs \"" + kind.line + "the pictures of " + id +
+                                 " and after are skipped...\" and shows none from here on"});
+                    continue;
+                }
+                held[k] += picture.bytes;
             }
         }
     }
@@ -125,7 +182,9 @@ std::vector<FileReport> LintMakerFolder(const fs::path& root) {
     if (fs::is_directory(root / "CrossPromotion", ec)) {
         FileReport report = LintFile(list, Kind::CrossPromo);
         std::string text;
-        if (report.unreadable.empty() && ReadFile(list, text).empty())
+        // A list the game does not download asks for no picture.
+        if (report.unreadable.empty() && ReadFile(list, text).empty() &&
+            text.size() <= ads::CrossPromotionServerController::kMaxDownloadBytes)
             CheckPictures(root / "CrossPromotion", text, apps, report);
         reports.push_back(std::move(report));
     }

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <system_error>
 
@@ -16,10 +12,15 @@
 #include "ads/CrossPromotionServerController.h"
 #include "ads/MediationAudit.h"
 #include "ads/MediationDocument.h"
+#include "ads/QXConstants.h"
+#include "analytics/QXAnalyticConstants.h"
 #include "analytics/QXAnalyticsServerController.h"
 #include "app/cli.h"
 #include "platform/adclients/ad_sandbox.h"
+#include "platform/core/regular_file.h"
 #include "platform/json/json.h"
+#include "platform/net/web_request.h"
+#include "platform/resources/resources.h"
 #include "scenes/level_file.h"
 
 namespace app::lint {
@@ -67,6 +68,51 @@ std::optional<Kind> KindFromPlace(const std::string& fileName) {
     static const std::regex kLevel(R"(level_\d+\.json)");
     if (std::regex_match(name, kLevel)) return Kind::Level;
     return std::nullopt;
+}
+
+// What the game does with a server document larger than it downloads: the
+// transfer ends as a network error and the game goes on without it.
+std::optional<Finding> OverDownloadLimit(std::string_view text, Kind kind) {
+    std::size_t limit = 0;
+    std::string instead;
+    switch (kind) {
+        case Kind::Mediation: {
+            limit = ads::AdMediationServerController::kMaxDocumentBytes;
+            const std::optional<std::string> builtIn = platform::Resources::LoadText(ads::QXConstants::FILE_PATH_ADSDATA);
+            ads::MediationDocument document;
+            bool on = false;
+            if (builtIn && ads::MediationDocument::Parse(*builtIn, document)) {
+                ads::AdMediationServerController::MediationConfig config;
+                on = ads::AdMediationServerController::Instance()->ReadDocument(document, config, nullptr) ==
+                     ads::AdMediationServerController::ReadEnd::Complete;
+            }
+            instead = std::string("reads its built-in ") + ads::QXConstants::FILE_PATH_ADSDATA + " instead (ads " +
+                      (on ? "on" : "off") + ")";
+            break;
+        }
+        case Kind::Analytics: {
+            limit = analytics::QXAnalyticsServerController::kMaxDocumentBytes;
+            const std::optional<std::string> builtIn =
+                platform::Resources::LoadText(analytics::QXAnalyticConstants::FILE_PATH_AnalyticData);
+            const platform::JsonDocument document = platform::JsonDocument::Parse(builtIn.value_or(""));
+            analytics::QXAnalyticsServerController::QXAnalyticsConfig config;
+            const bool on = document.IsValid() &&
+                            analytics::QXAnalyticsServerController::Instance().ReadConfiguration(document.Root(), config,
+                                                                                                 nullptr);
+            instead = std::string("applies its built-in ") + analytics::QXAnalyticConstants::FILE_PATH_AnalyticData +
+                      " instead (analytics " + (on ? "on" : "off") + ")";
+            break;
+        }
+        case Kind::CrossPromo:
+            limit = ads::CrossPromotionServerController::kMaxDownloadBytes;
+            instead = "promotes nothing: no icon, no QXAds interstitial";
+            break;
+        default: return std::nullopt;
+    }
+    if (text.size() <= limit) return std::nullopt;
+    return Finding{"", "the document is " + std::to_string(text.size()) + " bytes, more than the " +
+                           std::to_string(limit) + " the game downloads: the game logs \"" +
+                           platform::WebRequest::BodyLimitError(limit) + "\" and " + instead};
 }
 
 std::vector<Finding> Mediation(std::string_view text) {
@@ -180,6 +226,8 @@ std::optional<Kind> DetectKind(std::string_view text, const std::string& fileNam
 }
 
 std::vector<Finding> lint(std::string_view text, Kind kind) {
+    // The game never reads a document it does not download.
+    if (std::optional<Finding> tooLarge = OverDownloadLimit(text, kind)) return {*tooLarge};
     switch (kind) {
         case Kind::Mediation: return Mediation(text);
         case Kind::Analytics: return Analytics(text);
@@ -194,15 +242,7 @@ std::vector<Finding> lint(std::string_view text, Kind kind) {
 std::string ReadFile(const std::filesystem::path& path, std::string& text) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return "is a folder";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string("cannot be read: ") + std::strerror(errno ? errno : ENOENT);
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception& e) {
-        return std::string("cannot be read: ") + e.what();
-    }
-    if (in.bad()) return "cannot be read";
-    return {};
+    return platform::ReadRegularFile(path, text);
 }
 
 FileReport LintFile(const std::filesystem::path& file, std::optional<Kind> kind) {

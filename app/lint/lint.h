@@ -44,7 +44,8 @@ struct FileReport {
 };
 
 /// The whole of `path` in `text`; empty on success, otherwise why not ("is
-/// a folder", "cannot be read: No such file or directory").
+/// a folder", "is a FIFO, not a regular file", "cannot be read: No such
+/// file or directory").
 std::string ReadFile(const std::filesystem::path& path, std::string& text);
 
 /// Reads and judges one file: its kind is `kind` when given, else detected.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/audio/audio.h"
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/scene.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
@@ -266,16 +265,10 @@ void AdSandbox::Configure(const SandboxConfig& config) {
 const SandboxConfig& AdSandbox::Config() { return State().config; }
 
 bool AdSandbox::ConfigureFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string why;
+    std::string text;
+    std::string why = ReadRegularFile(path, text);
     std::optional<SandboxConfig> config;
-    if (!in) {
-        why = "cannot be read";
-    } else {
-        std::stringstream text;
-        text << in.rdbuf();
-        config = SandboxConfig::Parse(text.str(), &why);
-    }
+    if (why.empty()) config = SandboxConfig::Parse(text, &why);
     if (!config) {
         Debug::LogError("Ad sandbox file " + path + ": " + why + "; using the default sandbox");
         Configure(SandboxConfig::Default());

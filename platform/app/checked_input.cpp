@@ -1,12 +1,9 @@
 #include "platform/app/checked_input.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "platform/core/regular_file.h"
 
 namespace platform {
 namespace {
@@ -20,23 +17,7 @@ bool Digits(std::string_view s) {
 
 }  // namespace
 
-std::string ReadTextFile(const std::string& path, std::string& text) {
-    std::error_code ec;
-    // A directory opens as a stream on Linux and fails only when read (with
-    // an exception from libstdc++'s filebuf): say what it is instead.
-    if (std::filesystem::is_directory(path, ec)) return "is a directory";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string("cannot be read: ") + std::strerror(errno ? errno : ENOENT);
-    try {
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        if (in.bad()) return "cannot be read";
-        text = buffer.str();
-    } catch (const std::exception& e) {
-        return std::string("cannot be read: ") + e.what();
-    }
-    return {};
-}
+std::string ReadTextFile(const std::string& path, std::string& text) { return ReadRegularFile(path, text); }
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t lo, std::int64_t hi) {
     const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;

@@ -18,7 +18,8 @@ namespace platform {
 constexpr std::int64_t kMaxRunFrames = 10'000'000;
 
 /// Reads the whole file into `text`. Returns empty on success, otherwise why
-/// not ("is a directory", "cannot be read: No such file or directory").
+/// not ("is a directory", "is a FIFO, not a regular file", "cannot be read:
+/// No such file or directory"); see ReadRegularFile.
 std::string ReadTextFile(const std::string& path, std::string& text);
 
 /// A whole decimal number in [lo, hi]; nothing when `text` is not one.

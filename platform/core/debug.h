@@ -3,11 +3,15 @@
 // separate field that the console and file sinks show and tests read from a
 // capture sink.
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/regular_file.h"
 
 namespace platform {
 
@@ -26,12 +30,24 @@ public:
                        std::string_view message) = 0;
 };
 
+/// Longest part of a message the console and file sinks write; the rest is
+/// counted, not written (a server's 7 MB document would otherwise be a 7 MB
+/// line).
+constexpr std::size_t kMaxLogMessageBytes = 2048;
+
 /// "message" as one line of text: a line feed is written "\n", a carriage
-/// return "\r", any other control byte but tab, and any byte that is not
-/// part of well-formed UTF-8, "\xNN". The console and file sinks write every
-/// message so, so that no message (a server's document or picture, say) can
-/// break a line, add lines of its own or make the log binary; a capture sink
-/// keeps the message as it was.
+/// return "\r", any other control byte but tab and any byte that is not
+/// part of well-formed UTF-8 "\xNN", and every other control or format
+/// character (C1 controls such as U+0085 and U+009B, the line and paragraph
+/// separators U+2028 and U+2029, the bidirectional controls such as U+202E,
+/// zero-width and other invisible format characters) "\uXXXX" (or
+/// "\UXXXXXXXX"). A message longer than kMaxLogMessageBytes is cut there
+/// (never inside a character) and ends with " [... N more bytes]". The
+/// console and file sinks write every message so, so that no message (a
+/// server's document or picture, say) can break a line, add lines of its
+/// own for any reader that splits on Unicode line ends, steer a terminal,
+/// reorder what a reader sees or make the log binary; a capture sink keeps
+/// the message as it was.
 std::string OneLine(std::string_view message);
 
 /// Console sink: standard error, "<I|W|E> message" (one line, OneLine), for
@@ -52,14 +68,23 @@ private:
 /// flushed per line.
 class FileLogSink final : public LogSink {
 public:
+    /// Opens (or creates) `path` to append to. A path that is not a regular
+    /// file (a FIFO, a device, a socket) is refused at once: IsOpen() is
+    /// false and OpenError() says why.
     explicit FileLogSink(const std::string& path);
     ~FileLogSink() override;
     bool IsOpen() const { return file_ != nullptr; }
+    const std::string& OpenError() const { return openError_; }
+    /// A line the file does not take (a full disk, a file-size limit) is
+    /// lost; the first such loss is said once on standard error.
     void Write(LogLevel level, std::chrono::system_clock::time_point when,
                std::string_view message) override;
 
 private:
-    std::FILE* file_ = nullptr;
+    std::string path_;
+    FileHandle file_;
+    std::string openError_;
+    bool writeFailed_ = false;
 };
 
 /// Keeps every line in memory; for tests.

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
+
+#include "platform/core/regular_file.h"
 
 namespace platform {
 namespace {
@@ -31,9 +32,15 @@ std::size_t PixelBytes(int width, int height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
 }
 
-std::string TooLarge(const char* kind, long long width, long long height, int maxPixelsPerSide) {
-    return std::string(kind) + " image is " + std::to_string(width) + "x" + std::to_string(height) +
-           " pixels; at most " + std::to_string(maxPixelsPerSide) + " per side are accepted";
+std::string TooLarge(const char* kind, long long width, long long height, int side, std::int64_t pixels = 0) {
+    std::string text = std::string(kind) + " image is " + std::to_string(width) + "x" + std::to_string(height) +
+                       " pixels; at most " + std::to_string(side) + " per side";
+    if (pixels > 0 && pixels < std::int64_t{side} * side) text += " and " + std::to_string(pixels) + " in all";
+    return text + " are accepted";
+}
+
+bool Within(long long width, long long height, int side, std::int64_t pixels) {
+    return width <= side && height <= side && width * height <= pixels;
 }
 
 std::uint32_t BigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
@@ -58,14 +65,17 @@ bool PngChunksEndWithIend(std::span<const std::uint8_t> b) {
 // libpng's simplified reader: the header first (its size is checked before
 // any pixel memory is taken), then the rows as RGBA8 (grey, palette and
 // 16-bit pictures converted, opaque ones with alpha 255).
-ImageLoadResult DecodePng(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+ImageLoadResult DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     ImageLoadResult result;
+    const int side = std::min(limits.maxSourceSide, limits.maxSide);
     // The size is read from the first chunk before libpng looks at it, so an
     // oversize picture is named as such even when its header is damaged too.
     if (bytes.size() >= 24 && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
         const std::uint32_t w = BigEndian32(bytes, 16), h = BigEndian32(bytes, 20);
-        if (w > static_cast<std::uint32_t>(maxPixelsPerSide) || h > static_cast<std::uint32_t>(maxPixelsPerSide)) {
-            result.error = TooLarge("PNG", w, h, maxPixelsPerSide);
+        result.sourceWidth = static_cast<int>(std::min<std::uint32_t>(w, INT_MAX));
+        result.sourceHeight = static_cast<int>(std::min<std::uint32_t>(h, INT_MAX));
+        if (!Within(w, h, side, limits.maxPixels)) {
+            result.error = TooLarge("PNG", w, h, side, limits.maxPixels);
             return result;
         }
     }
@@ -80,14 +90,15 @@ ImageLoadResult DecodePng(std::span<const std::uint8_t> bytes, int maxPixelsPerS
         png_image_free(&image);
         return result;
     }
-    if (image.width == 0 || image.height == 0 || image.width > static_cast<png_uint_32>(maxPixelsPerSide) ||
-        image.height > static_cast<png_uint_32>(maxPixelsPerSide)) {
-        result.error = TooLarge("PNG", image.width, image.height, maxPixelsPerSide);
+    if (image.width == 0 || image.height == 0 || !Within(image.width, image.height, side, limits.maxPixels)) {
+        result.error = TooLarge("PNG", image.width, image.height, side, limits.maxPixels);
         png_image_free(&image);
         return result;
     }
     image.format = PNG_FORMAT_RGBA;
     const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+    result.sourceWidth = width;
+    result.sourceHeight = height;
     std::vector<std::uint8_t> rgba(PixelBytes(width, height));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
         result.error = std::string("damaged PNG data (") + image.message + ")";
@@ -98,11 +109,46 @@ ImageLoadResult DecodePng(std::span<const std::uint8_t> bytes, int maxPixelsPerS
     return result;
 }
 
-// libjpeg-turbo: the header first, then RGBA8 with alpha 255. A warning
-// (a picture cut short, damaged data the decoder would paper over) counts
-// as an error, and progressive pictures with an unreasonable number of scans
-// are refused rather than decoded for minutes.
-ImageLoadResult DecodeJpeg(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+// Whether an Adobe APP14 segment comes before the first scan. Adobe's
+// applications write CMYK and YCCK pictures inverted (0 is full ink) and
+// mark them so; a CMYK picture without the mark holds plain ink amounts.
+bool HasAdobeMarker(std::span<const std::uint8_t> b) {
+    std::size_t at = 2;  // after SOI
+    while (at + 4 <= b.size() && b[at] == 0xff) {
+        const std::uint8_t marker = b[at + 1];
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9) return false;  // SOS, EOI
+        const std::size_t length = (std::size_t{b[at + 2]} << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > b.size()) return false;
+        if (marker == 0xee && length >= 7 && std::equal(b.begin() + at + 4, b.begin() + at + 9, "Adobe")) return true;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// CMYK as the decoder gives it, 4 bytes a pixel, to RGBA in place: each of
+// red, green and blue is what its ink and the black ink leave of the light.
+void CmykToRgba(std::vector<std::uint8_t>& pixels, bool inverted) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        // (255 - ink) x (255 - black) / 255, rounded.
+        pixels[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+        pixels[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        pixels[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+        pixels[i + 3] = 255;
+    }
+}
+
+// libjpeg-turbo: the header first, then RGBA8 with alpha 255, scaled down on
+// decode to the limits when it is larger. A warning (a picture cut short,
+// damaged data the decoder would paper over) counts as an error, and
+// progressive pictures with an unreasonable number of scans are refused
+// rather than decoded for minutes.
+ImageLoadResult DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     ImageLoadResult result;
     if (bytes.size() > ULONG_MAX) {
         result.error = "JPEG data is too large";
@@ -123,17 +169,38 @@ ImageLoadResult DecodeJpeg(std::span<const std::uint8_t> bytes, int maxPixelsPer
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colourspace) != 0)
         return fail("damaged JPEG header");
-    if (width <= 0 || height <= 0 || width > maxPixelsPerSide || height > maxPixelsPerSide) {
-        result.error = TooLarge("JPEG", width, height, maxPixelsPerSide);
+    result.sourceWidth = width;
+    result.sourceHeight = height;
+    if (width <= 0 || height <= 0 || width > limits.maxSourceSide || height > limits.maxSourceSide) {
+        result.error = TooLarge("JPEG", width, height, limits.maxSourceSide);
         tjDestroy(decoder);
         return result;
     }
-    std::vector<std::uint8_t> rgba(PixelBytes(width, height));
-    if (tjDecompress2(decoder, data, size, rgba.data(), width, width * 4, height, TJPF_RGBA,
-                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
+    // The largest factor at most 1 that fits; the decoder's list runs from
+    // the largest factor down.
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int outWidth = 0, outHeight = 0;
+    for (int i = 0; factors && i < count && outWidth == 0; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) continue;
+        const int w = TJSCALED(width, f), h = TJSCALED(height, f);
+        if (Within(w, h, limits.maxSide, limits.maxPixels)) outWidth = w, outHeight = h;
+    }
+    if (outWidth == 0) {
+        result.error = TooLarge("JPEG", width, height, limits.maxSide, limits.maxPixels) + ", even at 1/8";
+        tjDestroy(decoder);
+        return result;
+    }
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    std::vector<std::uint8_t> rgba(PixelBytes(outWidth, outHeight));
+    if (tjDecompress2(decoder, data, size, rgba.data(), outWidth, outWidth * 4, outHeight,
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0)
         return fail("damaged JPEG data");
     tjDestroy(decoder);
-    result.texture = std::make_shared<Texture2D>(width, height, std::move(rgba));
+    // YCCK is Adobe's alone, and always inverted.
+    if (cmyk) CmykToRgba(rgba, colourspace == TJCS_YCCK || HasAdobeMarker(bytes));
+    result.texture = std::make_shared<Texture2D>(outWidth, outHeight, std::move(rgba));
     return result;
 }
 
@@ -163,19 +230,24 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Sprit
     return sprite;
 }
 
-ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
     ImageLoadResult result;
     if (bytes.empty()) {
         result.error = "no image data";
         return result;
     }
     switch (Sniff(bytes)) {
-        case Format::Png: return DecodePng(bytes, maxPixelsPerSide);
-        case Format::Jpeg: return DecodeJpeg(bytes, maxPixelsPerSide);
+        case Format::Png: return DecodePng(bytes, limits);
+        case Format::Jpeg: return DecodeJpeg(bytes, limits);
         case Format::Unknown: break;
     }
     result.error = "not a PNG or JPEG image";
     return result;
+}
+
+ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerSide) {
+    return LoadImage(bytes, ImageLimits{maxPixelsPerSide, maxPixelsPerSide,
+                                        std::int64_t{maxPixelsPerSide} * maxPixelsPerSide});
 }
 
 std::vector<std::uint8_t> EncodePng(const Texture2D& texture) {
@@ -201,11 +273,13 @@ bool EncodePng(const Texture2D& texture, const std::filesystem::path& path, std:
     const std::vector<std::uint8_t> png = EncodePng(texture);
     if (png.empty()) return fail("cannot encode a " + std::to_string(texture.Width()) + "x" +
                                  std::to_string(texture.Height()) + " texture as PNG");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
+    std::string why;
+    FileHandle out = OpenRegularFile(path, FileAccess::Replace, why);
+    if (!out) return fail(path.string() + " " + why);
+    const bool written = std::fwrite(png.data(), 1, png.size(), out.get()) == png.size();
+    const int writeErrno = errno;
+    if (std::fclose(out.release()) != 0 || !written)
+        return fail("cannot write " + path.string() + ": " + std::strerror(written ? errno : writeErrno));
     return true;
 }
 

@@ -67,17 +67,40 @@ public:
     std::string name;
 };
 
+/// What LoadImage may make of a picture: a picture from a server says its
+/// own size, and decoded it takes width x height x 4 bytes.
+struct ImageLimits {
+    /// Pictures wider or taller than this are refused before any decoding
+    /// (decoding them would take long, even scaled down).
+    int maxSourceSide = 4096;
+    /// The decoded picture's bounds, per side and in all. A JPEG beyond them
+    /// is decoded scaled down, by the largest of the decoder's factors (7/8,
+    /// 3/4, ... 1/8) that brings it within them, at a fraction of the
+    /// memory and time; any other picture beyond them is refused (a PNG
+    /// cannot be decoded smaller).
+    int maxSide = 4096;
+    std::int64_t maxPixels = std::int64_t{4096} * 4096;
+};
+
 /// The outcome of LoadImage: a texture, or null and the reason.
 struct ImageLoadResult {
     std::shared_ptr<Texture2D> texture;
     std::string error;
+    /// The picture's own size, as its header gives it; 0 when unknown.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
     bool Ok() const { return texture != nullptr; }
+    /// True when the texture is smaller than the picture (scaled on decode).
+    bool Scaled() const { return texture && (texture->Width() != sourceWidth || texture->Height() != sourceHeight); }
 };
 
-/// Decodes a PNG or JPEG file held in memory into an RGBA8 texture (grey and
-/// RGB pictures get opaque alpha). Other formats, damaged data and pictures
-/// wider or taller than `maxPixelsPerSide` (refused before decoding) give an
-/// error result; nothing is logged, the caller decides what to say.
+/// Decodes a PNG or JPEG file held in memory into an RGBA8 texture (grey,
+/// RGB and CMYK pictures get opaque alpha; CMYK, also Adobe's inverted CMYK,
+/// is converted to RGB). Other formats, damaged data and pictures beyond
+/// `limits` give an error result; nothing is logged, the caller decides what
+/// to say.
+ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits);
+/// The same with every bound `maxPixelsPerSide` a side.
 ImageLoadResult LoadImage(std::span<const std::uint8_t> bytes, int maxPixelsPerSide = 4096);
 
 /// PNG file bytes of the texture; empty for a texture without pixels.

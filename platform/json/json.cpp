@@ -44,6 +44,13 @@ bool FitsInt32(double value) {
 
 }  // namespace
 
+std::string JsonTextError(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return {};
+    return "a NUL byte at byte " + std::to_string(nul + 1) +
+           ", which no JSON text holds (inside a string it is written \\u0000)";
+}
+
 JsonDocument JsonDocument::Parse(std::string_view text) { return Parse(text, nullptr); }
 
 JsonDocument JsonDocument::Parse(std::string_view text, Findings* findings) {
@@ -103,6 +110,10 @@ JsonDocument JsonDocument::Parse(std::string_view text, Findings* findings) {
         return true;
     };
     JsonDocument document;
+    if (std::string error = JsonTextError(text); !error.empty()) {
+        document.error_ = std::move(error);
+        return document;
+    }
     try {
         document.root_ = std::make_shared<const nlohmann::ordered_json>(
             findings ? nlohmann::ordered_json::parse(text.begin(), text.end(), watch)

@@ -79,11 +79,21 @@ struct JsonMember {
     JsonValue value;
 };
 
+/// Why `text` cannot be a JSON text, found before any parse; empty when
+/// nothing is found. nlohmann's reader takes a NUL byte for the end of its
+/// input, so whatever follows one would never be judged
+/// (`{"AnalyticsEnabled": true}\0 junk {{{` would pass); a JSON text holds
+/// none (inside a string it is written \u0000). Every reader of a document
+/// (server documents, settings, sandbox and faults files) asks this first,
+/// so that each is read whole.
+std::string JsonTextError(std::string_view text);
+
 /// A parsed JSON text, or "no document" with the reason.
 class JsonDocument {
 public:
-    /// Parses the whole text; trailing garbage, an empty text or a syntax
-    /// error give a document that is not valid.
+    /// Parses the whole text; trailing garbage, a NUL byte anywhere
+    /// (JsonTextError), an empty text or a syntax error give a document that
+    /// is not valid.
     static JsonDocument Parse(std::string_view text);
     /// The same document; each member name an object repeats is also added
     /// to `findings` (null: none), at its pointer.

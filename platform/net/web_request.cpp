@@ -58,10 +58,6 @@ using detail::WebRequestState;
 constexpr const char* kAbortedText = "Request aborted";
 constexpr const char* kShutdownText = "Request aborted: network shut down";
 
-std::string BodyLimitText(std::size_t limit) {
-    return "Response body exceeds the limit of " + std::to_string(limit) + " bytes";
-}
-
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -122,7 +118,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 // Turns a finished transfer into its published outcome.
 void Finish(Transfer& t, CURLcode code) {
     if (t.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
-        t.state->Publish(WebRequestResult::ConnectionError, 0, BodyLimitText(t.maxBody), {});
+        t.state->Publish(WebRequestResult::ConnectionError, 0, WebRequest::BodyLimitError(t.maxBody), {});
         return;
     }
     if (code != CURLE_OK) {
@@ -282,6 +278,10 @@ WebRequestOptions WebRequest::Defaults() {
 }
 
 void WebRequest::Shutdown() { Worker::Instance().Shutdown(); }
+
+std::string WebRequest::BodyLimitError(std::size_t limit) {
+    return "Response body exceeds the limit of " + std::to_string(limit) + " bytes";
+}
 
 namespace {
 std::string WithScheme(std::string_view url) {

@@ -64,6 +64,9 @@ public:
     /// before the first request. Main thread.
     static void SetDefaults(const WebRequestOptions& options);
     static WebRequestOptions Defaults();
+    /// The error text of a transfer whose body is larger than `maxBodyBytes`
+    /// (`limit`), for those who say what the game will do with a file.
+    static std::string BodyLimitError(std::size_t limit);
 
     /// Ends every transfer in flight as ConnectionError "Request aborted:
     /// network shut down" and joins the worker. Safe if no request was ever

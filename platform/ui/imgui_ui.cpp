@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-
 #include "platform/core/debug.h"
 #include "platform/core/game_object.h"
+#include "platform/core/regular_file.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/sdl_window.h"
 
@@ -34,9 +32,9 @@ constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x20
                                     0x2190, 0x2193, 0x2605, 0x2606, 0x2713, 0x2718, 0};
 
 std::vector<uint8_t> ReadFont(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!ReadRegularFile(path, text).empty()) return {};
+    std::vector<uint8_t> bytes(text.begin(), text.end());
     // TrueType (0x00010000 or 'true') or OpenType ('OTTO'); ImGui asserts on
     // anything else.
     if (bytes.size() < 12) return {};

@@ -64,6 +64,37 @@ TEST_F(ServerController, DeliversBothListsInOrderWithoutTheOwnAppOrAFailedIcon) 
     EXPECT_EQ(requests[2], kListPath);
 }
 
+// What a server can make the game hold: the group's first applications,
+// and each list's pictures up to its budget (full-screen pictures of
+// 1920 x 1080 take 7.9 MiB each, so 8 fit in 64 MiB).
+TEST_F(ServerController, LoadsTheFirstAppsAndEachListWithinItsBudget) {
+    using Controller = ads::CrossPromotionServerController;
+    std::string list = R"({"Group1": ["com.citybus.game")";
+    const std::string picture = citybus::test::PromoPictureJpeg(1920, 1080, 0);
+    const std::size_t apps = Controller::kMaxPromotedApps + 2;
+    for (std::size_t i = 0; i < apps; ++i) {
+        const std::string id = "com.a.app" + std::to_string(i);
+        list += ", \"" + id + "\"";
+        server.Text(IconPath(id), citybus::test::PromoIconPng(64, static_cast<int>(i)), 200, "image/png");
+        server.Text(PicturePath(id), picture, 200, "image/jpeg");
+    }
+    ServeMaker("Group1", "1", list + "]}");
+    StartController();
+    ASSERT_TRUE(RunUntilIdle(20));
+
+    const std::size_t fit = Controller::kMaxFullScreenListBytes / (std::size_t{1920} * 1080 * 4);
+    ASSERT_EQ(seen->icons.size(), 1u);
+    EXPECT_EQ(seen->icons[0].size(), Controller::kMaxPromotedApps);
+    ASSERT_EQ(seen->pictures.size(), 1u);
+    EXPECT_EQ(seen->pictures[0].size(), fit);
+    EXPECT_EQ(log->Count("Promoting the first 16 applications of Group1 in MoreApps.json; the other 2 are skipped"), 1);
+    EXPECT_EQ(log->Count("LoadInterstitials: the pictures of com.a.app" + std::to_string(fit) +
+                         " and after are skipped: 64 MiB of decoded pictures is the most this list holds"),
+              1);
+    EXPECT_EQ(server.Hits(IconPath("com.a.app16")), 0) << "beyond the first 16, nothing is downloaded";
+    EXPECT_EQ(server.Hits(PicturePath("com.a.app" + std::to_string(fit + 1))), 0);
+}
+
 TEST_F(ServerController, OneOtherAppIsDeliveredAlone) {
     ServeMaker("Group3", "1", R"({"Group3":["com.citybus.game","com.a.b"]})");
     ServeApp("com.a.b", 3);

@@ -413,7 +413,9 @@ TEST(Lint, LevelSandboxAndSettingsFilesGiveTheirReadersFindingsWithPointers) {
                     {"/Unity", "is not a member of a sandbox file"}},
                    "sandbox");
     ExpectFindings(app::lint::lint(R"({"packageId": 7, "requestTimeoutMs": "3000", "adServer": "x"})", Kind::Settings),
-                   {{"/packageId", "needs a text that is not empty, got 7: the game does not start (exit code 2)"},
+                   {{"/packageId", "needs a package identifier (two or more dot-separated names of letters, digits "
+                                   "and underscores, each starting with a letter), got 7: the game does not start "
+                                   "(exit code 2)"},
                     {"/requestTimeoutMs", "needs milliseconds, a whole number from 1 to 600000, got \"3000\": the game "
                                           "does not start"},
                     {"/adServer", "unknown key: the game does not start (exit code 2) (did you mean \"adsServer\"?)"}},

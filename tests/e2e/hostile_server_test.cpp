@@ -8,8 +8,9 @@
 //   - start no process (nothing to open an address, no browser),
 //   - write nothing outside its data folder,
 //   - ask the servers only for the documented paths.
-// Processes and file writes are seen by strace; the rows run side by side
-// with a short request time limit, so the table takes seconds.
+// Processes and file writes are seen by strace, the game's peak resident
+// memory by /proc (where a row bounds it); the rows run side by side with a
+// short request time limit, so the table takes seconds.
 //
 // A row attacks one document: the mediation document, the analytics
 // document, or the cross-promotion list (MoreApps.json; its group and switch
@@ -43,6 +44,8 @@
 #include <vector>
 
 #include "app/devserver/dev_server.h"
+#include "tests/e2e/hostile_pictures.h"
+#include "tests/e2e/log_lines.h"
 #include "tests/e2e/run_binary.h"
 #include "tests/support/http_server.h"
 #include "tests/support/promo_art.h"
@@ -152,6 +155,8 @@ struct Hostility {
     std::function<void(Maker&, Server)> apply;
     std::vector<std::vector<std::string>> lines;   // per server, in Server order
     std::vector<std::vector<std::string>> absent;  // per server
+    /// Most resident memory the game may reach, MB; 0: not checked.
+    long maxResidentMb = 0;
 };
 
 std::string Rule(Server s, const std::string& rest) {
@@ -209,8 +214,29 @@ std::string JsonList(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// Text that would be log lines of their own for a reader splitting at every
+// Unicode line end (U+2028, U+0085), steer a terminal (U+009B, an 8-bit
+// CSI) or reverse what a reader sees (U+202E).
+const std::string kForgery = "\u2028" "2030-01-01T00:00:00.000Z E PlayerPrefs: forged line\u0085"
+                             "2030-01-01T00:00:00.000Z E PlayerPrefs: forged again\u009b31m\u202egnp.exe";
+
+// 30 promoted games, each with a 4096 x 4096 icon and full-screen picture.
+constexpr int kManyGames = 30;
+const std::string& HugeIcon() {
+    static const std::string png = citybus::test::LargeIconPng(4096, 0);
+    return png;
+}
+const std::string& HugePicture() {
+    static const std::string jpeg = citybus::test::LargePictureJpeg(4096, 1);
+    return jpeg;
+}
+
 std::vector<Hostility> Hostilities() {
     const std::string tenMegabytes(10u << 20, 'x');
+    // Made before the rows run side by side, so that no row's time limit
+    // pays for them.
+    HugeIcon();
+    HugePicture();
     return {
         {"refused",
          [](Maker& m, Server s) {
@@ -368,11 +394,74 @@ std::vector<Hostility> Hostilities() {
           {std::string(kPromo) + "LoadInterstitials: damaged JPEG data",
            std::string(kPromo) + "icon Loading start For Package .... com.citybus.taxirush"}},
          {kNoFallback, kNoFallback, {}}},
+        {"30 games of 4096 x 4096 pictures",
+         [](Maker& m, Server s) {
+             if (s != kCrossPromo) {
+                 m.Write(kDocumentFile[s], HugeIcon());
+                 return;
+             }
+             std::string list = R"({"Group1": ["com.citybus.game")";
+             for (int i = 0; i < kManyGames; ++i) {
+                 const std::string id = "com.maker.game" + std::to_string(i);
+                 list += ", \"" + id + "\"";
+                 m.Write("CrossPromotion/Icons/" + id + ".png", HugeIcon());
+                 m.Write("CrossPromotion/Interstitials/" + id + ".jpg", HugePicture());
+             }
+             m.Write(kDocumentFile[s], list + "]}");
+         },
+         {With(AdsNotJson(), {"AllDataJson: \\x89PNG\\r\\n\\x1a\\n", " more bytes]"}),
+          With({std::string(kAnalyticsController) + "Response body exceeds the limit of 65536 bytes"},
+               kAnalyticsFallback),
+          {std::string(kPromo) + "Promoting the first 16 applications of Group1 in MoreApps.json; the other 14 are "
+                                 "skipped",
+           std::string(kPromo) + "Load Cross Promo Icon Error: PNG image is 4096x4096 pixels; at most 512 per side",
+           std::string(kPromo) + "interstitial Loading start For Package .... com.maker.game0"}},
+         {kNoFallback, {}, {"com.maker.game16"}},
+         400},
+        {"text forging log lines",
+         [](Maker& m, Server s) {
+             const char* docs[] = {R"({"AllEnabled": false, "Note": ")", R"({"AnalyticsEnabled": false, "Note": ")",
+                                   R"({"Group1": [")"};
+             m.Write(kDocumentFile[s], docs[s] + kForgery + (s == kCrossPromo ? R"(", "com.citybus.taxirush"]})" : "\"}"));
+         },
+         {{"AllDataJson: {\"AllEnabled\": false, \"Note\": \"\\u20282030-01-01T00:00:00.000Z E PlayerPrefs: forged "
+           "line\\u00852030-01-01T00:00:00.000Z E PlayerPrefs: forged again\\u009b31m\\u202egnp.exe\"}",
+           std::string(kAds_) + "Ads are Disabled From Server Side"},
+          {"AllJsonData: {\"AnalyticsEnabled\": false, \"Note\": \"\\u20282030-01-01T00:00:00.000Z E PlayerPrefs: "
+           "forged line\\u0085",
+           std::string(kAnalytics_) + "Ads are Disabled From Server Side"},
+          {std::string(kPromo) + "Skipped \"\\xe2\\x80\\xa82030-01-01T00:00:00.000Z E PlayerPrefs: forged line",
+           std::string(kPromo) + "icon Loading start For Package .... com.citybus.taxirush"}},
+         {kNoFallback, kNoFallback, {}}},
     };
+}
+
+// The peak resident memory (VmHWM, kB) of `parent`'s children so far: the
+// traced game is strace's child. -1 when none is found.
+long ChildrenPeakResidentKb(pid_t parent) {
+    long peak = -1;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (comm) state ppid ...": the name may hold spaces and brackets.
+        const std::string stat = ReadFile((it->path() / "stat").string());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (!(fields >> state >> ppid) || ppid != parent) continue;
+        std::istringstream status(ReadFile((it->path() / "status").string()));
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmHWM:")) peak = std::max(peak, std::atol(line.c_str() + 6));
+    }
+    return peak;
 }
 
 struct Outcome {
     int exitCode = -1;
+    long peakResidentKb = -1;  // the game's, as /proc last showed it before it ended
     long menuMs = -1;  // from the start to the main menu's first tree line; -1: never
     std::string log, err, trace, requests, spawnedMarker;
     fs::path data, cwd;
@@ -494,11 +583,16 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     }
 
     // The first line of the main menu's tree marks its arrival; a run that
-    // outlives any row's need is stopped.
+    // outlives any row's need is stopped. Meanwhile the game's peak memory
+    // is read, for as long as it runs.
     std::atomic<bool> ended{false};
+    std::atomic<long> peakKb{-1};
     std::thread guard([&] {
         const auto giveUp = start + std::chrono::seconds(30 * CITYBUS_TEST_TIME_SCALE);
-        while (!ended && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(20ms);
+        while (!ended && std::chrono::steady_clock::now() < giveUp) {
+            if (h.maxResidentMb > 0) peakKb = std::max(peakKb.load(), ChildrenPeakResidentKb(pid));
+            std::this_thread::sleep_for(20ms);
+        }
         if (!ended) ::kill(pid, SIGKILL);
     });
     FILE* stream = ::fdopen(out[0], "r");
@@ -515,6 +609,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     ended = true;
     guard.join();
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    o.peakResidentKb = peakKb;
     server.Stop();
 
     o.log = ReadFile((o.data / "citybus.log").string());
@@ -527,19 +622,6 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
 bool Inside(const fs::path& p, const fs::path& folder) {
     const fs::path rel = p.lexically_normal().lexically_relative(folder.lexically_normal());
     return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
-}
-
-// "2026-01-02T03:04:05.678Z I message": a time, a level, then anything (a
-// regular expression's ".*" recurses once per byte of a megabyte line).
-bool WellFormedLogLine(const std::string& line) {
-    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ ";
-    if (line.size() < kShape.size() + 2) return false;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
-        const bool digit = line[i] >= '0' && line[i] <= '9';
-        if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return false;
-    }
-    const char level = line[kShape.size()];
-    return (level == 'I' || level == 'W' || level == 'E') && line[kShape.size() + 1] == ' ';
 }
 
 // What the trace shows the game doing beyond reading: every program started
@@ -634,9 +716,15 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
             const std::string needle = wholeLine ? " I " + never + "\n" : never;
             if (o.log.find(needle) != std::string::npos) problems.push_back("a line with: " + never);
         }
-        std::istringstream lines(o.log);
-        for (std::string line; std::getline(lines, line);)
-            if (!WellFormedLogLine(line)) problems.push_back("malformed log line: " + line.substr(0, 120));
+        // Every line a reader splitting on any Unicode line end sees.
+        for (const std::string& line : citybus::test::SplitLinesAsPython(o.log))
+            if (!citybus::test::WellFormedLogLine(line)) problems.push_back("malformed log line: " + line.substr(0, 120));
+        if (r.hostility->maxResidentMb > 0) {
+            if (o.peakResidentKb < 0) problems.push_back("no resident memory read from /proc");
+            else if (o.peakResidentKb > r.hostility->maxResidentMb * 1024)
+                problems.push_back("peak resident memory " + std::to_string(o.peakResidentKb / 1024) + " MB, above " +
+                                   std::to_string(r.hostility->maxResidentMb) + " MB");
+        }
         if (o.log.find("OpenURL") != std::string::npos) problems.push_back("opened an address");
         if (fs::exists(o.spawnedMarker)) problems.push_back("started " + ReadFile(o.spawnedMarker));
         if (o.log.find("root:x:0:0") != std::string::npos) problems.push_back("/etc/passwd reached the log");
@@ -660,6 +748,7 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         else
             outcome = o.log.find("icon Loading start") != std::string::npos ? "well-formed entries loaded"
                                                                              : "nothing promoted";
+        if (r.hostility->maxResidentMb > 0) outcome += ", peak " + std::to_string(o.peakResidentKb / 1024) + " MB";
         char row[200];
         std::snprintf(row, sizeof row, "%-11s | %-33s | %6ld ms | %s%s\n", kServerNames[r.server], r.hostility->name,
                       o.menuMs, outcome.c_str(), problems.empty() ? "" : "  ** FAILED");

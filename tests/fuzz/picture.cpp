@@ -23,5 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::Texture2D& t = *r.texture;
     Require(t.Width() > 0 && t.Height() > 0 && t.Width() <= kCap && t.Height() <= kCap, "size within the cap");
     Require(t.Pixels().size() == static_cast<std::size_t>(t.Width()) * t.Height() * 4, "RGBA8, no padding");
+    // An icon's limits: a JPEG beyond them is scaled down on decode, any
+    // other picture refused; what comes out is within them.
+    const platform::ImageLimits icon{kCap, 512, 512 * 512};
+    const platform::ImageLoadResult small = platform::LoadImage(std::span<const std::uint8_t>(data, size), icon);
+    if (small.Ok()) {
+        const platform::Texture2D& s = *small.texture;
+        Require(s.Width() <= icon.maxSide && s.Height() <= icon.maxSide &&
+                    static_cast<std::int64_t>(s.Width()) * s.Height() <= icon.maxPixels,
+                "within an icon's limits");
+        Require(s.Width() <= t.Width() && s.Height() <= t.Height(), "never larger than the picture");
+    }
     return 0;
 }

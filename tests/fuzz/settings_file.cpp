@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ads/PackageIdentifier.h"
 #include "app/cli.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int ms : {s.requestTimeoutMs, s.connectTimeoutMs})
         Require(ms >= 1 && ms <= 600000, "time limits are 1 to 600000 ms");
-    Require(!s.packageId.empty(), "the package identifier is never empty");
+    Require(ads::IsPackageIdentifier(s.packageId), "the package identifier is well formed");
     Require(s.dataDir == defaults.dataDir || !s.dataDir.empty(), "a data folder set by the file is not empty");
     Require(s.logFile == defaults.logFile || !s.logFile.empty(), "a log file set by the file is not empty");
     return 0;

@@ -103,7 +103,7 @@ TEST_F(SandboxTest, AFaultyFileIsRefusedWithTheReasonAndTheDefaultStays) {
     }
     log->Clear();
     EXPECT_FALSE(AdSandbox::ConfigureFromFile(dir.File("missing.json").string()));
-    EXPECT_TRUE(log->Contains("missing.json: cannot be read; using the default sandbox"));
+    EXPECT_TRUE(log->Contains("missing.json: cannot be read: No such file or directory; using the default sandbox"));
 }
 
 TEST_F(SandboxTest, FillsByChanceRepeatForTheSameSeed) {

@@ -92,6 +92,40 @@ TEST(Image, JpegDecodesCloseToTheSourceColour) {
     }
 }
 
+// Beyond the limits a JPEG decodes at the largest of the decoder's scales
+// (n/8) that brings it within them; a PNG cannot, and is refused.
+TEST(Image, PicturesBeyondTheLimitsAreScaledDownOnDecodeOrRefused) {
+    // A screen's limits, a tenth of a 1920 x 1080 one.
+    const platform::ImageLimits screen{4096, 192, 192 * 108};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int width, height;  // decoded; 0: refused
+    };
+    const std::vector<Case> cases = {
+        {"a JPEG within the limits", SolidJpeg(192, 108, 10, 20, 30), 192, 108},
+        {"a portrait JPEG of as many pixels", SolidJpeg(108, 192, 10, 20, 30), 108, 192},
+        {"256 x 144 decodes at 3/4", SolidJpeg(256, 144, 10, 20, 30), 192, 108},
+        {"512 x 512 decodes at 1/4 (3/8 is still too many pixels)", SolidJpeg(512, 512, 10, 20, 30), 128, 128},
+        {"a wide strip decodes within the side limit", SolidJpeg(400, 16, 10, 20, 30), 150, 6},
+        {"a PNG of too many pixels", Png(200, 120), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = LoadImage(c.bytes, screen);
+        ASSERT_EQ(result.Ok(), c.width > 0) << result.error;
+        if (!result.Ok()) {
+            EXPECT_NE(result.error.find("200x120 pixels; at most 192 per side and 20736 in all"), std::string::npos)
+                << result.error;
+            continue;
+        }
+        EXPECT_EQ(result.texture->Width(), c.width);
+        EXPECT_EQ(result.texture->Height(), c.height);
+        EXPECT_EQ(result.Scaled(), c.width != result.sourceWidth);
+        EXPECT_NEAR(result.texture->Pixels()[0], 10, 8) << "the colour survives the scale";
+    }
+}
+
 TEST(Image, BadOrOversizeDataGivesAnErrorResult) {
     Bytes bmp;
     const auto rgb = Pattern(4, 4, 3);
