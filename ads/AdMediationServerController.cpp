@@ -229,9 +229,17 @@ AdMediationServerController* AdMediationServerController::Instance() {
     return _instance.get();
 }
 
+void AdMediationServerController::BeginDownload(QXAdsManager* qXAdsManager) {
+    if (!qXAdsManager || baseURL.empty()) return;
+    begun_.Send(baseURL + platform::Application::identifier() + ".json", platform::WebRequest::Defaults(), qXAdsManager);
+}
+
+void AdMediationServerController::ForgetDownload(QXAdsManager* qXAdsManager) { begun_.Drop(qXAdsManager); }
+
 void AdMediationServerController::DownloadAdsData(QXAdsManager* qXAdsManager) {
     if (!qXAdsManager) return;
     packagesURL = platform::Application::identifier() + ".json";
+    std::shared_ptr<platform::WebRequest> www = begun_.Take(baseURL + packagesURL, qXAdsManager);
     if (baseURL.empty()) {
         // Nothing to ask (the default set-up): the built-in copy at once.
         QXLogsManager::DebugLog(this, "No ads server is configured; reading the built-in " +
@@ -239,7 +247,8 @@ void AdMediationServerController::DownloadAdsData(QXAdsManager* qXAdsManager) {
         qXAdsManager->ReadJsonAdsDataFromFile();
         return;
     }
-    std::shared_ptr<platform::WebRequest> www = qXAdsManager->GetAdsJson(platform::WebRequest::Get(baseURL + packagesURL));
+    if (!www) www = platform::WebRequest::Get(baseURL + packagesURL);
+    www = qXAdsManager->GetAdsJson(std::move(www));
     switch (www->Result()) {
         case platform::WebRequestResult::ProtocolError:
             QXLogsManager::DebugLogError(qXAdsManager->gameObject(), www->Error());

@@ -27,6 +27,7 @@
 #include "ads/QXAdNetworkIDS.h"
 #include "ads/QXAdType.h"
 #include "platform/core/event.h"
+#include "platform/net/early_request.h"
 
 namespace platform {
 class Findings;
@@ -54,8 +55,17 @@ public:
     /// The one controller, made on first use.
     static AdMediationServerController* Instance();
 
-    /// Fetches, reads and falls back as described above. Called once by the
-    /// manager before its first frame, with itself.
+    /// Sends this application's document request for `qXAdsManager` now,
+    /// without waiting (nothing without a server). The manager calls it when
+    /// woken, so that its download runs while the analytics manager, which
+    /// starts first, waits on its own; DownloadAdsData then takes it.
+    void BeginDownload(QXAdsManager* qXAdsManager);
+    /// Forgets a request begun for `qXAdsManager` and not taken.
+    void ForgetDownload(QXAdsManager* qXAdsManager);
+    /// Fetches, reads and falls back as described above, on the request
+    /// begun for this manager when there is one (its time limit counts from
+    /// when it was sent). Called once by the manager before its first frame,
+    /// with itself.
     void DownloadAdsData(QXAdsManager* qXAdsManager);
     /// Reads a document given as text; a text that is not a JSON object
     /// installs the empty configuration (ads off).
@@ -90,6 +100,7 @@ private:
     ReadEnd Read(const MediationDocument& document, Target& m, bool log, platform::Findings* findings);
 
     static inline std::unique_ptr<AdMediationServerController> _instance;
+    platform::EarlyRequest begun_;
 };
 
 }  // namespace ads

@@ -43,6 +43,7 @@
 #include "analytics/QXAdAnalyticsIDS.h"
 #include "platform/core/event.h"
 #include "platform/json/json.h"
+#include "platform/net/early_request.h"
 
 namespace platform {
 class Findings;
@@ -70,8 +71,17 @@ public:
     /// Raised after a configuration that switches analytics on was applied.
     static inline platform::Event<> onPopulateQXAdsParmsCallback;
 
-    /// Fetches and applies the configuration for `manager`; returns once the
-    /// request has ended and its outcome has been handled.
+    /// Sends the configuration request for `manager` now, without waiting
+    /// (nothing without a server): the manager calls it when woken, so that
+    /// the mediation download runs at the same time. DownloadAllJsonData
+    /// then takes it.
+    void BeginDownload(QXAnalyticsManager* manager);
+    /// Forgets a request begun for `manager` and not taken.
+    void ForgetDownload(QXAnalyticsManager* manager);
+    /// Fetches and applies the configuration for `manager`, on the request
+    /// begun for it when there is one (its time limit counts from when it was
+    /// sent); returns once the request has ended and its outcome has been
+    /// handled.
     void DownloadAllJsonData(QXAnalyticsManager* manager);
     /// Applies a parsed document.
     void populateQXAnalyticsParamsFromResponse(const platform::JsonValue& root, QXAnalyticsManager* manager);
@@ -101,6 +111,8 @@ public:
 private:
     QXAnalyticsServerController();
     static std::string BaseUrlFromSettings();
+    static platform::WebRequestOptions RequestOptions();
+    platform::EarlyRequest begun_;
     template <class Target>
     bool Apply(const platform::JsonValue& root, Target& manager, bool log, platform::Findings* findings);
     template <class Target>

@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "scenes/cash_panel_builder.h"
 #include "scenes/crosspromo_ui.h"
+#include "scenes/icons.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 
@@ -35,13 +36,29 @@ void BuildSplash() {
     ui::MakeText(background, "Subtitle", "drive - park - deliver", Placement::At(ui::kCenter, {0, -60}, {900, 50}), 30);
 }
 
-// The maker's root object: kept alive by QXAllPluginsDonotDestroy.
+// The maker's root object: kept alive by QXAllPluginsDonotDestroy. The
+// components start in the order they are added: analytics has its
+// configuration and sends the launch event before the ads manager reads its
+// document and starts the networks.
 void BuildMakerRoot() {
     GameObject* root = GameObject::Create("QXAllPlugins");
     root->AddComponent<analytics::QXAllPluginsDonotDestroy>();
-    root->AddComponent<ads::QXAdsManager>();
     root->AddComponent<analytics::QXAnalyticsManager>();
+    root->AddComponent<ads::QXAdsManager>();
     BuildCrossPromotion(root);
+}
+
+// The level list's pictures, painted while the start-up downloads block the
+// first frame, when they do (else the main menu paints them as it is built).
+void QueueMenuPictures() {
+    platform::Engine* engine = platform::Engine::Current();
+    if (!engine) return;
+    for (icons::TileState state : {icons::TileState::Open, icons::TileState::Locked})
+        engine->AddIdleWork([state] { icons::LevelTile(state); });
+    engine->AddIdleWork([] {
+        icons::Lock();
+        icons::Check();
+    });
 }
 
 // Effects play on the manager's own source, music on its child's.
@@ -60,6 +77,7 @@ void BuildSoundManager() {
 void RegisterSplashScene(platform::Engine& engine) {
     engine.RegisterScene(kSplashScene, [](platform::Scene&) {
         BuildSplash();
+        QueueMenuPictures();
         BuildMakerRoot();
         BuildSoundManager();
         cash::BuildCashBundles();  // the cash panel, kept for the whole run too
