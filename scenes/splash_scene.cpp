@@ -1,9 +1,11 @@
 // The first scene of every run: the splash, and the objects that live for
 // the whole process — the maker's root (ads, analytics, cross-promotion) and
 // the sound manager — which move to the persistent scene as they start.
+#include "ads/AdMediationServerController.h"
 #include "ads/QXAdsManager.h"
 #include "analytics/QXAllPluginsDonotDestroy.h"
 #include "analytics/QXAnalyticsManager.h"
+#include "analytics/QXAnalyticsServerController.h"
 #include "frontend/FScript/SplashScreen.h"
 #include "frontend/GTSoundManager.h"
 #include "frontend/SoundLevels.h"
@@ -39,12 +41,17 @@ void BuildSplash() {
 // The maker's root object: kept alive by QXAllPluginsDonotDestroy. The
 // components start in the order they are added: analytics has its
 // configuration and sends the launch event before the ads manager reads its
-// document and starts the networks.
+// document and starts the networks. Both start-up downloads go out here, so
+// that the rest of the splash's build (the sounds, the cash panel's
+// pictures) happens while they are in flight; the managers would send them
+// when woken, after the whole scene is built.
 void BuildMakerRoot() {
     GameObject* root = GameObject::Create("QXAllPlugins");
     root->AddComponent<analytics::QXAllPluginsDonotDestroy>();
-    root->AddComponent<analytics::QXAnalyticsManager>();
-    root->AddComponent<ads::QXAdsManager>();
+    auto* analyticsManager = root->AddComponent<analytics::QXAnalyticsManager>();
+    auto* adsManager = root->AddComponent<ads::QXAdsManager>();
+    analytics::QXAnalyticsServerController::Instance().BeginDownload(analyticsManager);
+    ads::AdMediationServerController::Instance()->BeginDownload(adsManager);
     BuildCrossPromotion(root);
 }
 

@@ -16,8 +16,10 @@ namespace platform {
 class EarlyRequest {
 public:
     /// Sends a GET of `url` now for `owner`, replacing an earlier one (which
-    /// is cancelled when nobody else holds it).
+    /// is cancelled when nobody else holds it); nothing when that very
+    /// request is kept already.
     void Send(std::string url, const WebRequestOptions& options, Object* owner) {
+        if (request_ && owner && owner_.Get() == owner && url_ == url) return;
         request_ = WebRequest::Get(url, options);
         url_ = std::move(url);
         owner_ = owner;
