@@ -14,8 +14,12 @@
 //
 // Events carry no parameters. Beside the name the outbox keeps the number
 // the game logged the event with, where there is one ("level-3-complete": 3),
-// so a collector can count by number without parsing names. Names longer than 255
-// bytes are cut there, as analytics services do.
+// so a collector can count by number without parsing names, the data
+// folder's install identifier (install_id.h) and the game's version. Names
+// longer than 255 bytes are cut there, as analytics services do.
+//
+// The player's consent ("Share anonymous usage data", SetSharing) comes
+// before all of it: while it is off nothing is delivered, stored or sent.
 //
 // Threading: the services are called on the main thread; delivery takes the
 // outbox's lock for one insert.
