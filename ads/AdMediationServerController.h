@@ -11,8 +11,10 @@
 // step through QXLogsManager, and onPopulateQXAdsParmsCallback after a read
 // that reached its end.
 //
-// The request blocks the main thread, bounded by the configured request
-// time limit: a server that never answers ends as a network error, and the
+// The request goes out early (BeginDownload: as the splash builds, beside
+// the analytics one) and its answer is waited for before the first frame,
+// blocking the main thread for what is left of the configured request time
+// limit: a server that never answers ends as a network error, and the
 // built-in copy is read.
 //
 // The same read serves the maker's linter (ReadDocument): into a

@@ -9,7 +9,8 @@
 // answer is outside input: whatever its status or body (HTML, an array,
 // wrong types, oversize, cut short) it ends in the lines and the outcome of
 // the table below and never blocks longer than the request time limit
-// (Application::settings().requestTimeoutMs); a body over 64 KiB is refused
+// (Application::settings().requestTimeoutMs), counted from when the request
+// went out (BeginDownload, as the splash builds); a body over 64 KiB is refused
 // as a network failure. With no server configured the download falls back at
 // once, as after a network failure, and says so in an information line.
 //
