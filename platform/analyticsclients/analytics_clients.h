@@ -142,7 +142,7 @@ struct AnalyticsClientsOptions {
     UploaderOptions uploader;
     OutboxOptions outbox;
     /// The game's version, carried by every event (empty: none carried).
-    std::string version;
+    std::string version = {};
     /// The player's "Share anonymous usage data" setting (SetSharing).
     bool sharing = true;
 };
