@@ -229,9 +229,23 @@ AdMediationServerController* AdMediationServerController::Instance() {
     return _instance.get();
 }
 
+platform::WebRequestOptions AdMediationServerController::RequestOptions() {
+    platform::WebRequestOptions options = platform::WebRequest::Defaults();
+    options.maxBodyBytes = kMaxDocumentBytes;
+    return options;
+}
+
+void AdMediationServerController::BeginDownload(QXAdsManager* qXAdsManager) {
+    if (!qXAdsManager || baseURL.empty()) return;
+    begun_.Send(baseURL + platform::Application::identifier() + ".json", RequestOptions(), qXAdsManager);
+}
+
+void AdMediationServerController::ForgetDownload(QXAdsManager* qXAdsManager) { begun_.Drop(qXAdsManager); }
+
 void AdMediationServerController::DownloadAdsData(QXAdsManager* qXAdsManager) {
     if (!qXAdsManager) return;
     packagesURL = platform::Application::identifier() + ".json";
+    std::shared_ptr<platform::WebRequest> www = begun_.Take(baseURL + packagesURL, qXAdsManager);
     if (baseURL.empty()) {
         // Nothing to ask (the default set-up): the built-in copy at once.
         QXLogsManager::DebugLog(this, "No ads server is configured; reading the built-in " +
@@ -239,10 +253,8 @@ void AdMediationServerController::DownloadAdsData(QXAdsManager* qXAdsManager) {
         qXAdsManager->ReadJsonAdsDataFromFile();
         return;
     }
-    platform::WebRequestOptions options = platform::WebRequest::Defaults();
-    options.maxBodyBytes = kMaxDocumentBytes;
-    std::shared_ptr<platform::WebRequest> www =
-        qXAdsManager->GetAdsJson(platform::WebRequest::Get(baseURL + packagesURL, options));
+    if (!www) www = platform::WebRequest::Get(baseURL + packagesURL, RequestOptions());
+    www = qXAdsManager->GetAdsJson(std::move(www));
     switch (www->Result()) {
         case platform::WebRequestResult::ProtocolError:
             QXLogsManager::DebugLogError(qXAdsManager->gameObject(), www->Error());

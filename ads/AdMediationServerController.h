@@ -11,8 +11,10 @@
 // step through QXLogsManager, and onPopulateQXAdsParmsCallback after a read
 // that reached its end.
 //
-// The request blocks the main thread, bounded by the configured request
-// time limit: a server that never answers ends as a network error, and the
+// The request goes out early (BeginDownload: as the splash builds, beside
+// the analytics one) and its answer is waited for before the first frame,
+// blocking the main thread for what is left of the configured request time
+// limit: a server that never answers ends as a network error, and the
 // built-in copy is read.
 //
 // The same read serves the maker's linter (ReadDocument): into a
@@ -28,6 +30,7 @@
 #include "ads/QXAdNetworkIDS.h"
 #include "ads/QXAdType.h"
 #include "platform/core/event.h"
+#include "platform/net/early_request.h"
 
 namespace platform {
 class Findings;
@@ -59,8 +62,17 @@ public:
     /// The one controller, made on first use.
     static AdMediationServerController* Instance();
 
-    /// Fetches, reads and falls back as described above. Called once by the
-    /// manager before its first frame, with itself.
+    /// Sends this application's document request for `qXAdsManager` now,
+    /// without waiting (nothing without a server). The manager calls it when
+    /// woken, so that its download runs while the analytics manager, which
+    /// starts first, waits on its own; DownloadAdsData then takes it.
+    void BeginDownload(QXAdsManager* qXAdsManager);
+    /// Forgets a request begun for `qXAdsManager` and not taken.
+    void ForgetDownload(QXAdsManager* qXAdsManager);
+    /// Fetches, reads and falls back as described above, on the request
+    /// begun for this manager when there is one (its time limit counts from
+    /// when it was sent). Called once by the manager before its first frame,
+    /// with itself.
     void DownloadAdsData(QXAdsManager* qXAdsManager);
     /// Reads a document given as text; a text that is not a JSON object
     /// installs the empty configuration (ads off).
@@ -94,7 +106,10 @@ private:
     template <class Target>
     ReadEnd Read(const MediationDocument& document, Target& m, bool log, platform::Findings* findings);
 
+    static platform::WebRequestOptions RequestOptions();
+
     static inline std::unique_ptr<AdMediationServerController> _instance;
+    platform::EarlyRequest begun_;
 };
 
 }  // namespace ads

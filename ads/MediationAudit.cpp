@@ -271,6 +271,15 @@ private:
                 findings_.Add(at, QuoteJson(*value) +
                                       " is a test identifier and TestMode is off: players get test ads, which earn "
                                       "nothing");
+            // Test mode puts Audience Network's test prefix before the
+            // placement as written, prefixed or not.
+            if (config_._TestMode && need.network == AdNetworkName::FACEBOOK &&
+                !TestIdentifiers::FBTestType(*value).empty())
+                findings_.Add(at, QuoteJson(*value) + " already starts with the test-ad type " +
+                                      QuoteJson(std::string(TestIdentifiers::FBTestType(*value))) +
+                                      ", and TestMode adds one: the game asks for " +
+                                      QuoteJson(TestIdentifiers::FBTestModePlacement(*value, need.format == Format::Banner)) +
+                                      "; write the placement without a prefix");
         }
     }
 

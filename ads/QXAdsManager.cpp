@@ -14,6 +14,7 @@
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/net/idle_wait.h"
 #include "platform/net/web_request_await.h"
 #include "platform/resources/resources.h"
 
@@ -33,9 +34,6 @@ constexpr const char* kAdmobSampleAppId = TestIdentifiers::kAdmobAppId;
 constexpr const char* kAdmobSampleBannerId = TestIdentifiers::kAdmobBannerId;
 constexpr const char* kAdmobSampleInterstitialId = TestIdentifiers::kAdmobInterstitialId;
 constexpr const char* kAdmobSampleRewardedId = TestIdentifiers::kAdmobRewardedId;
-// Audience Network's test-ad prefixes.
-constexpr const char* kFBBannerTestPrefix = TestIdentifiers::kFBBannerPrefix;
-constexpr const char* kFBFullScreenTestPrefix = TestIdentifiers::kFBFullScreenPrefix;
 /// Where the Audience Network banner goes while a cross-promotion
 /// interstitial covers the screen.
 constexpr double kOffScreenY = -500;
@@ -94,6 +92,8 @@ QXAdsManager* QXAdsManager::Instance() {
 void QXAdsManager::Awake() {
     _instance = this;
     platform::DontDestroyOnLoad(gameObject());
+    // The request goes out now and is read before the first frame (Start).
+    AdMediationServerController::Instance()->BeginDownload(this);
 }
 
 void QXAdsManager::OnEnable() {
@@ -108,7 +108,10 @@ void QXAdsManager::OnDisable() {
 
 void QXAdsManager::Start() { AdMediationServerController::Instance()->DownloadAdsData(this); }
 
-void QXAdsManager::OnDestroy() { UnsubscribeAll(); }
+void QXAdsManager::OnDestroy() {
+    AdMediationServerController::Instance()->ForgetDownload(this);
+    UnsubscribeAll();
+}
 
 void QXAdsManager::UnsubscribeAll() {
     if (isSubscribedUnity_) unityads::Advertisement::RemoveListener(this);
@@ -154,9 +157,10 @@ void QXAdsManager::IntializeAdnetworks() {
 std::shared_ptr<platform::WebRequest> QXAdsManager::GetAdsJson(std::shared_ptr<platform::WebRequest> www) {
     StartCoroutine(WaitForRequest(www));
     // The wait blocks the frame, as the document must be read before the
-    // first one; the configured request time limit bounds it.
+    // first one; the configured request time limit bounds it, counted from
+    // the send (in Awake). Idle work fills it.
     const int limit = platform::Application::settings().requestTimeoutMs;
-    www->SendBlocking(limit > 0 ? limit : 3000);
+    platform::SendBlockingWithIdleWork(*www, limit > 0 ? limit : platform::Settings{}.requestTimeoutMs);
     return www;
 }
 
@@ -303,7 +307,7 @@ void QXAdsManager::IntializeFBBanner() {
         QXLogsManager::DebugLog(this, "Facebook Banner Id empty");
         return;
     }
-    if (_TestMode) _qXAdNetworkIDS._fbBannerID = kFBBannerTestPrefix + *_qXAdNetworkIDS._fbBannerID;
+    if (_TestMode) _qXAdNetworkIDS._fbBannerID = TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbBannerID, true);
     if (!audience::AudienceNetworkAds::IsInitialized()) audience::AudienceNetworkAds::Initialize();
     _fbBannerView = std::make_shared<audience::AdView>(*_qXAdNetworkIDS._fbBannerID, audience::AdSize::BANNER_HEIGHT_50);
     _fbBannerView->Register(gameObject());
@@ -325,7 +329,8 @@ void QXAdsManager::LoadFBInterstitial() {
         QXLogsManager::DebugLog(this, "Facebook Interstitial Id empty");
         return;
     }
-    const std::string placement = (_TestMode ? kFBFullScreenTestPrefix : "") + *_qXAdNetworkIDS._fbInterID;
+    const std::string placement =
+        _TestMode ? TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbInterID, false) : *_qXAdNetworkIDS._fbInterID;
     _fbInterstitialAd = std::make_shared<audience::InterstitialAd>(placement);
     _fbInterstitialAd->Register(gameObject());
     const platform::Ref<QXAdsManager> self(this);
@@ -335,8 +340,10 @@ void QXAdsManager::LoadFBInterstitial() {
     _fbInterstitialAd->InterstitialAdDidFailWithError = [self](const std::string& error) {
         if (self) self->FBInterstitialAdDidFailWithError(error);
     };
-    _fbInterstitialAd->InterstitialAdDidClose = [self] {
-        if (self) self->FBInterstitialAdDidClose();
+    // The close disposes of the ad that closed: by then the stored one is
+    // usually its re-load, a loaded ad the next show needs.
+    _fbInterstitialAd->InterstitialAdDidClose = [self, closed = std::weak_ptr(_fbInterstitialAd)] {
+        if (self) self->FBInterstitialAdDidClose(closed.lock().get());
     };
     _fbInterstitialAd->LoadAd();
 }
@@ -347,7 +354,8 @@ void QXAdsManager::LoadFBRewardedVideo() {
         QXLogsManager::DebugLog(this, "Facebook Rewarded Id empty");
         return;
     }
-    const std::string placement = (_TestMode ? kFBFullScreenTestPrefix : "") + *_qXAdNetworkIDS._fbRewardedID;
+    const std::string placement = _TestMode ? TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbRewardedID, false)
+                                            : *_qXAdNetworkIDS._fbRewardedID;
     _fbrewardedVideoAd = std::make_shared<audience::RewardedVideoAd>(placement);
     _fbrewardedVideoAd->Register(gameObject());
     const platform::Ref<QXAdsManager> self(this);
@@ -357,8 +365,8 @@ void QXAdsManager::LoadFBRewardedVideo() {
     _fbrewardedVideoAd->RewardedVideoAdDidFailWithError = [self](const std::string& error) {
         if (self) self->FBRewardedVideoAdDidFailWithError(error);
     };
-    _fbrewardedVideoAd->RewardedVideoAdDidClose = [self] {
-        if (self) self->FBRewardedVideoAdDidClose();
+    _fbrewardedVideoAd->RewardedVideoAdDidClose = [self, closed = std::weak_ptr(_fbrewardedVideoAd)] {
+        if (self) self->FBRewardedVideoAdDidClose(closed.lock().get());
     };
     _fbrewardedVideoAd->LoadAd();
 }
@@ -519,8 +527,17 @@ void QXAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
 void QXAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnRewardedComplete rewardedcallback) {
     rewardedRequests_.push_back(placeholderName);
     if (!ShouldProceedForAds()) return;
-    tmpOnRewardedComplete = std::move(rewardedcallback);
     const std::string placeholder = EnumName(placeholderName);
+    // A second request while a video plays (a double press, a key under the
+    // ad) must neither take the reward's callback nor track a show of its
+    // own in place of the one on screen: that video pays when it ends.
+    if (rewardedShow_.active) {
+        QXLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + placeholder +
+                                          " refused: a rewarded video of " + EnumName(rewardedShow_.network) +
+                                          " is still on screen");
+        return;
+    }
+    tmpOnRewardedComplete = std::move(rewardedcallback);
     const PlaceHolder* entry = Lookup(_qXAdType._qXRewardedMediation._placeHolder, placeholderName);
     if (!entry) {
         QXLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + placeholder +
@@ -615,9 +632,8 @@ bool QXAdsManager::ShowQXAdsInterstitial() {
 }
 
 bool QXAdsManager::ShowFBInterstitial() {
-    // The stored ad may have been disposed since it loaded (the close of the
-    // ad before it disposes the latest one): only an ad that went on screen
-    // counts as shown.
+    // Only an ad that went on screen counts as shown (a disposed one does
+    // not, whatever its loaded flag said).
     if (_isFBInterLoaded && _fbInterstitialAd && _fbInterstitialAd->Show()) {
         _isFBInterLoaded = false;
         return true;
@@ -765,9 +781,9 @@ void QXAdsManager::FBInterstitialAdDidFailWithError(const std::string& error) {
     QXLogsManager::DebugLog(this, "FB Interstitial ad failed to load with error: " + error);
 }
 
-void QXAdsManager::FBInterstitialAdDidClose() {
+void QXAdsManager::FBInterstitialAdDidClose(audience::InterstitialAd* closed) {
     QXLogsManager::DebugLog(this, "FB Interstitial ad did close.");
-    if (_fbInterstitialAd) _fbInterstitialAd->Dispose();
+    if (closed) closed->Dispose();
 }
 
 void QXAdsManager::FBRewardedVideoAdDidLoad() {
@@ -779,10 +795,11 @@ void QXAdsManager::FBRewardedVideoAdDidFailWithError(const std::string& error) {
     QXLogsManager::DebugLog(this, "FB RewardedVideo ad failed to load with error: " + error);
 }
 
-void QXAdsManager::FBRewardedVideoAdDidClose() {
+void QXAdsManager::FBRewardedVideoAdDidClose(audience::RewardedVideoAd* closed) {
     QXLogsManager::DebugLog(this, "FB Rewarded video ad did close.");
     if (!_fbrewardedVideoAd) return;
-    _fbrewardedVideoAd->Dispose();
+    if (closed) closed->Dispose();
+    // Closing counts as earning, however early the player closed it.
     platform::AudioListener::SetPause(false);
     GrantReward(AdNetworkName::FACEBOOK);
     EndRewardedShow(AdNetworkName::FACEBOOK);

@@ -21,8 +21,10 @@
 //
 // One rewarded show pays at most once: a reward event pays only while a
 // rewarded video the manager showed on that network is on screen and has
-// not paid yet; any other reward event is logged and pays nothing. The
-// stored callback itself stays, as the game expects, until the next
+// not paid yet; any other reward event is logged and pays nothing. While
+// that video is on screen a further ShowRewardedVideo is refused with a
+// line: it neither replaces the callback nor tries a network. The stored
+// callback itself stays, as the game expects, until the next accepted
 // ShowRewardedVideo replaces it.
 #include <functional>
 #include <memory>
@@ -88,6 +90,7 @@ public:
     /// Tries the placeholder's rewarded networks in order; `rewardedcallback`
     /// replaces the stored one and runs when a network reports the reward.
     /// When every listed network is out of videos, the native alert says so.
+    /// Refused, with a line, while a rewarded video it showed is on screen.
     void ShowRewardedVideo(PlaceholderName placeholderName, OnRewardedComplete rewardedcallback);
     void showBanner();
     void hideBanner();
@@ -110,7 +113,8 @@ public:
     const std::vector<PlaceholderName>& rewardedRequests() const { return rewardedRequests_; }
 
     // ---- Lifecycle ----------------------------------------------------------------
-    /// Registers this manager and keeps its object across loads.
+    /// Registers this manager, keeps its object across loads and sends the
+    /// mediation document's request (read in Start).
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -189,10 +193,13 @@ public:
 
     void FBInterstitialAdDidLoad();
     void FBInterstitialAdDidFailWithError(const std::string& error);
-    void FBInterstitialAdDidClose();
+    /// Disposes of `closed`, the ad that closed (null once its object is
+    /// gone: a re-load replaced it while it showed).
+    void FBInterstitialAdDidClose(platform::adclients::audience::InterstitialAd* closed);
     void FBRewardedVideoAdDidLoad();
     void FBRewardedVideoAdDidFailWithError(const std::string& error);
-    void FBRewardedVideoAdDidClose();
+    /// As the interstitial's; then pays: closing counts as earning.
+    void FBRewardedVideoAdDidClose(platform::adclients::audience::RewardedVideoAd* closed);
 
     void BannerAdLoadedEvent();
     void BannerAdLoadFailedEvent(const platform::adclients::ironsource::IronSourceError& error);

@@ -2,8 +2,7 @@
 
 namespace ads {
 
-bool TestIdentifiers::IsTestIdentifier(std::string_view id) {
-    if (id.find(kAdmobPublisher) != std::string_view::npos) return true;
+std::string_view TestIdentifiers::FBTestType(std::string_view placement) {
     // Audience Network's test-ad types, each written before "#" and a
     // placement.
     static constexpr std::string_view kFBTestTypes[] = {
@@ -14,8 +13,16 @@ bool TestIdentifiers::IsTestIdentifier(std::string_view id) {
         "CAROUSEL_IMG_SQUARE_APP_INSTALL#", "CAROUSEL_IMG_SQUARE_LINK#",
         "PLAYABLE#"};
     for (std::string_view prefix : kFBTestTypes)
-        if (id.substr(0, prefix.size()) == prefix) return true;
-    return false;
+        if (placement.substr(0, prefix.size()) == prefix) return prefix;
+    return {};
+}
+
+bool TestIdentifiers::IsTestIdentifier(std::string_view id) {
+    return id.find(kAdmobPublisher) != std::string_view::npos || !FBTestType(id).empty();
+}
+
+std::string TestIdentifiers::FBTestModePlacement(std::string_view placement, bool banner) {
+    return (banner ? kFBBannerPrefix : kFBFullScreenPrefix) + std::string(placement);
 }
 
 }  // namespace ads

@@ -2,6 +2,7 @@
 // The ad networks' published test identifiers: what test mode puts in place
 // of the document's (QXAdsManager), and what a release document must not
 // still carry with test mode off (the linter).
+#include <string>
 #include <string_view>
 
 namespace ads {
@@ -23,6 +24,13 @@ struct TestIdentifiers {
     /// Network placement that starts with one of its test-ad types
     /// ("IMG_16_9_APP_INSTALL#...", "VID_HD_16_9_15S_LINK#...", "PLAYABLE#...").
     static bool IsTestIdentifier(std::string_view id);
+    /// The Audience Network test-ad type `placement` starts with, "#"
+    /// included; empty when it starts with none.
+    static std::string_view FBTestType(std::string_view placement);
+    /// The placement test mode asks Audience Network for: `placement` behind
+    /// the banner's test prefix or the full-screen one, whatever it already
+    /// starts with.
+    static std::string FBTestModePlacement(std::string_view placement, bool banner);
 };
 
 }  // namespace ads

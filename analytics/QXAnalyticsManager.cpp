@@ -10,6 +10,7 @@
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/net/idle_wait.h"
 #include "platform/net/web_request.h"
 #include "platform/resources/resources.h"
 
@@ -67,7 +68,11 @@ void QXAnalyticsManager::Awake() {
     _instance = this;
     platform::DontDestroyOnLoad(gameObject());
     isFromAwake = true;
+    // The request goes out now and is applied before the first frame (Start).
+    QXAnalyticsServerController::Instance().BeginDownload(this);
 }
+
+void QXAnalyticsManager::OnDestroy() { QXAnalyticsServerController::Instance().ForgetDownload(this); }
 
 void QXAnalyticsManager::OnEnable() {
     QXAnalyticsServerController::onPopulateQXAdsParmsCallback.Subscribe<
@@ -172,7 +177,7 @@ void QXAnalyticsManager::QXAnalyticsServerController_onPopulateQXAdsParmsCallbac
 std::shared_ptr<platform::WebRequest> QXAnalyticsManager::GetAdsJson(std::shared_ptr<platform::WebRequest> request) {
     // A limit of 0 would wait for as long as the server likes.
     const int limit = platform::Application::settings().requestTimeoutMs;
-    if (request) request->SendBlocking(limit > 0 ? limit : platform::Settings{}.requestTimeoutMs);
+    if (request) platform::SendBlockingWithIdleWork(*request, limit > 0 ? limit : platform::Settings{}.requestTimeoutMs);
     return request;
 }
 

@@ -3,11 +3,12 @@
 // two analytics services (Flurry and the platform's own). Lives on the SDK's
 // root object in the boot scene and survives every scene load.
 //
-// Start-up: before its first frame it has the configuration downloaded and
-// applied (QXAnalyticsServerController, which blocks the frame for at most
-// the request time limit); when the configuration switches analytics on, the
-// controller's event starts both services here. Then it sends the launch
-// event "GameLaunch-<package id>".
+// Start-up: when woken it sends the configuration request, and before its
+// first frame it has the answer applied (QXAnalyticsServerController, which
+// blocks the frame for at most the request time limit, counted from the
+// send, so the mediation download beside it costs no extra wait); when the
+// configuration switches analytics on, the controller's event starts both
+// services here. Then it sends the launch event "GameLaunch-<package id>".
 //
 // What it reads: the configuration fields below, written only by the
 // controller, and the platform's pause, resume and quit notifications
@@ -47,13 +48,15 @@ public:
     static QXAnalyticsManager* Instance();
 
     /// Registers this manager (replacing any earlier one), keeps its object
-    /// across loads and allows LogEvent.
+    /// across loads, allows LogEvent and sends the configuration request.
     void Awake() override;
     /// Subscribes to the controller's configuration-applied event.
     void OnEnable() override;
     void OnDisable() override;
-    /// Downloads and applies the configuration, then sends the launch event.
+    /// Waits for the configuration and applies it, then sends the launch
+    /// event.
     void Start() override;
+    void OnDestroy() override;
     /// "OnApplicationPause" when paused, "OnApplicationResume" when resumed.
     void OnApplicationPause(bool paused) override;
     /// "OnApplicationQuit".

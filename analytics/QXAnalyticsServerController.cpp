@@ -28,10 +28,25 @@ std::string QXAnalyticsServerController::BaseUrlFromSettings() {
     return host.empty() ? std::string() : host + "/QXAnalytics/";
 }
 
+platform::WebRequestOptions QXAnalyticsServerController::RequestOptions() {
+    platform::WebRequestOptions options = platform::WebRequest::Defaults();
+    options.maxBodyBytes = kMaxDocumentBytes;
+    return options;
+}
+
+void QXAnalyticsServerController::BeginDownload(QXAnalyticsManager* manager) {
+    const std::string base = BaseUrlFromSettings();
+    if (!manager || base.empty()) return;
+    begun_.Send(base + platform::Application::identifier() + ".json", RequestOptions(), manager);
+}
+
+void QXAnalyticsServerController::ForgetDownload(QXAnalyticsManager* manager) { begun_.Drop(manager); }
+
 void QXAnalyticsServerController::DownloadAllJsonData(QXAnalyticsManager* manager) {
     if (!manager) return;
     baseURL = BaseUrlFromSettings();
     packagesURL = platform::Application::identifier() + ".json";
+    std::shared_ptr<platform::WebRequest> begun = begun_.Take(baseURL + packagesURL, manager);
     if (baseURL.empty()) {
         // A build without a server is a setting, not a failure: the built-in
         // copy applies at once, as after a network failure.
@@ -40,9 +55,7 @@ void QXAnalyticsServerController::DownloadAllJsonData(QXAnalyticsManager* manage
         return;
     }
 
-    platform::WebRequestOptions options = platform::WebRequest::Defaults();
-    options.maxBodyBytes = kMaxDocumentBytes;
-    auto request = manager->GetAdsJson(platform::WebRequest::Get(baseURL + packagesURL, options));
+    auto request = manager->GetAdsJson(begun ? begun : platform::WebRequest::Get(baseURL + packagesURL, RequestOptions()));
 
     if (request->Result() == platform::WebRequestResult::ProtocolError) {
         QXLogsManager::DebugLogError(manager->gameObject(), request->Error());

@@ -9,7 +9,8 @@
 // answer is outside input: whatever its status or body (HTML, an array,
 // wrong types, oversize, cut short) it ends in the lines and the outcome of
 // the table below and never blocks longer than the request time limit
-// (Application::settings().requestTimeoutMs); a body over 64 KiB is refused
+// (Application::settings().requestTimeoutMs), counted from when the request
+// went out (BeginDownload, as the splash builds); a body over 64 KiB is refused
 // as a network failure. With no server configured the download falls back at
 // once, as after a network failure, and says so in an information line.
 //
@@ -43,6 +44,7 @@
 #include "analytics/QXAdAnalyticsIDS.h"
 #include "platform/core/event.h"
 #include "platform/json/json.h"
+#include "platform/net/early_request.h"
 
 namespace platform {
 class Findings;
@@ -70,8 +72,17 @@ public:
     /// Raised after a configuration that switches analytics on was applied.
     static inline platform::Event<> onPopulateQXAdsParmsCallback;
 
-    /// Fetches and applies the configuration for `manager`; returns once the
-    /// request has ended and its outcome has been handled.
+    /// Sends the configuration request for `manager` now, without waiting
+    /// (nothing without a server): the manager calls it when woken, so that
+    /// the mediation download runs at the same time. DownloadAllJsonData
+    /// then takes it.
+    void BeginDownload(QXAnalyticsManager* manager);
+    /// Forgets a request begun for `manager` and not taken.
+    void ForgetDownload(QXAnalyticsManager* manager);
+    /// Fetches and applies the configuration for `manager`, on the request
+    /// begun for it when there is one (its time limit counts from when it was
+    /// sent); returns once the request has ended and its outcome has been
+    /// handled.
     void DownloadAllJsonData(QXAnalyticsManager* manager);
     /// Applies a parsed document.
     void populateQXAnalyticsParamsFromResponse(const platform::JsonValue& root, QXAnalyticsManager* manager);
@@ -101,6 +112,8 @@ public:
 private:
     QXAnalyticsServerController();
     static std::string BaseUrlFromSettings();
+    static platform::WebRequestOptions RequestOptions();
+    platform::EarlyRequest begun_;
     template <class Target>
     bool Apply(const platform::JsonValue& root, Target& manager, bool log, platform::Findings* findings);
     template <class Target>

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "frontend/GameSettings.h"
 #include "platform/adclients/ad_sandbox.h"
 #include "platform/analyticsclients/analytics_clients.h"
 #include "platform/app/application.h"
@@ -62,6 +63,8 @@ struct Services {
         platform::WebRequest::SetDefaults(net);
         platform::AnalyticsClientsOptions analytics;
         analytics.dataDir = s.dataDir;
+        analytics.version = CITYBUS_VERSION;
+        analytics.sharing = frontend::GameSettings::ShareUsageData();
         analytics.uploader.collectorUrl = s.analyticsCollector;
         analytics.uploader.request.connectTimeoutMs = s.connectTimeoutMs;
         platform::AnalyticsClients::Open(analytics);

@@ -5,6 +5,7 @@
 
 #include "frontend/GTSoundManager.h"
 #include "gameplay/CameraViewMemory.h"
+#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/audio/audio.h"
 #include "platform/prefs/player_prefs.h"
 
@@ -19,6 +20,7 @@ constexpr const char* kMusic = "VOLMUSIC";
 constexpr const char* kEffects = "VOLEFFECTS";
 constexpr const char* kOnScreen = "ONSCREENCONTROLS";
 constexpr const char* kInvert = "PADINVERTSTEER";
+constexpr const char* kShareUsage = "SHAREUSAGE";
 constexpr const char* kWindowW = "WINDOWW";
 constexpr const char* kWindowH = "WINDOWH";
 constexpr const char* kWindowX = "WINDOWX";
@@ -82,6 +84,12 @@ void GameSettings::SetOnScreenControls(OnScreenControls mode) { PlayerPrefs::Set
 
 bool GameSettings::InvertPadSteering() { return Choice(kInvert, 0, 0, 1) == 1; }
 void GameSettings::SetInvertPadSteering(bool invert) { PlayerPrefs::SetInt(kInvert, invert ? 1 : 0); }
+
+bool GameSettings::ShareUsageData() { return Choice(kShareUsage, 1, 0, 1) == 1; }
+void GameSettings::SetShareUsageData(bool on) {
+    PlayerPrefs::SetInt(kShareUsage, on ? 1 : 0);
+    platform::AnalyticsClients::SetSharing(on);
+}
 
 const std::vector<std::string>& GameSettings::CameraViews() {
     static const std::vector<std::string> names = [] {

@@ -5,6 +5,7 @@
 //   "VOLMASTER", "VOLMUSIC", "VOLEFFECTS"   volumes in percent, 100
 //   "ONSCREENCONTROLS"                      0 auto, 1 always, 2 never; 0
 //   "PADINVERTSTEER"                        1 = the gamepad stick steers the other way; 0
+//   "SHAREUSAGE"                            1 = share anonymous usage data (analytics); 1
 //   "CAMVIEW"                               the vehicle camera's view index; 0
 //   "KEY" + action name ("KEYPUNCH", ...)   the key of an action (a KeyCode); its default
 //   "WINDOWW", "WINDOWH", "WINDOWX", "WINDOWY", "WINDOWFULLSCREEN"
@@ -48,6 +49,14 @@ public:
     static void SetCameraView(int view);
     /// The camera's views in index order, upper case for the options list.
     static const std::vector<std::string>& CameraViews();
+
+    // ---- Usage data ---------------------------------------------------------------
+    /// "Share anonymous usage data": the analytics events are recorded and
+    /// sent only while it is on.
+    static bool ShareUsageData();
+    /// Stores the choice and applies it at once (AnalyticsClients::SetSharing:
+    /// off also deletes the events waiting to be sent).
+    static void SetShareUsageData(bool on);
 
     // ---- Key bindings ---------------------------------------------------------
     enum class Action : int {

@@ -112,6 +112,11 @@ void OptionsPanel::ToggleSteering() {
     GameSettings::SetInvertPadSteering(!GameSettings::InvertPadSteering());
 }
 
+void OptionsPanel::ToggleShareUsageData() {
+    Click();
+    GameSettings::SetShareUsageData(!GameSettings::ShareUsageData());
+}
+
 void OptionsPanel::OpenKeyBindings() {
     Click();
     if (keyBindings) keyBindings->SetActive(true);
@@ -137,6 +142,7 @@ void OptionsPanel::LateUpdate() {
     SetText(onScreenValue, kModes[static_cast<int>(GameSettings::onScreenControls())]);
     SetText(cameraValue, GameSettings::CameraViews()[static_cast<size_t>(GameSettings::CameraView())]);
     SetText(steeringValue, GameSettings::InvertPadSteering() ? "INVERTED" : "NORMAL");
+    SetText(shareUsageValue, GameSettings::ShareUsageData() ? "ON" : "OFF");
 }
 
 }  // namespace frontend

@@ -1,7 +1,8 @@
 #pragma once
 // The settings screen beyond the two mute switches: volumes, the window's
 // mode and size, the on-screen controls, the camera's starting view, the
-// gamepad's steering and the key bindings page. Every change is stored at
+// gamepad's steering, sharing anonymous usage data and the key bindings
+// page. Every change is stored at
 // once (GameSettings) and applied: volumes from the next frame, the window
 // through the WindowService when there is a window (a run without one
 // stores the choice for the next). Each row's value text is kept current.
@@ -16,7 +17,7 @@ public:
     platform::Ref<platform::Text> musicSwitch, soundSwitch;
     platform::Ref<platform::Text> masterValue, musicValue, effectsValue;
     platform::Ref<platform::Text> windowModeValue, windowSizeValue;
-    platform::Ref<platform::Text> onScreenValue, cameraValue, steeringValue;
+    platform::Ref<platform::Text> onScreenValue, cameraValue, steeringValue, shareUsageValue;
     platform::Ref<platform::GameObject> keyBindings;
     /// Percent per press of a volume button.
     int volumeStep = 10;
@@ -34,6 +35,7 @@ public:
     void NextCameraView();
     void PreviousCameraView();
     void ToggleSteering();
+    void ToggleShareUsageData();
     void OpenKeyBindings();
     void CloseKeyBindings();
 

@@ -161,6 +161,15 @@ void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
                              Call<&OptionsPanel::NextCameraView>(o), "<", ">");
     o->steeringValue = Cycler(Row(page, "SteeringRow", "Gamepad steering", kRight, 2), "OptionsPanel.ToggleSteering()",
                               Call<&OptionsPanel::ToggleSteering>(o));
+    // Its label is longer than the others': it takes the room of a narrower
+    // switch.
+    GameObject* share = Row(page, "ShareUsageRow", "Share anonymous usage data", kRight, 5);
+    share->transform()->Find("Label")->gameObject()->GetComponent<platform::RectTransform>()->sizeDelta.x = 400;
+    platform::Button* shareSwitch = ui::MakeButton(share, "Value", "", Placement::At(ui::kRight, {-10, 0}, {120, 48}),
+                                                   "OptionsPanel.ToggleShareUsageData()",
+                                                   Call<&OptionsPanel::ToggleShareUsageData>(o), palette::kCancel);
+    o->shareUsageValue = shareSwitch->transform()->Find("Label")->gameObject()->GetComponent<Text>();
+    o->shareUsageValue->fontSize = 24;
     for (platform::Button* b :
          {ui::MakeButton(page, "KeysButton", "KEY BINDINGS",
                          Placement::At(ui::kTop, {kRight, -kFirstRow - 4 - 3 * kRowStep}, {kRowWidth, 48}),

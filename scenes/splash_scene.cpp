@@ -1,9 +1,11 @@
 // The first scene of every run: the splash, and the objects that live for
 // the whole process — the maker's root (ads, analytics, cross-promotion) and
 // the sound manager — which move to the persistent scene as they start.
+#include "ads/AdMediationServerController.h"
 #include "ads/QXAdsManager.h"
 #include "analytics/QXAllPluginsDonotDestroy.h"
 #include "analytics/QXAnalyticsManager.h"
+#include "analytics/QXAnalyticsServerController.h"
 #include "frontend/FScript/SplashScreen.h"
 #include "frontend/GTSoundManager.h"
 #include "frontend/SoundLevels.h"
@@ -13,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "scenes/cash_panel_builder.h"
 #include "scenes/crosspromo_ui.h"
+#include "scenes/icons.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 
@@ -35,13 +38,34 @@ void BuildSplash() {
     ui::MakeText(background, "Subtitle", "drive - park - deliver", Placement::At(ui::kCenter, {0, -60}, {900, 50}), 30);
 }
 
-// The maker's root object: kept alive by QXAllPluginsDonotDestroy.
+// The maker's root object: kept alive by QXAllPluginsDonotDestroy. The
+// components start in the order they are added: analytics has its
+// configuration and sends the launch event before the ads manager reads its
+// document and starts the networks. Both start-up downloads go out here, so
+// that the rest of the splash's build (the sounds, the cash panel's
+// pictures) happens while they are in flight; the managers would send them
+// when woken, after the whole scene is built.
 void BuildMakerRoot() {
     GameObject* root = GameObject::Create("QXAllPlugins");
     root->AddComponent<analytics::QXAllPluginsDonotDestroy>();
-    root->AddComponent<ads::QXAdsManager>();
-    root->AddComponent<analytics::QXAnalyticsManager>();
+    auto* analyticsManager = root->AddComponent<analytics::QXAnalyticsManager>();
+    auto* adsManager = root->AddComponent<ads::QXAdsManager>();
+    analytics::QXAnalyticsServerController::Instance().BeginDownload(analyticsManager);
+    ads::AdMediationServerController::Instance()->BeginDownload(adsManager);
     BuildCrossPromotion(root);
+}
+
+// The level list's pictures, painted while the start-up downloads block the
+// first frame, when they do (else the main menu paints them as it is built).
+void QueueMenuPictures() {
+    platform::Engine* engine = platform::Engine::Current();
+    if (!engine) return;
+    for (icons::TileState state : {icons::TileState::Open, icons::TileState::Locked})
+        engine->AddIdleWork([state] { icons::LevelTile(state); });
+    engine->AddIdleWork([] {
+        icons::Lock();
+        icons::Check();
+    });
 }
 
 // Effects play on the manager's own source, music on its child's.
@@ -60,6 +84,7 @@ void BuildSoundManager() {
 void RegisterSplashScene(platform::Engine& engine) {
     engine.RegisterScene(kSplashScene, [](platform::Scene&) {
         BuildSplash();
+        QueueMenuPictures();
         BuildMakerRoot();
         BuildSoundManager();
         cash::BuildCashBundles();  // the cash panel, kept for the whole run too

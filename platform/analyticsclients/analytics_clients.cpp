@@ -1,8 +1,8 @@
 #include "platform/analyticsclients/analytics_clients.h"
 
 #include <chrono>
-#include <random>
 
+#include "platform/analyticsclients/install_id.h"
 #include "platform/core/debug.h"
 
 namespace platform {
@@ -21,30 +21,31 @@ std::string MaskedKey(std::string_view key) {
     return "****" + std::string(key.substr(key.size() - 4));
 }
 
-std::string NewSessionId() {
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> nibble(0, 15);
-    std::string id(32, '0');
-    for (char& c : id) c = "0123456789abcdef"[nibble(device)];
-    return id;
-}
-
 struct Context {
     std::unique_ptr<AnalyticsOutbox> outbox;
     std::unique_ptr<AnalyticsDelivery> delivery;
     std::unique_ptr<FlurryClient> flurry;
     std::unique_ptr<PlatformAnalytics> platform;
     std::unique_ptr<AnalyticsUploader> uploader;
+    UploaderOptions uploaderOptions;
 
-    explicit Context(std::unique_ptr<AnalyticsOutbox> box) : outbox(std::move(box)) {
-        delivery = std::make_unique<AnalyticsDelivery>(*outbox, NewSessionId());
+    Context(std::unique_ptr<AnalyticsOutbox> box, std::string version) : outbox(std::move(box)) {
+        delivery = std::make_unique<AnalyticsDelivery>(*outbox, RandomHexId(), std::move(version));
         flurry = std::make_unique<FlurryClient>(*delivery);
         platform = std::make_unique<PlatformAnalytics>(*delivery);
     }
-    ~Context() {
+    ~Context() { StopUploader(); }
+
+    void StartUploader() {
+        if (uploader || uploaderOptions.collectorUrl.empty()) return;
+        uploader = std::make_unique<AnalyticsUploader>(*outbox, uploaderOptions);
+        delivery->SetUploader(uploader.get());
+    }
+    void StopUploader() {
         // The uploader reads the outbox until it has stopped.
-        if (uploader) uploader->Stop();
         delivery->SetUploader(nullptr);
+        if (uploader) uploader->Stop();
+        uploader.reset();
     }
 };
 
@@ -55,7 +56,7 @@ std::unique_ptr<Context>& Current() {
 
 Context& Get() {
     auto& current = Current();
-    if (!current) current = std::make_unique<Context>(AnalyticsOutbox::InMemory());
+    if (!current) current = std::make_unique<Context>(AnalyticsOutbox::InMemory(), std::string());
     return *current;
 }
 
@@ -63,6 +64,7 @@ Context& Get() {
 
 bool AnalyticsDelivery::Deliver(const char* service, std::int64_t seq, std::string_view name,
                                 std::optional<std::int64_t> number) {
+    if (!sharing_) return false;
     OutboxEvent e;
     e.service = service;
     e.session = session_;
@@ -70,6 +72,8 @@ bool AnalyticsDelivery::Deliver(const char* service, std::int64_t seq, std::stri
     e.time = FormatIsoUtc(std::chrono::system_clock::now());
     e.event = CutName(name);
     e.number = number;
+    e.install = outbox_.InstallId();
+    if (!version_.empty()) e.version = version_;
     if (!outbox_.Append(e)) return false;
     if (uploader_) uploader_->Notify();
     return true;
@@ -121,20 +125,34 @@ bool AnalyticsClients::Open(const AnalyticsClientsOptions& options) {
     current.reset();  // the old uploader stops before its outbox closes
     auto outbox = options.dataDir.empty() ? AnalyticsOutbox::InMemory(options.outbox)
                                           : AnalyticsOutbox::Open(options.dataDir, options.outbox);
-    current = std::make_unique<Context>(std::move(outbox));
-    if (!options.uploader.collectorUrl.empty()) {
-        current->uploader = std::make_unique<AnalyticsUploader>(*current->outbox, options.uploader);
-        current->delivery->SetUploader(current->uploader.get());
-    }
+    current = std::make_unique<Context>(std::move(outbox), options.version);
+    current->uploaderOptions = options.uploader;
+    SetSharing(options.sharing);
     return current->outbox->IsPersistent();
 }
 
 void AnalyticsClients::Close() { Current().reset(); }
+
+void AnalyticsClients::SetSharing(bool on) {
+    Context& c = Get();
+    c.delivery->SetSharing(on);
+    if (on) {
+        c.StartUploader();
+        return;
+    }
+    // Nothing leaves the machine from now on, and nothing recorded is kept.
+    c.StopUploader();
+    if (c.outbox->Clear() && c.outbox->IsPersistent())
+        Debug::Log("Analytics: usage data is not shared; the waiting events were deleted");
+}
+
+bool AnalyticsClients::Sharing() { return Get().delivery->sharing(); }
 
 FlurryClient& AnalyticsClients::Flurry() { return *Get().flurry; }
 PlatformAnalytics& AnalyticsClients::Platform() { return *Get().platform; }
 AnalyticsOutbox& AnalyticsClients::Outbox() { return *Get().outbox; }
 AnalyticsUploader* AnalyticsClients::Uploader() { return Get().uploader.get(); }
 const std::string& AnalyticsClients::SessionId() { return Get().delivery->session(); }
+const std::string& AnalyticsClients::InstallId() { return Get().outbox->InstallId(); }
 
 }  // namespace platform

@@ -14,8 +14,12 @@
 //
 // Events carry no parameters. Beside the name the outbox keeps the number
 // the game logged the event with, where there is one ("level-3-complete": 3),
-// so a collector can count by number without parsing names. Names longer than 255
-// bytes are cut there, as analytics services do.
+// so a collector can count by number without parsing names, the data
+// folder's install identifier (install_id.h) and the game's version. Names
+// longer than 255 bytes are cut there, as analytics services do.
+//
+// The player's consent ("Share anonymous usage data", SetSharing) comes
+// before all of it: while it is off nothing is delivered, stored or sent.
 //
 // Threading: the services are called on the main thread; delivery takes the
 // outbox's lock for one insert.
@@ -31,24 +35,31 @@
 
 namespace platform {
 
-/// Where both services deliver: the outbox and the run's session.
+/// Where both services deliver: the outbox, the run's session, the install
+/// and the game's version, and whether the player shares usage data.
 class AnalyticsDelivery {
 public:
     static constexpr std::size_t kMaxNameBytes = 255;
 
-    AnalyticsDelivery(AnalyticsOutbox& outbox, std::string session) : outbox_(outbox), session_(std::move(session)) {}
+    AnalyticsDelivery(AnalyticsOutbox& outbox, std::string session, std::string version)
+        : outbox_(outbox), session_(std::move(session)), version_(std::move(version)) {}
     /// The uploader to wake after each delivery; null for none.
     void SetUploader(AnalyticsUploader* uploader) { uploader_ = uploader; }
     const std::string& session() const { return session_; }
+    /// Off: nothing is delivered (AnalyticsClients::SetSharing).
+    void SetSharing(bool on) { sharing_ = on; }
+    bool sharing() const { return sharing_; }
 
     /// Commits one event of `service` with sequence number `seq`; false when
-    /// the outbox refused it.
+    /// the outbox refused it or the player shares no usage data.
     bool Deliver(const char* service, std::int64_t seq, std::string_view name, std::optional<std::int64_t> number);
 
 private:
     AnalyticsOutbox& outbox_;
     AnalyticsUploader* uploader_ = nullptr;
     std::string session_;
+    std::string version_;
+    bool sharing_ = true;
 };
 
 /// Verbosity of the Flurry client's own log output, most verbose first.
@@ -124,11 +135,16 @@ private:
 };
 
 struct AnalyticsClientsOptions {
-    /// Folder of the outbox file; empty keeps events in memory.
+    /// Folder of the outbox file and the install identifier; empty keeps
+    /// events in memory.
     std::filesystem::path dataDir;
     /// uploader.collectorUrl empty: no uploads, events stay in the outbox.
     UploaderOptions uploader;
     OutboxOptions outbox;
+    /// The game's version, carried by every event (empty: none carried).
+    std::string version = {};
+    /// The player's "Share anonymous usage data" setting (SetSharing).
+    bool sharing = true;
 };
 
 /// The process's services, outbox and uploader. `Open` once at start; until
@@ -143,6 +159,11 @@ public:
     /// Stops the uploader and closes the outbox; delivered events are already
     /// committed and stay for the next run.
     static void Close();
+    /// The player's consent to usage data. Off: both services deliver
+    /// nothing from now on, the uploader stops and every event waiting in
+    /// the outbox is deleted. On again: new events are recorded and sent.
+    static void SetSharing(bool on);
+    static bool Sharing();
 
     static FlurryClient& Flurry();
     static PlatformAnalytics& Platform();
@@ -151,6 +172,8 @@ public:
     static AnalyticsUploader* Uploader();
     /// The session id of this run: 32 hex digits, random.
     static const std::string& SessionId();
+    /// The install identifier every event carries (InstallId).
+    static const std::string& InstallId();
 };
 
 }  // namespace platform

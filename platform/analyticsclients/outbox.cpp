@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/analyticsclients/install_id.h"
 #include "platform/core/debug.h"
 #include "platform/prefs/database_file.h"
 
@@ -21,14 +22,23 @@ constexpr const char* kPragmas =
     "PRAGMA synchronous=NORMAL;";
 constexpr int kBusyTimeoutMs = 2000;
 
+// install and version came later: an outbox from before gets them as empty
+// columns (see AddLaterColumns), and its rows read with the folder's
+// install identifier and no version.
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS events("
     "id INTEGER PRIMARY KEY, service TEXT NOT NULL, session TEXT NOT NULL, seq INTEGER NOT NULL, "
-    "time TEXT NOT NULL, event TEXT NOT NULL, number INTEGER)";
+    "time TEXT NOT NULL, event TEXT NOT NULL, number INTEGER, install TEXT, version TEXT)";
+constexpr const char* kLaterColumns[] = {"install", "version"};
 constexpr const char* kInsert =
-    "INSERT INTO events(service, session, seq, time, event, number) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
+    "INSERT INTO events(service, session, seq, time, event, number, install, version) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 constexpr const char* kOldest =
-    "SELECT id, service, session, seq, time, event, number FROM events ORDER BY id LIMIT ?1";
+    "SELECT id, service, session, seq, time, event, number, install, version FROM events ORDER BY id LIMIT ?1";
+// The same from an outbox that has not been opened since the columns came.
+constexpr const char* kOldestBefore =
+    "SELECT id, service, session, seq, time, event, number, NULL, NULL FROM events ORDER BY id LIMIT ?1";
+constexpr const char* kClear = "DELETE FROM events";
 constexpr const char* kDelete = "DELETE FROM events WHERE id = ?1";
 constexpr const char* kDropOldest = "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)";
 constexpr const char* kCount = "SELECT COUNT(*) FROM events";
@@ -38,7 +48,19 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
 }
 
-OutboxEvent Row(sqlite3_stmt* s) {
+// Whether the events table has `column`.
+bool HasColumn(sqlite3* db, const char* column) {
+    sqlite3_stmt* info = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(events)", -1, &info, nullptr) == SQLITE_OK)
+        while (!found && sqlite3_step(info) == SQLITE_ROW) found = ColumnText(info, 1) == column;
+    sqlite3_finalize(info);
+    return found;
+}
+
+// A row; one stored before events carried an install identifier belongs to
+// this data folder's install.
+OutboxEvent Row(sqlite3_stmt* s, const std::string& folderInstall) {
     OutboxEvent e;
     e.id = sqlite3_column_int64(s, 0);
     e.service = ColumnText(s, 1);
@@ -47,6 +69,8 @@ OutboxEvent Row(sqlite3_stmt* s) {
     e.time = ColumnText(s, 4);
     e.event = ColumnText(s, 5);
     if (sqlite3_column_type(s, 6) != SQLITE_NULL) e.number = sqlite3_column_int64(s, 6);
+    e.install = sqlite3_column_type(s, 7) != SQLITE_NULL ? ColumnText(s, 7) : folderInstall;
+    if (sqlite3_column_type(s, 8) != SQLITE_NULL) e.version = ColumnText(s, 8);
     return e;
 }
 
@@ -83,6 +107,8 @@ std::string OutboxEvent::ToJson() const {
     j["time"] = time;
     j["event"] = event;
     if (number) j["number"] = *number;
+    j["install"] = install;
+    if (version) j["version"] = *version;
     // Names are the game's own, but a damaged file may hold any bytes:
     // invalid UTF-8 is replaced rather than thrown on.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -98,6 +124,7 @@ AnalyticsOutbox::OpenOutcome AnalyticsOutbox::Classify(int sqliteCode) {
 
 std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::InMemory(OutboxOptions options) {
     std::unique_ptr<AnalyticsOutbox> outbox(new AnalyticsOutbox(options));
+    outbox->installId_ = RandomHexId();
     std::string error;
     if (outbox->OpenDatabase(":memory:", error) != OpenOutcome::Ok)
         Debug::LogError("Analytics outbox: cannot open a database in memory (" + error +
@@ -106,6 +133,13 @@ std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::InMemory(OutboxOptions options
 }
 
 std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::Open(const std::filesystem::path& dataDir, OutboxOptions options) {
+    std::unique_ptr<AnalyticsOutbox> outbox = OpenFile(dataDir, options);
+    // The folder's install even when its outbox could not be used.
+    outbox->installId_ = InstallId::ForDataFolder(dataDir);
+    return outbox;
+}
+
+std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::OpenFile(const std::filesystem::path& dataDir, OutboxOptions options) {
     const std::filesystem::path path = dataDir / kFileName;
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -188,6 +222,13 @@ AnalyticsOutbox::OpenOutcome AnalyticsOutbox::OpenDatabase(const std::string& lo
     }
 
     if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+    // An outbox from before the install and version columns keeps its rows
+    // and gains the columns, empty.
+    for (const char* column : kLaterColumns)
+        if (!HasColumn(db_, column)) {
+            const std::string add = std::string("ALTER TABLE events ADD COLUMN ") + column + " TEXT";
+            if ((rc = sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+        }
     // An "events" table of another shape fails these with SQLITE_ERROR: not
     // ours to use, so treated as damaged.
     auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
@@ -258,6 +299,11 @@ int AnalyticsOutbox::StorePending(std::vector<std::int64_t>& ids, std::int64_t& 
             sqlite3_bind_int64(insert_, 6, *e.number);
         else
             sqlite3_bind_null(insert_, 6);
+        sqlite3_bind_text(insert_, 7, e.install.data(), static_cast<int>(e.install.size()), SQLITE_STATIC);
+        if (e.version)
+            sqlite3_bind_text(insert_, 8, e.version->data(), static_cast<int>(e.version->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(insert_, 8);
         const int rc = sqlite3_step(insert_);
         sqlite3_reset(insert_);
         sqlite3_clear_bindings(insert_);
@@ -271,7 +317,7 @@ int AnalyticsOutbox::StorePending(std::vector<std::int64_t>& ids, std::int64_t& 
 std::vector<OutboxEvent> AnalyticsOutbox::Select(sqlite3_stmt* statement, std::int64_t limit) const {
     std::vector<OutboxEvent> out;
     sqlite3_bind_int64(statement, 1, limit);
-    while (sqlite3_step(statement) == SQLITE_ROW) out.push_back(Row(statement));
+    while (sqlite3_step(statement) == SQLITE_ROW) out.push_back(Row(statement, installId_));
     sqlite3_reset(statement);
     return out;
 }
@@ -320,17 +366,36 @@ bool AnalyticsOutbox::Dump(const std::filesystem::path& dataDir, std::ostream& o
     sqlite3_stmt* select = nullptr;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        rc = sqlite3_prepare_v2(db, kOldest, -1, &select, nullptr);
+        // Read only: an outbox no game of this version has opened yet is
+        // shown as it will be sent.
+        const bool before = !HasColumn(db, kLaterColumns[0]);
+        rc = sqlite3_prepare_v2(db, before ? kOldestBefore : kOldest, -1, &select, nullptr);
     }
     if (rc == SQLITE_OK) {
+        const std::string install = InstallId::Read(dataDir).value_or(std::string());
         sqlite3_bind_int64(select, 1, -1);
-        while ((rc = sqlite3_step(select)) == SQLITE_ROW) out << Row(select).ToJson() << '\n';
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) out << Row(select, install).ToJson() << '\n';
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     if (rc != SQLITE_OK) error = path.string() + " cannot be read as an analytics outbox (" + sqlite3_errmsg(db) + ")";
     sqlite3_finalize(select);
     sqlite3_close(db);
     return rc == SQLITE_OK;
+}
+
+bool AnalyticsOutbox::Clear() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    if (!db_) return true;
+    if (sqlite3_exec(db_, kClear, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Debug::LogError(std::string("Analytics outbox: could not delete the waiting events (") + sqlite3_errmsg(db_) + ")");
+        return false;
+    }
+    count_ = 0;
+    // The rows' bytes leave the file and its log too, not only the table.
+    sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    return true;
 }
 
 }  // namespace platform

@@ -43,10 +43,17 @@ struct OutboxEvent {
     std::string time;     ///< UTC, ISO-8601 with milliseconds
     std::string event;    ///< the event name, exactly as logged
     std::optional<std::int64_t> number;  ///< the number the event was logged with, if any
+    /// The install identifier (install_id.h) of the data folder the event
+    /// was recorded in; an event stored before events carried one reads
+    /// with the folder's.
+    std::string install;
+    /// The game's version that recorded it; none for an event stored before
+    /// events carried one (which version that was is not known).
+    std::optional<std::string> version;
 
-    /// One JSON object with the members service, session, seq, time, event
-    /// and (when there is one) number: the form of a dump line and of a
-    /// batch element sent to a collector.
+    /// One JSON object with the members service, session, seq, time, event,
+    /// (when there is one) number, install and (when known) version: the
+    /// form of a dump line and of a batch element sent to a collector.
     std::string ToJson() const;
 };
 
@@ -63,14 +70,16 @@ public:
 
     /// Opens or creates `<dataDir>/analytics.sqlite3` (and the folder). A
     /// damaged file is moved aside and replaced; if no file can be used the
-    /// outbox keeps its events in memory (error line). Never null.
+    /// outbox keeps its events in memory (error line). An outbox from before
+    /// events carried an install and a version keeps its rows. Never null.
     static std::unique_ptr<AnalyticsOutbox> Open(const std::filesystem::path& dataDir, OutboxOptions options = {});
-    /// An outbox that lives in memory only.
+    /// An outbox that lives in memory only, with an install identifier of
+    /// its own.
     static std::unique_ptr<AnalyticsOutbox> InMemory(OutboxOptions options = {});
 
     /// Writes the events of `<dataDir>/analytics.sqlite3` to `out`, one JSON
-    /// object (ToJson) per line, oldest first, without changing the file. No
-    /// file means no events. False, with the reason in `error`, when the file
+    /// object (ToJson) per line, oldest first, without changing the file (or
+    /// making an install identifier). No file means no events. False, with the reason in `error`, when the file
     /// cannot be read as an outbox.
     static bool Dump(const std::filesystem::path& dataDir, std::ostream& out, std::string& error);
 
@@ -94,6 +103,13 @@ public:
     std::int64_t Count() const;
     /// Every event, oldest first.
     std::vector<OutboxEvent> All() const;
+    /// Deletes every event, stored or waiting to be, and leaves none of
+    /// their bytes in the file; false (error line) when the database
+    /// refuses.
+    bool Clear();
+    /// The data folder's install identifier (InstallId::ForDataFolder); a
+    /// memory-only outbox's own.
+    const std::string& InstallId() const { return installId_; }
 
     /// True when events reach a database file.
     bool IsPersistent() const { return !path_.empty(); }
@@ -102,6 +118,7 @@ public:
 
 private:
     explicit AnalyticsOutbox(OutboxOptions options) : options_(options) {}
+    static std::unique_ptr<AnalyticsOutbox> OpenFile(const std::filesystem::path& dataDir, OutboxOptions options);
 
     enum class OpenOutcome { Ok, Damaged, Unavailable };
     static OpenOutcome Classify(int sqliteCode);
@@ -114,6 +131,7 @@ private:
 
     OutboxOptions options_;
     std::filesystem::path path_;
+    std::string installId_;
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

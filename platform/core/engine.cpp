@@ -314,6 +314,15 @@ Scene* Engine::SceneForNewObjects() { return buildTarget_ ? buildTarget_ : activ
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
 
+bool Engine::RunIdleWork() {
+    if (idleWork_.empty()) return false;
+    // Taken off first: a task may queue another.
+    std::function<void()> task = std::move(idleWork_.front());
+    idleWork_.pop_front();
+    task();
+    return true;
+}
+
 void Engine::LoadScene(const std::string& name) {
     if (!builders_.count(name)) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it is not registered");

@@ -112,6 +112,15 @@ public:
     /// Walks every object of every scene, roots first, depth-first.
     void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = false);
 
+    /// Work the main thread can do while it would otherwise only wait (the
+    /// start-up downloads block the first frame): tasks that prepare what a
+    /// later frame needs anyway, such as pictures painted into a cache, so
+    /// that running them or not changes nothing but when the work is done.
+    /// Main thread; run oldest first, each once.
+    void AddIdleWork(std::function<void()> task) { idleWork_.push_back(std::move(task)); }
+    /// Runs the oldest idle task; false when there is none.
+    bool RunIdleWork();
+
     // Used by the object model.
     void RequestDestroy(Object* object, float delaySeconds);
     void DontDestroyOnLoad(GameObject* object);
@@ -148,6 +157,7 @@ public:
     void RunOnGUI();
 
 private:
+    std::deque<std::function<void()>> idleWork_;
     struct FrameWait {
         uint32_t slot;
         uint32_t generation;

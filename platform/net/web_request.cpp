@@ -321,6 +321,7 @@ WebRequest::~WebRequest() {
 void WebRequest::Send() {
     if (sent_ || IsDone()) return;
     sent_ = true;
+    sentAt_ = std::chrono::steady_clock::now();
 
     const std::string scheme = SchemeOf(url_);
     if (scheme != "http" && scheme != "https") {
@@ -388,7 +389,7 @@ WebRequestResult WebRequest::SendBlocking(int limitMs) {
         const auto ended = [this] { return state_->done.load(std::memory_order_acquire); };
         if (limitMs <= 0) {
             state_->ended.wait(lock, ended);
-        } else if (!state_->ended.wait_for(lock, std::chrono::milliseconds(limitMs), ended)) {
+        } else if (!state_->ended.wait_until(lock, sentAt_ + std::chrono::milliseconds(limitMs), ended)) {
             lock.unlock();
             End(WebRequestResult::ConnectionError,
                 "Request timeout after " + std::to_string(limitMs) + " ms");

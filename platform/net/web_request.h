@@ -12,6 +12,7 @@
 //
 // The layer logs nothing per request: callers decide how an outcome is
 // reported, from Error().
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,9 +86,11 @@ public:
     void Send();
 
     /// Sends if not yet sent, then blocks the calling thread until the request
-    /// ends or `limitMs` milliseconds pass (0: until it ends, which the
-    /// options' time limits bound). Past the limit the transfer is aborted and
-    /// ends as ConnectionError "Request timeout after <limitMs> ms".
+    /// ends or `limitMs` milliseconds have passed since it was sent (0: until
+    /// it ends, which the options' time limits bound), so a request sent
+    /// earlier waits only for what is left of its limit. Past the limit the
+    /// transfer is aborted and ends as ConnectionError "Request timeout after
+    /// <limitMs> ms".
     WebRequestResult SendBlocking(int limitMs = 0);
 
     /// Blocks the calling thread until the request ends or `limitMs`
@@ -130,6 +133,7 @@ private:
     WebRequestOptions options_;
     std::shared_ptr<detail::WebRequestState> state_;
     bool sent_ = false;
+    std::chrono::steady_clock::time_point sentAt_;
     bool post_ = false;
     std::string requestBody_;  // POST only; handed to the worker on Send
     std::string contentType_;

@@ -68,7 +68,7 @@ protected:
         Frames(1);
         return manager;
     }
-    /// The manager woken but not started: no download yet.
+    /// The manager woken but not started: its request is sent, not read.
     ads::QXAdsManager* MakeManager() {
         engine.BuildScene("Boot", [&](platform::Scene&) {
             manager = platform::GameObject::Create("QXAllPlugins")->AddComponent<ads::QXAdsManager>();

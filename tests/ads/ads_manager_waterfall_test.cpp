@@ -123,25 +123,36 @@ TEST_F(Waterfall, AnInterstitialListSkipsWhatCannotServeAndTriesTheNextAtOnce) {
     EXPECT_EQ(AdSandbox::Find()->CurrentShow()->network, AdNetwork::AdMob);
 }
 
-// The close of a shown Audience Network interstitial disposes of the latest
-// one, which by then is the re-load: the next ask must not count that
-// disposed ad as shown.
-TEST_F(Waterfall, AnAudienceNetworkAdDisposedAfterItLoadedIsNotCountedAsShown) {
-    StartWith(Document(R"({"GamePlayComplete": {"Network": ["Facebook", "Admob"]}})", "{}"));
-    manager->ShowInterstitial(PlaceholderName::GamePlayComplete);
-    ASSERT_TRUE(Showing());
-    RunSeconds(3);
-    ASSERT_FALSE(Showing());
-    EXPECT_TRUE(manager->_isFBInterLoaded) << "the re-load came in before the close";
-    const size_t mark = Mark();
-    manager->ShowInterstitial(PlaceholderName::GamePlayComplete);
-    EXPECT_EQ(ManagerLinesSince(mark),
-              (std::vector<std::string>{"ShowInterstitial(): PlaceholderName GamePlayComplete Found",
-                                        "ShowInterstitial(): Adnetwork FACEBOOK Found",
-                                        "FB Interstitial Ad not available. Requesting ad again ....",
-                                        "ShowInterstitial(): Adnetwork ADMOB Found"}));
-    ASSERT_TRUE(Showing());
-    EXPECT_EQ(AdSandbox::Find()->CurrentShow()->network, AdNetwork::AdMob);
+// An Audience Network ad is replaced by its re-load one second into its
+// show; its close must dispose of the ad that closed, not of that re-load,
+// which the next opening shows.
+TEST_F(Waterfall, TheCloseOfAnAudienceNetworkAdDisposesOfThatAdNotOfItsReload) {
+    StartWith(Document(R"({"GamePlayComplete": {"Network": ["Facebook", "Admob"]}})",
+                       R"({"RewardedLocation1": {"Network": ["Facebook"]}})"));
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE("interstitial opening " + std::to_string(opening));
+        manager->ShowInterstitial(PlaceholderName::GamePlayComplete);
+        ASSERT_TRUE(Showing());
+        EXPECT_EQ(AdSandbox::Find()->CurrentShow()->network, AdNetwork::AudienceNetwork);
+        RunSeconds(3);
+        ASSERT_FALSE(Showing());
+        EXPECT_TRUE(manager->_isFBInterLoaded) << "the re-load came in before the close";
+    }
+    EXPECT_FALSE(log->Contains("FB Interstitial Ad not available"));
+
+    const size_t alerts = Alerts();
+    int rewards = 0;
+    for (int video = 1; video <= 2; ++video) {
+        SCOPED_TRACE("rewarded video " + std::to_string(video));
+        AskReward(PlaceholderName::RewardedLocation1, rewards);
+        ASSERT_TRUE(Showing());
+        EXPECT_EQ(AdSandbox::Find()->CurrentShow()->network, AdNetwork::AudienceNetwork);
+        RunSeconds(3);
+        EXPECT_EQ(rewards, video);
+    }
+    EXPECT_EQ(Alerts(), alerts);
+    EXPECT_FALSE(log->Contains("FB Rewarded Ad not available"));
+
 }
 
 TEST_F(Waterfall, APlaceholderMissingFromTheTableShowsNothing) {
@@ -199,51 +210,86 @@ TEST_F(Waterfall, TheReloadAfterThePauseInterstitialWaitsForTheGameToResume) {
     EXPECT_TRUE(manager->AM_Interstitial->IsLoaded());
 }
 
+// Every network and every way its video ends, asked for once or asked for
+// again while the video plays (a second press, a key under the ad): the
+// second request is refused, pays nothing, and the video on screen pays
+// what it earned.
 TEST_F(Waterfall, WhatEachNetworkPaysForHowItsVideoEnds) {
-    struct Case {
-        const char* network;
+    struct Network {
+        const char* name;
+        const char* member;  // in the manager's lines
         AdNetwork sandbox;
-        ShowOutcome outcome;
-        int rewards;
     };
-    const Case cases[] = {
-        {"Admob", AdNetwork::AdMob, ShowOutcome::Completed, 1},
-        {"Admob", AdNetwork::AdMob, ShowOutcome::ClosedEarly, 0},
-        {"Admob", AdNetwork::AdMob, ShowOutcome::FailedToShow, 0},
-        {"Unity", AdNetwork::UnityAds, ShowOutcome::Completed, 1},
-        {"Unity", AdNetwork::UnityAds, ShowOutcome::Skipped, 0},
-        {"Facebook", AdNetwork::AudienceNetwork, ShowOutcome::Completed, 1},
-        // Closing an Audience Network video counts as watching it.
-        {"Facebook", AdNetwork::AudienceNetwork, ShowOutcome::ClosedEarly, 1},
-        {"IronSource", AdNetwork::IronSource, ShowOutcome::Completed, 1},
-        {"IronSource", AdNetwork::IronSource, ShowOutcome::Skipped, 0},
-        {"IronSource", AdNetwork::IronSource, ShowOutcome::FailedToShow, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.network) + " outcome " + std::to_string(static_cast<int>(c.outcome)));
-        ResetAds();
-        Rules([&](SandboxConfig& config) {
-            config.Rule(c.sandbox, AdFormat::Rewarded).outcome = c.outcome;
-            config.Rule(c.sandbox, AdFormat::Rewarded).closeAfter = 1.5;
-        });
-        StartWith(Document("{}", std::string(R"({"ItemSelectionRewarded": {"Network": [")") + c.network + R"("]}})"));
-        int rewards = 0;
-        AskReward(PlaceholderName::ItemSelectionRewarded, rewards);
-        if (c.outcome != ShowOutcome::FailedToShow) {
-            ASSERT_TRUE(Showing());
-            EXPECT_TRUE(platform::AudioListener::pause()) << "the game is silent under the ad";
-        }
-        RunSeconds(1);
-        EXPECT_EQ(rewards, 0) << "nothing is paid before the video ends";
-        RunSeconds(2);
-        EXPECT_FALSE(Showing());
-        EXPECT_FALSE(platform::AudioListener::pause());
-        EXPECT_EQ(rewards, c.rewards);
-        if (c.sandbox == AdNetwork::UnityAds) {
-            EXPECT_TRUE(log->Contains(std::string("Unity Ads: OnUnityAdsDidFinish() rewardedVideo") +
-                                      (c.rewards ? "Finished" : "Skipped")));
-        }
-    }
+    const Network networks[] = {{"Admob", "ADMOB", AdNetwork::AdMob},
+                                {"Unity", "UNITY", AdNetwork::UnityAds},
+                                {"Facebook", "FACEBOOK", AdNetwork::AudienceNetwork},
+                                {"IronSource", "IRONSOURCE", AdNetwork::IronSource}};
+    const ShowOutcome outcomes[] = {ShowOutcome::Completed, ShowOutcome::Skipped, ShowOutcome::ClosedEarly,
+                                    ShowOutcome::FailedToShow};
+    const char* const outcomeNames[] = {"completed", "skipped", "failed to show", "closed early"};
+    for (const Network& n : networks)
+        for (const ShowOutcome outcome : outcomes)
+            for (const bool again : {false, true}) {
+                SCOPED_TRACE(std::string(n.name) + ", " + outcomeNames[static_cast<int>(outcome)] +
+                             (again ? ", asked again during the show" : ", asked once"));
+                // Watched to the end pays; closing an Audience Network video
+                // counts as watching it; a show that fails pays nothing.
+                const bool closes = outcome == ShowOutcome::Skipped || outcome == ShowOutcome::ClosedEarly;
+                const int paid = outcome == ShowOutcome::Completed ||
+                                         (closes && n.sandbox == AdNetwork::AudienceNetwork) ? 1 : 0;
+                const bool shows = outcome != ShowOutcome::FailedToShow;
+                // A second network behind it, which a second request would
+                // reach while the first plays; its videos end the same way.
+                const bool admob = n.sandbox == AdNetwork::AdMob;
+                const AdNetwork next = admob ? AdNetwork::UnityAds : AdNetwork::AdMob;
+                ResetAds();
+                Rules([&](SandboxConfig& config) {
+                    for (const AdNetwork network : {n.sandbox, next}) {
+                        config.Rule(network, AdFormat::Rewarded).outcome = outcome;
+                        config.Rule(network, AdFormat::Rewarded).closeAfter = 1.5;
+                    }
+                });
+                const std::string list = std::string(R"([")") + n.name + (admob ? R"(", "Unity"])" : R"(", "Admob"])");
+                StartWith(Document("{}", R"({"ItemSelectionRewarded": {"Network": )" + list + "}}"));
+                int rewards = 0, secondRewards = 0;
+                AskReward(PlaceholderName::ItemSelectionRewarded, rewards);
+                if (shows) {
+                    ASSERT_TRUE(Showing());
+                    EXPECT_EQ(AdSandbox::Find()->CurrentShow()->network, n.sandbox);
+                    EXPECT_TRUE(platform::AudioListener::pause()) << "the game is silent under the ad";
+                }
+                RunSeconds(0.5);
+                if (again) {
+                    const size_t mark = Mark();
+                    AskReward(PlaceholderName::ItemSelectionRewarded, secondRewards);
+                    if (shows) {
+                        EXPECT_EQ(ManagerLinesSince(mark),
+                                  std::vector<std::string>{
+                                      std::string("ShowRewardedVideo(): PlaceholderName ItemSelectionRewarded refused: "
+                                                  "a rewarded video of ") + n.member + " is still on screen"});
+                        ASSERT_TRUE(Showing());
+                        EXPECT_EQ(AdSandbox::Find()->CurrentShow()->network, n.sandbox) << "the show on screen stays";
+                    }
+                }
+                RunSeconds(0.5);
+                EXPECT_EQ(rewards, 0) << "nothing is paid before the video ends";
+                RunSeconds(2);
+                EXPECT_FALSE(Showing());
+                EXPECT_FALSE(platform::AudioListener::pause());
+                EXPECT_EQ(rewards, paid);
+                EXPECT_EQ(secondRewards, 0) << "a refused request's callback is never paid";
+                EXPECT_FALSE(log->Contains("Reward ignored"));
+                if (n.sandbox == AdNetwork::UnityAds && shows) {
+                    EXPECT_TRUE(log->Contains(std::string("Unity Ads: OnUnityAdsDidFinish() rewardedVideo") +
+                                              (paid ? "Finished" : "Skipped")));
+                }
+                if (again && shows) {
+                    // The refusal ends with the show: the next request plays.
+                    RunSeconds(1);
+                    AskReward(PlaceholderName::ItemSelectionRewarded, secondRewards);
+                    EXPECT_TRUE(Showing());
+                }
+            }
 }
 
 TEST_F(Waterfall, TheLatestCallbackIsTheOneThatIsPaid) {

@@ -170,9 +170,9 @@ TEST_F(MediationDownload, EnabledWithoutAdTypeStartsNoNetworkAndShowsFindNothing
 }
 
 TEST_F(MediationDownload, WithoutAdIdsTheHeldIdentifiersServe) {
+    Serve(R"({"AllEnabled": true, "AdType": {"Interstitial": {"placeholder": {"MainMenuPlay": {"Network": ["Admob"]}}}}})");
     MakeManager();
     manager->_qXAdNetworkIDS._admobInterstitialID = "scene/inter";
-    Serve(R"({"AllEnabled": true, "AdType": {"Interstitial": {"placeholder": {"MainMenuPlay": {"Network": ["Admob"]}}}}})");
     Frames(1);
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
@@ -188,9 +188,9 @@ TEST_F(MediationDownload, WithoutAdIdsTheHeldIdentifiersServe) {
 TEST_F(MediationDownload, TestModeIsKeptWhenTheDocumentSaysNothing) {
     for (bool held : {false, true}) {
         SCOPED_TRACE(held);
+        Serve(R"({"AllEnabled": true, "AdIDs": {}, "AdType": {}})");
         MakeManager();
         manager->_TestMode = held;
-        Serve(R"({"AllEnabled": true, "AdIDs": {}, "AdType": {}})");
         Frames(1);
         EXPECT_TRUE(manager->_AllEnabled);
         EXPECT_EQ(manager->_TestMode, held);

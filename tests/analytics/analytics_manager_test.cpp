@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analytics/QXAnalyticsDemo.h"
 #include "analytics/QXAnalyticsServerController.h"
+#include "platform/ui/ui.h"
 #include "tests/analytics/analytics_fixture.h"
 #include "tests/support/http_server.h"
 
@@ -188,6 +190,37 @@ TEST_F(AnalyticsManager, InstanceFindsTheLiveManagerOrNothing) {
     // It survives a scene load with its root.
     engine.BuildScene("MainMenu", [](platform::Scene&) {});
     EXPECT_EQ(QXAnalyticsManager::Instance(), manager);
+}
+
+// The demonstration screen's handler, on a button of a demo screen: the
+// event is the clicked button's name, on both services.
+TEST_F(AnalyticsManager, TheDemoButtonSendsAnEventNamedAfterItself) {
+    platform::Button* button = nullptr;
+    analytics::QXAnalyticsDemo* demo = nullptr;
+    auto buildDemo = [&] {
+        engine.BuildScene("Demo", [&](platform::Scene&) {
+            auto* screen = platform::GameObject::Create("DemoScreen");
+            demo = screen->AddComponent<analytics::QXAnalyticsDemo>();
+            button = platform::GameObject::Create("level-start-demo", screen->transform())->AddComponent<platform::Button>();
+            button->AddListener("QXAnalyticsDemo.FlurryEventsBtnClick()", [&] { demo->FlurryEventsBtnClick(button); });
+        });
+    };
+    // No manager yet: nothing to send to, nothing sent.
+    buildDemo();
+    ASSERT_TRUE(button->Click());
+    EXPECT_TRUE(AnalyticsClients::Outbox().All().empty());
+
+    Boot();  // the built-in configuration switches analytics on
+    ASSERT_TRUE(AnalyticsClients::Flurry().IsStarted());
+    buildDemo();
+    const size_t flurry = Stored("flurry").size(), platformEvents = Stored("platform").size();
+    ASSERT_TRUE(button->Click());
+    EXPECT_EQ(SentBy("flurry", flurry), (std::vector<Sent>{{"level-start-demo", std::nullopt}}));
+    EXPECT_EQ(SentBy("platform", platformEvents), (std::vector<Sent>{{"level-start-demo", std::nullopt}}));
+
+    demo->FlurryEventsBtnClick(nullptr);
+    EXPECT_TRUE(log->Contains("QXLogsManager: QXAnalyticsDemo: FlurryEventsBtnClick: no button given; no event sent"));
+    EXPECT_EQ(Stored("flurry").size(), flurry + 1);
 }
 
 }  // namespace

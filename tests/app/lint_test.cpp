@@ -131,13 +131,23 @@ TEST(Lint, MediationDocumentsFindWhatThePlayerWillSee) {
         {"test identifier with test mode off",
          [](Json& d) { d["AdIDs"]["AdmobBannerID"] = "ca-app-pub-3940256099942544/6300978111"; },
          {{"/AdIDs/AdmobBannerID", "is a test identifier and TestMode is off: players get test ads"}}},
-        {"test identifiers with test mode on",
-         [](Json& d) {
+        {"AdMob test identifiers with test mode on", [](Json& d) {
              d["TestMode"] = true;
              d["AdIDs"]["AdmobBannerID"] = "ca-app-pub-3940256099942544/6300978111";
-             d["AdIDs"]["FBInterID"] = "VID_HD_16_9_15S_APP_INSTALL#200300400_2";
          },
          {}},
+        // Test mode puts its own prefix before an Audience Network placement.
+        {"Audience Network test placements with test mode on",
+         [](Json& d) {
+             d["TestMode"] = true;
+             d["AdIDs"]["FBBannerID"] = "IMG_16_9_APP_INSTALL#200300400_1";
+             d["AdIDs"]["FBInterID"] = "VID_HD_16_9_15S_APP_INSTALL#200300400_2";
+         },
+         {{"/AdIDs/FBBannerID",
+           "\"IMG_16_9_APP_INSTALL#200300400_1\" already starts with the test-ad type \"IMG_16_9_APP_INSTALL#\", and "
+           "TestMode adds one: the game asks for \"IMG_16_9_APP_INSTALL#IMG_16_9_APP_INSTALL#200300400_1\"; write the "
+           "placement without a prefix"},
+          {"/AdIDs/FBInterID", "the game asks for \"PLAYABLE#VID_HD_16_9_15S_APP_INSTALL#200300400_2\""}}},
         {"Audience Network test placement with test mode off",
          [](Json& d) { d["AdIDs"]["FBRewardedID"] = "VID_HD_16_9_15S_APP_INSTALL#200300400_3"; },
          {{"/AdIDs/FBRewardedID", "is a test identifier"}}},

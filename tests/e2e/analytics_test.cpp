@@ -201,4 +201,52 @@ TEST(AnalyticsE2E, EventsOfAKilledRunReachTheCollectorExactlyOnceWhenItComesUp) 
     EXPECT_EQ(DumpOf(data), "") << "nothing is left to send again";
 }
 
+// What an event carries beside its name, as --analytics-dump shows it, and
+// the settings' "Share anonymous usage data" switch across runs.
+TEST(AnalyticsE2E, EventsCarryTheInstallAndVersionAndTheSettingsSwitchStopsThem) {
+    TempDir dir;
+    const std::string data = dir.File("data").string();
+    auto run = [&](const std::string& lines) {
+        const std::string script = dir.File("script.txt").string();
+        citybus::test::WriteFile(script, "wait 1.1\n" + lines + "quit\n");
+        auto r = RunGame({"--headless", "--data-dir", data, "--script", script});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    };
+    auto dump = [&] {
+        auto d = RunGame({"--analytics-dump", "--data-dir", data});
+        EXPECT_EQ(d.exitCode, 0) << d.err;
+        return d.out;
+    };
+    const std::string settings = "click MainMenu/MainPanel/SettingsButton\n";
+    const std::string share = "click MainMenu/SettingPanel/Box/ShareUsageRow/Value\n";
+
+    const auto versionRun = RunGame({"--version"});
+    ASSERT_EQ(versionRun.out.rfind("citybus ", 0), 0u) << versionRun.out;
+    const std::string version = versionRun.out.substr(8, versionRun.out.find('\n') - 8);
+
+    run(settings);
+    const std::string install = citybus::test::ReadFile(data + "/install_id").substr(0, 32);
+    const std::string first = dump();
+    std::istringstream lines(first);
+    int events = 0;
+    for (std::string line; std::getline(lines, line); ++events) {
+        const platform::JsonDocument doc = platform::JsonDocument::Parse(line);
+        EXPECT_EQ(doc.Root()["install"].Text(), install) << line;
+        EXPECT_EQ(doc.Root()["version"].Text(), version) << line;
+    }
+    EXPECT_GT(events, 0) << first;
+
+    // Off: what waited is gone, and neither this run nor the next records.
+    run(settings + share);
+    EXPECT_EQ(dump(), "");
+    run(settings);
+    EXPECT_EQ(dump(), "");
+
+    // On again: recorded again, under the same install.
+    run(settings + share + "click MainMenu/SettingPanel/Box/CloseButton\n" + settings);
+    const std::vector<Dumped> again = Parse(dump());
+    EXPECT_EQ(EventsOf(again, "flurry"), (std::vector<std::string>{"settings-btn-click", "OnApplicationQuit"}));
+    EXPECT_EQ(citybus::test::ReadFile(data + "/install_id").substr(0, 32), install);
+}
+
 }  // namespace

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -468,7 +469,8 @@ struct Outcome {
 };
 
 // Runs the game once, under strace, against the row's servers.
-Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const std::string& strace) {
+Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const std::string& strace,
+               int requestLimitMs = kRequestLimitMs) {
     Outcome o;
     for (const char* d : {"maker", "data", "home", "cwd", "tmp", "bin"}) fs::create_directories(root / d);
     Maker maker(root / "maker");
@@ -526,7 +528,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
                                      "--crosspromo-server",
                                      address(kCrossPromo),
                                      "--request-timeout-ms",
-                                     std::to_string(kRequestLimitMs),
+                                     std::to_string(requestLimitMs),
                                      "--script",
                                      script};
     std::vector<char*> cargv;
@@ -759,6 +761,55 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
                                       << o.log.substr(0, 6000) << "\n--- stderr ---\n"
                                       << o.err.substr(0, 2000);
     }
+}
+
+// The time stamp of the first log line holding `text`, in milliseconds since
+// 1970; -1 when there is none. Lines begin "YYYY-MM-DDTHH:MM:SS.mmmZ".
+long LogTimeOf(const std::string& log, const std::string& text) {
+    const std::size_t at = log.find(text);
+    if (at == std::string::npos) return -1;
+    const std::string line = log.substr(at == 0 ? 0 : log.rfind('\n', at) + 1, 24);
+    std::tm t{};
+    int ms = 0;
+    if (std::sscanf(line.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &ms) != 7)
+        return -1;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return static_cast<long>(timegm(&t)) * 1000 + ms;
+}
+
+// Both start-up documents behind silent servers at once: the two downloads
+// run side by side, so the main menu comes within one time limit (and the
+// start-up's own second) of their start, not two. Timed by the game's own
+// log, which the tracing and the rows beside it do not stretch: the first
+// download to give up started one limit before its line.
+TEST(HostileServers, BothStartUpServersSilentAtOnceCostOneTimeLimit) {
+    const std::string strace = FindProgram("strace");
+    ASSERT_FALSE(strace.empty()) << "strace is needed to watch processes and writes (tools/setup.sh installs it)";
+    constexpr int kLimitMs = 2000;
+    const Hostility bothSilent{"ads and analytics silent",
+                               [](Maker& m, Server) {
+                                   m.Fault(Rule(kAds, R"("hang": true)"));
+                                   m.Fault(Rule(kAnalytics, R"("hang": true)"));
+                               },
+                               {},
+                               {}};
+    citybus::test::TempDir dir;
+    const Outcome o = RunRow(dir.File("row"), kAds, bothSilent, strace, kLimitMs);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    long firstGaveUp = -1;
+    for (const char* source : {kAdsController, kAnalyticsController}) {
+        long gaveUp = LogTimeOf(o.log, std::string(source) + "Request timeout after");
+        if (gaveUp < 0) gaveUp = LogTimeOf(o.log, std::string(source) + "Operation timed out after");
+        EXPECT_GE(gaveUp, 0) << source << " did not give up\n" << o.log.substr(0, 4000);
+        if (gaveUp >= 0 && (firstGaveUp < 0 || gaveUp < firstGaveUp)) firstGaveUp = gaveUp;
+    }
+    // The main menu's cash display registering is its first line.
+    const long menu = LogTimeOf(o.log, " I added!\n");
+    ASSERT_GE(menu, 0) << "no main menu\n" << o.log.substr(0, 4000);
+    ASSERT_GE(firstGaveUp, 0);
+    EXPECT_LE(menu - (firstGaveUp - kLimitMs), kLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE) << o.log.substr(0, 4000);
 }
 
 }  // namespace

@@ -161,10 +161,11 @@ TEST(MakerServerE2E, WithEveryServerHangingTheMainMenuComesUpWithinTheLimitsOnTh
     ASSERT_EQ(trees.size(), 1u) << run.out;
     EXPECT_TRUE(Has(trees[0], kPlayButton)) << "the main menu is up";
     EXPECT_FALSE(Has(trees[0], kIcon)) << "no cross-promotion without its server";
-    // The two start-up downloads each waited out the limit, and no longer:
-    // two limits, the 2.5 s of the script, and the start and end of a run.
-    EXPECT_GE(seconds, 2 * kLimitMs / 1000.0);
-    EXPECT_LT(seconds, 2 * kLimitMs / 1000.0 + 2.5 + 10) << "the start-up waited past its limits";
+    // The two start-up downloads waited out the limit side by side, and no
+    // longer: one limit, the 2.5 s of the script, and the start and end of a
+    // run.
+    EXPECT_GE(seconds, kLimitMs / 1000.0);
+    EXPECT_LT(seconds, kLimitMs / 1000.0 + 2.5 + 10) << "the start-up waited past its limit";
 
     // The fall-backs, as a QA reader finds them in the log.
     EXPECT_TRUE(Logged(run.err, std::string(kAds) + "jsonString: ")) << "the built-in AdsData\n" << run.err;

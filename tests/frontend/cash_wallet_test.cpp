@@ -441,6 +441,20 @@ TEST_F(CashWallet, ThePanelsOwnVideoPays100WithoutAConfirmation) {
     EXPECT_EQ(manager->rewardedRequests(), std::vector<ads::PlaceholderName>{ads::PlaceholderName::RewardedLocation1});
 }
 
+// Two presses of the panel's video button in one frame, ironSource first in
+// the list and AdMob after it: the second press is refused while the first
+// video plays, and that video, watched to its end, pays its 100.
+TEST_F(CashWallet, TwoPressesOfThePanelsVideoPayTheOneVideoWatched) {
+    ResetAds();
+    StartWith(citybus::test::Document("{}", R"({"RewardedLocation1": {"Network": ["IronSource", "Admob"]}})"));
+    OpenCashPanel();
+    cashPanel->watchVideo();
+    cashPanel->watchVideo();
+    FinishVideo();
+    EXPECT_EQ(Cash(), 100);
+    EXPECT_TRUE(log->Contains("refused: a rewarded video of IRONSOURCE is still on screen"));
+}
+
 TEST_F(CashWallet, ThePanelShowsAndHidesWithItsMainPage) {
     cash->canvasGameobject->transform()->GetChild(0)->gameObject()->SetActive(false);
     cashBundlesManager::showCashBundle();

@@ -13,6 +13,7 @@
 #include "frontend/PlayerPrefz.h"
 #include "frontend/PurchaseReceipt.h"
 #include "frontend/SoundLevels.h"
+#include "platform/analyticsclients/analytics_clients.h"
 #include "platform/audio/sdl_mixer_audio.h"
 #include "platform/input/input.h"
 #include "tests/frontend/menu_fixture.h"
@@ -132,6 +133,39 @@ TEST_F(Options, DamagedStoredOptionsReadAsTheirDefaults) {
     ASSERT_TRUE(GameSettings::Window());
     EXPECT_EQ(GameSettings::Window()->width, platform::WindowService::kMinWidth);
     EXPECT_EQ(GameSettings::Window()->height, platform::WindowService::kMinHeight);
+}
+
+// "Share anonymous usage data": on by default, stored, and applied at once
+// (off deletes what waits and records nothing more); its row says which.
+TEST_F(Options, TheUsageDataSwitchIsStoredAndAppliedAtOnce) {
+    platform::AnalyticsClients::Open({dir.Path() / "analytics", {}, {}});
+    ASSERT_TRUE(platform::AnalyticsClients::Flurry().Start("KEY1", {}));
+    platform::AnalyticsClients::Flurry().LogEvent("before");
+    frontend::OptionsPanel* o = nullptr;
+    engine.BuildScene("Page", [&](platform::Scene&) {
+        o = platform::GameObject::Create("Options")->AddComponent<frontend::OptionsPanel>();
+        o->shareUsageValue = platform::GameObject::Create("Value")->AddComponent<platform::Text>();
+    });
+    Frames(1);
+    EXPECT_TRUE(GameSettings::ShareUsageData());
+    EXPECT_EQ(o->shareUsageValue->text, "ON");
+
+    o->ToggleShareUsageData();
+    Frames(1);
+    EXPECT_EQ(o->shareUsageValue->text, "OFF");
+    EXPECT_FALSE(platform::AnalyticsClients::Sharing());
+    EXPECT_EQ(platform::AnalyticsClients::Outbox().Count(), 0);
+    platform::AnalyticsClients::Flurry().LogEvent("while off");
+    EXPECT_EQ(platform::AnalyticsClients::Outbox().Count(), 0);
+    platform::PlayerPrefs::Close();
+    platform::PlayerPrefs::Open(dir.Path());
+    EXPECT_FALSE(GameSettings::ShareUsageData()) << "kept for the next run";
+
+    o->ToggleShareUsageData();
+    EXPECT_TRUE(platform::AnalyticsClients::Sharing());
+    platform::AnalyticsClients::Flurry().LogEvent("on again");
+    EXPECT_EQ(platform::AnalyticsClients::Outbox().Count(), 1);
+    platform::AnalyticsClients::Close();
 }
 
 // A window that records what it is asked.

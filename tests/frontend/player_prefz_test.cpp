@@ -265,6 +265,7 @@ TEST_F(PlayerPrefzTest, SettingsOutOfRangeReadAsTheirDefaultWithOneWarningNaming
         {"ONSCREENCONTROLS", "7", [] { return static_cast<int>(GameSettings::onScreenControls()); }, 0},
         {"CAMVIEW", "99", GameSettings::CameraView, 0},
         {"PADINVERTSTEER", "2", [] { return GameSettings::InvertPadSteering() ? 1 : 0; }, 0},
+        {"SHAREUSAGE", "-1", [] { return GameSettings::ShareUsageData() ? 1 : 0; }, 1},
         {"KEYPUNCH", "100000", [] { return static_cast<int>(GameSettings::Binding(GameSettings::Action::Punch)); },
          static_cast<int>(platform::KeyCode::F)},
     };

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "platform/analyticsclients/analytics_clients.h"
+#include "platform/analyticsclients/install_id.h"
 #include "platform/analyticsclients/outbox.h"
 #include "platform/core/debug.h"
 #include "platform/json/json.h"
@@ -42,6 +43,28 @@ std::vector<std::string> Names(const std::vector<OutboxEvent>& events) {
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Sql(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::vector<platform::JsonDocument> DumpOf(const std::filesystem::path& dir) {
+    std::ostringstream dump;
+    std::string error;
+    EXPECT_TRUE(AnalyticsOutbox::Dump(dir, dump, error)) << error;
+    std::vector<platform::JsonDocument> docs;
+    std::istringstream lines(dump.str());
+    for (std::string line; std::getline(lines, line);) docs.push_back(platform::JsonDocument::Parse(line));
+    return docs;
 }
 
 TEST(AnalyticsOutbox, EventsSurviveAReopenInOrderWithEveryField) {
@@ -175,6 +198,45 @@ TEST(AnalyticsOutbox, DumpReadsWithoutChangingTheFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
+// An outbox written before events carried an install and a version: its
+// events stay, and go with this data folder's install (they were recorded
+// here) and without a version (which one recorded them is not known).
+TEST(AnalyticsOutbox, EventsFromBeforeInstallAndVersionGoWithTheFoldersInstall) {
+    TempDir dir;
+    const auto file = dir.File(AnalyticsOutbox::kFileName);
+    Sql(file, "CREATE TABLE events(id INTEGER PRIMARY KEY, service TEXT NOT NULL, session TEXT NOT NULL, "
+              "seq INTEGER NOT NULL, time TEXT NOT NULL, event TEXT NOT NULL, number INTEGER);"
+              "INSERT INTO events(service, session, seq, time, event, number) "
+              "VALUES('flurry', 's0', 1, '2026-01-01T00:00:00.000Z', 'from-before', NULL)");
+    // Dumped before this version ran: as it is, the file left alone.
+    const std::string before = ReadBytes(file);
+    auto docs = DumpOf(dir.Path());
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].Root()["event"].Text(), "from-before");
+    EXPECT_FALSE(docs[0].Root()["version"].Exists());
+    EXPECT_EQ(ReadBytes(file), before);
+
+    auto outbox = AnalyticsOutbox::Open(dir.Path());
+    ASSERT_TRUE(outbox->IsPersistent()) << "not taken for a damaged file";
+    const std::string install = outbox->InstallId();
+    EXPECT_TRUE(platform::InstallId::IsWellFormed(install)) << install;
+    OutboxEvent now = Event("from-now", 1);
+    now.install = install;
+    now.version = "1.2.3";
+    ASSERT_TRUE(outbox->Append(now));
+    const auto all = outbox->All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].install, install);
+    EXPECT_EQ(all[0].version, std::nullopt);
+    EXPECT_EQ(all[1].version, "1.2.3");
+
+    docs = DumpOf(dir.Path());
+    ASSERT_EQ(docs.size(), 2u);
+    for (const auto& d : docs) EXPECT_EQ(d.Root()["install"].Text(), install);
+    EXPECT_FALSE(docs[0].Root()["version"].Exists());
+    EXPECT_EQ(docs[1].Root()["version"].Text(), "1.2.3");
+}
+
 // ---- the services ----------------------------------------------------------
 
 class AnalyticsServices : public ::testing::Test {
@@ -280,6 +342,79 @@ TEST(AnalyticsClientsFallBack, AnUnusableDataFolderKeepsEventsInMemory) {
     AnalyticsClients::Platform().GameStart();
     EXPECT_EQ(AnalyticsClients::Outbox().Count(), 1);
     AnalyticsClients::Close();
+}
+
+// The install identifier: made once per data folder, kept there, carried by
+// every event with the game's version.
+TEST_F(AnalyticsServices, EveryEventCarriesTheFoldersInstallAndTheGamesVersion) {
+    AnalyticsClients::Open({dir.Path(), {}, {}, "1.2.3"});
+    const std::string install = AnalyticsClients::InstallId();
+    EXPECT_TRUE(platform::InstallId::IsWellFormed(install)) << install;
+    EXPECT_EQ(ReadBytes(dir.File(platform::InstallId::kFileName)), install + "\n");
+    ASSERT_TRUE(AnalyticsClients::Flurry().Start("KEY1", {}));
+    AnalyticsClients::Platform().GameStart();
+    AnalyticsClients::Flurry().LogEvent("level-2-play", 2);
+    for (const auto& e : AnalyticsClients::Outbox().All()) {
+        EXPECT_EQ(e.install, install);
+        EXPECT_EQ(e.version, "1.2.3");
+        const auto json = platform::JsonDocument::Parse(e.ToJson());
+        EXPECT_EQ(json.Root()["install"].Text(), install);
+        EXPECT_EQ(json.Root()["version"].Text(), "1.2.3");
+    }
+
+    // The next run in this folder is the same install, another folder another.
+    AnalyticsClients::Open({dir.Path(), {}, {}, "1.2.3"});
+    EXPECT_EQ(AnalyticsClients::InstallId(), install);
+    TempDir other;
+    AnalyticsClients::Open({other.Path(), {}, {}, "1.2.3"});
+    EXPECT_NE(AnalyticsClients::InstallId(), install);
+
+    // A file that holds no identifier is replaced, once, with a warning.
+    for (const char* damaged : {"", "not an id\n", "0123456789ABCDEF0123456789ABCDEF\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(damaged)));
+        WriteBytes(other.File(platform::InstallId::kFileName), damaged);
+        log->Clear();
+        AnalyticsClients::Open({other.Path(), {}, {}, "1.2.3"});
+        const std::string made = AnalyticsClients::InstallId();
+        EXPECT_TRUE(platform::InstallId::IsWellFormed(made)) << made;
+        EXPECT_EQ(log->CountLevel(platform::LogLevel::Warning), 1);
+        AnalyticsClients::Open({other.Path(), {}, {}, "1.2.3"});
+        EXPECT_EQ(AnalyticsClients::InstallId(), made);
+    }
+}
+
+// "Share anonymous usage data" off: nothing recorded, nothing sent, and
+// nothing of what waited left in the data folder; on again: recorded again.
+TEST_F(AnalyticsServices, NotSharingRecordsNothingAndDeletesWhatWaits) {
+    platform::AnalyticsClientsOptions options{dir.Path(), {}, {}, "1.2.3"};
+    options.uploader.collectorUrl = "http://127.0.0.1:9/collect";
+    options.uploader.firstRetry = std::chrono::seconds(60);
+    AnalyticsClients::Open(options);
+    ASSERT_TRUE(AnalyticsClients::Flurry().Start("KEY1", {}));
+    AnalyticsClients::Flurry().LogEvent("private-level-event");
+    ASSERT_EQ(AnalyticsClients::Outbox().Count(), 1);
+    ASSERT_NE(AnalyticsClients::Uploader(), nullptr);
+
+    AnalyticsClients::SetSharing(false);
+    EXPECT_FALSE(AnalyticsClients::Sharing());
+    EXPECT_EQ(AnalyticsClients::Outbox().Count(), 0);
+    EXPECT_EQ(AnalyticsClients::Uploader(), nullptr) << "nothing is sent";
+    AnalyticsClients::Flurry().LogEvent("private-level-event");
+    EXPECT_EQ(AnalyticsClients::Outbox().Count(), 0);
+    for (const char* file : {"analytics.sqlite3", "analytics.sqlite3-wal"})
+        EXPECT_EQ(ReadBytes(dir.File(file)).find("private-level-event"), std::string::npos) << file;
+
+    AnalyticsClients::SetSharing(true);
+    EXPECT_NE(AnalyticsClients::Uploader(), nullptr);
+    AnalyticsClients::Flurry().LogEvent("after");
+    EXPECT_EQ(Names(AnalyticsClients::Outbox().All()), std::vector<std::string>{"after"});
+
+    // A run that starts with sharing off deletes what an earlier run left.
+    options.sharing = false;
+    AnalyticsClients::Open(options);
+    EXPECT_EQ(AnalyticsClients::Outbox().Count(), 0);
+    AnalyticsClients::Platform().GameStart();
+    EXPECT_EQ(AnalyticsClients::Outbox().Count(), 0);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(MenuKeys, EveryScreenStartsItsFocusWalksInReadingOrderAndGoesBackOneScree
          {"Box/MusicButton", "Box/SoundButton", "Box/ControlsRow/Value", "Box/MasterRow/Down", "Box/MasterRow/Up",
           "Box/CameraRow/Down", "Box/CameraRow/Up", "Box/MusicRow/Down", "Box/MusicRow/Up", "Box/SteeringRow/Value",
           "Box/EffectsRow/Down", "Box/EffectsRow/Up", "Box/KeysButton", "Box/WindowRow/Value", "Box/PrivacyButton",
-          "Box/SizeRow/Down", "Box/SizeRow/Up", "Box/CloseButton"},
+          "Box/SizeRow/Down", "Box/SizeRow/Up", "Box/ShareUsageRow/Value", "Box/CloseButton"},
          "MainPanel"},
         {"KeyBindings", [&] {
              Click(m + "MainPanel/SettingsButton");
