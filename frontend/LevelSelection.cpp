@@ -119,6 +119,14 @@ void LevelSelection::OnRewardedUnlock(const std::string& adState) {
     Unlock(counter);
     calls::LogEvent(analytics::QXAnalyticsEvent::WatchVideoUnlockLvl, counter);
     ApplyUnlockedStates();
+    if (unlockedText) unlockedText->text = "LEVEL " + std::to_string(counter + 1) + " IS UNLOCKED";
+    if (unlockedPanel) unlockedPanel->SetActive(true);
+}
+
+void LevelSelection::CloseUnlockedPanel() {
+    calls::PlayMusic(Sound::BTNClickSFX);
+    if (unlockedPanel) unlockedPanel->SetActive(false);
+    LeftBtn();
 }
 
 void LevelSelection::LeftBtn() {

@@ -6,7 +6,8 @@
 // the line from the middle toward the goal, and its arrow points there.
 // It never leaves the screen: `margins` (canvas units, left, bottom, right,
 // top) keep it inside the open view, clear of the HUD's corners and
-// columns. Shown while the guidance arrow is.
+// columns, and below whatever `covers` shows over the top of the view (the
+// tutorial boxes), the distance included. Shown while the guidance arrow is.
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -28,6 +29,9 @@ public:
     /// Where the distance is measured from: the player.
     platform::Ref<platform::Transform> player;
     glm::vec4 margins{330, 200, 250, 220};
+    /// A group whose shown children lie across the top of the view: the
+    /// marker keeps below the lowest of them.
+    platform::Ref<platform::Transform> covers;
 
     /// Where the marker stands and the arrow's angle (degrees,
     /// counter-clockwise, 0 = up) for a goal at viewport point `viewport`
@@ -38,7 +42,11 @@ public:
         float angle;
         bool atEdge;
     };
-    Placement Place(glm::vec3 viewport, glm::vec2 size) const;
+    Placement Place(glm::vec3 viewport, glm::vec2 size) const { return Place(viewport, size, margins); }
+    Placement Place(glm::vec3 viewport, glm::vec2 size, const glm::vec4& within) const;
+    /// `margins`, the top one grown to keep the marker and its distance
+    /// below what `covers` shows on a canvas of `size` units.
+    glm::vec4 SafeMargins(glm::vec2 size) const;
     bool atEdge() const { return atEdge_; }
 
     void LateUpdate() override;

@@ -15,6 +15,7 @@
 #include "ads/CrossPromotionServerController.h"
 #include "platform/core/game_object.h"
 #include "platform/image/texture.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
 #include "scenes/ui_builder.h"
 
@@ -222,6 +223,13 @@ void BuildInterstitial(GameObject* root, ads::CrossPromoInterstitial& interstiti
     closeButton->targetGraphic = closeImage;
     closeButton->AddListener("CrossPromoInterstitial.hideInterstitial()",
                              ui::Call<&ads::CrossPromoInterstitial::hideInterstitial>(&interstitial));
+
+    // Modal for the keys and the pad: they reach its controls (the focus
+    // starts on close, back and Escape close it), never the screen under it.
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = closeButton;
+    screen->backButton = closeButton;
+    screen->modal = true;
 
     interstitial._interstitialPanel = panel;
     interstitial._installButton = installButton;
