@@ -24,8 +24,10 @@ GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 si
     const glm::vec2 lo(within.x, within.y), hi(size.x - within.z, size.y - within.w);
     glm::vec2 p(viewport.x * size.x, viewport.y * size.y);
     const bool inFront = viewport.z > 0;
-    if (inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y + kAboveGoal <= hi.y)
-        return {p + glm::vec2(0, kAboveGoal), 180, false};
+    const bool inView = inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+    if (inView && p.y + kAboveGoal <= hi.y) return {p + glm::vec2(0, kAboveGoal), 180, false};
+    // Too near the top for the marker over it: under it, pointing up.
+    if (inView && p.y - kAboveGoal >= lo.y) return {p - glm::vec2(0, kAboveGoal), 0, false};
 
     // Off screen: on the line from the middle of the screen toward the goal
     // (a goal behind the camera projects mirrored through the middle), where

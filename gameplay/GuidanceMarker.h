@@ -1,7 +1,8 @@
 #pragma once
 // The guidance arrow as a player reads it on screen: a marker over what the
 // guidance arrow points at (the next checkpoint, the parking bay, an enemy,
-// the leg's vehicle) with the distance in metres. When the goal is off
+// the leg's vehicle) with the distance in metres, or under it, pointing
+// up, when the goal is too near the top for that. When the goal is off
 // screen or behind the camera the marker waits at the screen's edge, on
 // the line from the middle toward the goal, and its arrow points there.
 // It never leaves the screen: `margins` (canvas units, left, bottom, right,

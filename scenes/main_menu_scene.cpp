@@ -352,16 +352,18 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
 
     GameObject* box = nullptr;
-    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 440}, &box);
-    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -26}, {560, 50}), 32);
-    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 70}, {560, 70}), 48,
+    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 420}, &box);
+    // Below the screen's title.
+    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -25};
+    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -24}, {560, 50}), 32);
+    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 62}, {560, 70}), 48,
                                            Text::Align::MiddleCenter, kGold);
-    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 15}, {600, 40}), 24);
+    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 8}, {600, 40}), 24);
     // While the wallet cannot pay: YES is disabled and a video is offered.
     platform::Button* earn =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -60}, {360, 64}),
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -62}, {360, 64}),
                        "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), kGold);
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
     earn->gameObject()->SetActive(false);
     receipt->videoOffer = earn->gameObject();
     receipt->videoLabels.emplace_back(earn->transform()->Find("Label")->gameObject()->GetComponent<Text>());
@@ -382,8 +384,9 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
                                               Text::Align::MiddleCenter, kGold);
     platform::Button* video =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", ConfirmAt(), "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kConfirm);
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {150, 30}, {270, 70}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
     platform::Button* close =
         ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
                        Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
