@@ -496,8 +496,9 @@ void BuildLevelList(Panels& p) {
         // What the tile pays and where the player stands with it.
         ui::MakeText(tile, "Reward", "", Placement::At(ui::kBottom, {0, 8}, {150, 30}), 22, Text::Align::MiddleCenter,
                      {0.55f, 0.4f, 0, 1});
-        ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 18, Text::Align::MiddleCenter,
-                     {0.1f, 0.4f, 0.15f, 1});
+        ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 20, Text::Align::MiddleCenter,
+                     {0.05f, 0.36f, 0.12f, 1})
+            ->bold = true;
         platform::Image* done = ui::MakeImage(tile, "Done", Placement::At(ui::kTopRight, {-6, -6}, {32, 32}), Color::White(), false);
         done->sprite = icons::Check();
         levels->Levels.emplace_back(tile);
