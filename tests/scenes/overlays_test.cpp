@@ -57,6 +57,7 @@ protected:
             scenes::cash::BuildCashBundles();
             scenes::BuildCrossPromotion(GameObject::Create("QXAllPlugins"));
         });
+        Frames(1);  // the interstitial starts (and empties its list) before a list can arrive
         auto picture = platform::Sprite::Create(std::make_shared<platform::Texture2D>(64, 36));
         ads::CrossPromoInterstitial::Instance->CrossPromotionServerController__onInterstitialLoaded(
             {ads::AppDetails("https://play.google.com/store/apps/details?id=com.maker.taxirush", picture)});
