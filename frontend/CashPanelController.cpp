@@ -4,7 +4,6 @@
 #include "frontend/cashBundlesManager.h"
 #include "platform/core/debug.h"
 #include "platform/core/transform.h"
-#include "platform/input/input.h"
 
 namespace frontend {
 namespace {
@@ -62,12 +61,6 @@ void CashPanelController::closeConfirmation() {
     if (!manager || !manager->canvasGameobject) return;
     platform::Transform* page = manager->canvasGameobject->transform()->GetChild(0);
     if (page && !page->gameObject()->activeSelf()) manager->hideCashBundle();
-}
-
-void CashPanelController::Update() {
-    if (!platform::Input::GetKeyDown(platform::KeyCode::Escape)) return;
-    if (panelConfirmation && panelConfirmation->activeSelf()) closeConfirmation();
-    else cashBundlesManager::hideCashBundleS();
 }
 
 }  // namespace frontend

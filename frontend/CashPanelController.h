@@ -35,9 +35,6 @@ public:
     /// confirmation that opened without the offers closes the overlay too.
     void closeConfirmation();
 
-    /// The device back key closes the confirmation, else the panel.
-    void Update() override;
-
 private:
     void ShowConfirmation();
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frontend/LevelStrip.h"
 #include "frontend/MainMenuController.h"
 #include "frontend/ManagerCalls.h"
 #include "frontend/PlayerPrefz.h"
@@ -119,6 +120,16 @@ void LevelSelection::OnRewardedUnlock(const std::string& adState) {
     Unlock(counter);
     calls::LogEvent(analytics::QXAnalyticsEvent::WatchVideoUnlockLvl, counter);
     ApplyUnlockedStates();
+    // The new tile says PLAY and its reward as an open one does.
+    if (auto* strip = GetComponent<LevelStrip>()) strip->RefreshTiles();
+    if (unlockedText) unlockedText->text = "LEVEL " + std::to_string(counter + 1) + " IS UNLOCKED";
+    if (unlockedPanel) unlockedPanel->SetActive(true);
+}
+
+void LevelSelection::CloseUnlockedPanel() {
+    calls::PlayMusic(Sound::BTNClickSFX);
+    if (unlockedPanel) unlockedPanel->SetActive(false);
+    LeftBtn();
 }
 
 void LevelSelection::LeftBtn() {

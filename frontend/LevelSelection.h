@@ -29,6 +29,10 @@ public:
     /// The two pages of the list.
     platform::Ref<platform::GameObject> RightPanel;
     platform::Ref<platform::GameObject> leftPanel;
+    /// Confirms a level unlocked by a video: the popup and its text
+    /// ("LEVEL 6 IS UNLOCKED"); optional.
+    platform::Ref<platform::GameObject> unlockedPanel;
+    platform::Ref<platform::Text> unlockedText;
 
     /// The highest level index that can be shown unlocked: the last button's
     /// (every level of the game has one, the last level included).
@@ -51,6 +55,9 @@ public:
     void LeftBtn();
     void RightBtn();
     void BtnBack();
+    /// The unlock confirmation's OK: back to the level strip, where the new
+    /// level's tile is.
+    void CloseUnlockedPanel();
 
     /// Unlocks buttons 0..min(counter, last button) and scrolls the grid.
     void ApplyUnlockedStates();

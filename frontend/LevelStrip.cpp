@@ -145,12 +145,19 @@ void LevelStrip::Drag() {
 
 void LevelStrip::Update() {
     using platform::Input;
-    const glm::vec2 wheel = Input::mouseScrollDelta();
-    // Wheel away from the player: back toward the first levels.
-    if (wheel.y != 0 || wheel.x != 0) ScrollBy((wheel.y - wheel.x) * wheelStep);
-    const float stick = Input::GetGamepadAxis(4);
-    if (std::abs(stick) > 0.25f) ScrollBy(-stick * stickSpeed * platform::Time::unscaledDeltaTime());
-    Drag();
+    // The wheel, the stick and a drag are the list's only while it is on
+    // top: not under a popup, an ad or the cash panel.
+    if (!screen || platform::UiNavigator::FrameScreen() == screen.Get()) {
+        const glm::vec2 wheel = Input::mouseScrollDelta();
+        // Wheel away from the player: back toward the first levels.
+        if (wheel.y != 0 || wheel.x != 0) ScrollBy((wheel.y - wheel.x) * wheelStep);
+        const float stick = Input::GetGamepadAxis(4);
+        if (std::abs(stick) > 0.25f) ScrollBy(-stick * stickSpeed * platform::Time::unscaledDeltaTime());
+        Drag();
+    } else {
+        finger_ = -1;  // a drag does not go on under what came over it
+        dragging_ = false;
+    }
 
     // The focus moved (keys or pad): bring its tile into view.
     platform::UiNavigator* nav = platform::UiNavigator::instance.Get();

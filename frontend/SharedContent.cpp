@@ -5,6 +5,7 @@
 #include "frontend/MainMenuController.h"
 #include "platform/core/debug.h"
 #include "platform/input/input.h"
+#include "platform/ui/navigation.h"
 
 namespace frontend {
 namespace {
@@ -36,7 +37,10 @@ void SetObjectActive(const platform::Ref<platform::GameObject>& object, bool act
 void SharedContent::Start() { SetPanelActive(mainMenu.Get(), true, this, "mainMenu"); }
 
 void SharedContent::Update() {
-    if (platform::Input::GetKeyDown(platform::KeyCode::Escape)) SetObjectActive(exit, true, this, "exit");
+    // Not while an overlay (an ad, a dialog, the cash panel) holds the keys:
+    // there the back key closes the overlay.
+    if (platform::Input::GetKeyDown(platform::KeyCode::Escape) && platform::UiNavigator::KeysFree())
+        SetObjectActive(exit, true, this, "exit");
 }
 
 }  // namespace frontend

@@ -32,7 +32,8 @@ public:
 
     /// Activates the main menu panel.
     void Start() override;
-    /// The back key (Escape) opens the exit confirmation, on every panel.
+    /// The back key (Escape) opens the exit confirmation, on every panel;
+    /// an overlay on top (an ad, a dialog, the cash panel) takes it instead.
     void Update() override;
 };
 

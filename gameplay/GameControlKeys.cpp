@@ -1,5 +1,6 @@
 #include "gameplay/GameControlKeys.h"
 
+#include "frontend/ControlNames.h"
 #include "frontend/GameSettings.h"
 #include "platform/input/input.h"
 #include "platform/ui/navigation.h"
@@ -42,36 +43,52 @@ constexpr float kTrigger = 0.3f;  // of full pull, to drive
 void GameControlKeys::Update() {
     using platform::GamepadButton;
     using Action = frontend::GameSettings::Action;
+    using frontend::ControlNames;
     const auto bound = frontend::GameSettings::Bindings();
     auto key = [&bound](Action a) { return bound[static_cast<size_t>(a)]; };
     // Game controller: triggers drive, the left stick or the pad steers.
     const float stickX = Input::GetGamepadAxis(0) * (frontend::GameSettings::InvertPadSteering() ? -1.0f : 1.0f);
     auto pad = [](GamepadButton b) { return Input::GetGamepadButton(b); };
+    auto padOf = [&pad](Action a) {
+        const auto b = ControlNames::PadButton(a);
+        return b && pad(*b);
+    };
+    // An overlay on top (an ad, a dialog, the cash panel) takes every key
+    // and pad button: the pedals let go and nothing under it is pressed.
+    const bool free = platform::UiNavigator::KeysFree();
     Hold(accelerate,
-         Key(key(Action::Accelerate), KeyCode::UpArrow) || Input::GetGamepadAxis(2) > kTrigger || pad(GamepadButton::DPadUp),
+         free && (Key(key(Action::Accelerate), KeyCode::UpArrow) || Input::GetGamepadAxis(2) > kTrigger ||
+                  pad(GamepadButton::DPadUp)),
          held_[0]);
     Hold(reverse,
-         Key(key(Action::Reverse), KeyCode::DownArrow) || Input::GetGamepadAxis(3) > kTrigger || pad(GamepadButton::DPadDown),
+         free && (Key(key(Action::Reverse), KeyCode::DownArrow) || Input::GetGamepadAxis(3) > kTrigger ||
+                  pad(GamepadButton::DPadDown)),
          held_[1]);
-    Hold(steerLeft, Key(key(Action::SteerLeft), KeyCode::LeftArrow) || stickX < -kStick || pad(GamepadButton::DPadLeft),
+    Hold(steerLeft,
+         free && (Key(key(Action::SteerLeft), KeyCode::LeftArrow) || stickX < -kStick || pad(GamepadButton::DPadLeft)),
          held_[2]);
-    Hold(steerRight, Key(key(Action::SteerRight), KeyCode::RightArrow) || stickX > kStick || pad(GamepadButton::DPadRight),
+    Hold(steerRight,
+         free && (Key(key(Action::SteerRight), KeyCode::RightArrow) || stickX > kStick || pad(GamepadButton::DPadRight)),
          held_[3]);
-    Hold(handBrake, Key(key(Action::HandBrake)) || pad(GamepadButton::X), held_[4]);
-    Hold(shift, Key(key(Action::Shift)) || pad(GamepadButton::RightShoulder), held_[5]);
+    Hold(handBrake, free && (Key(key(Action::HandBrake)) || padOf(Action::HandBrake)), held_[4]);
+    Hold(shift, free && (Key(key(Action::Shift)) || padOf(Action::Shift)), held_[5]);
+    if (!free) return;
 
+    auto tap = [&](const platform::Ref<platform::Button>& button, Action a) {
+        if (Tap(button, key(a))) return true;
+        const auto b = ControlNames::PadButton(a);
+        return b && PadTap(button, *b);
+    };
     if (!platform::UiNavigator::ScreenOpen()) {
-        if (!Tap(getIn, key(Action::GetInOut)) && !PadTap(getIn, GamepadButton::Y)) {
-            if (!Tap(getOut, key(Action::GetInOut))) PadTap(getOut, GamepadButton::Y);
-        }
-        if (!Tap(punch, key(Action::Punch))) PadTap(punch, GamepadButton::B);
-        if (!Tap(catchThrow, key(Action::CatchThrow))) PadTap(catchThrow, GamepadButton::LeftShoulder);
-        Tap(hold, key(Action::Hold));
-        if (!Tap(jump, key(Action::Jump))) PadTap(jump, GamepadButton::A);
-        if (!Tap(cameraSwitch, key(Action::Camera))) PadTap(cameraSwitch, GamepadButton::Back);
+        if (!tap(getIn, Action::GetInOut)) tap(getOut, Action::GetInOut);
+        tap(punch, Action::Punch);
+        tap(catchThrow, Action::CatchThrow);
+        tap(hold, Action::Hold);
+        tap(jump, Action::Jump);
+        tap(cameraSwitch, Action::Camera);
     }
-    if (!Tap(resume, KeyCode::Escape) && !PadTap(resume, GamepadButton::Start)) {
-        if (!Tap(pause, KeyCode::Escape)) PadTap(pause, GamepadButton::Start);
+    if (!Tap(resume, KeyCode::Escape) && !PadTap(resume, ControlNames::kPadPause)) {
+        if (!Tap(pause, KeyCode::Escape)) PadTap(pause, ControlNames::kPadPause);
     }
 }
 

@@ -12,9 +12,12 @@
 //   pad up) accelerates, left trigger (or pad down) reverses, the left stick
 //   (turned round by the invert-steering option) or the pad steers, X
 //   handbrake, right shoulder shift, Y get in or out, B punch, A jump, left
-//   shoulder catch or throw, Back camera, Start pause.
+//   shoulder catch or throw, Back camera, Start pause (the buttons as
+//   ControlNames gives them, which the texts name too).
 // While a menu screen is open over the game (pause, objective, level end)
 // only pause and resume are taken: Enter, A and B belong to the menu then.
+// While an overlay holds the keys (an ad, a dialog, the cash panel; see
+// UiNavigator::KeysFree) none is taken and the held controls let go.
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"

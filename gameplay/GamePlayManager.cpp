@@ -71,7 +71,7 @@ void GamePlayManager::FixedUpdate() {
             Timee = 0;
             SessionManager::timeI = 0;
             SessionManager::GameStart = false;
-            OnLevelFailed();
+            OnLevelFailed(kTimeRanOut);
         }
     } else if (SessionManager::GameStart) {
         // Parking the last leg or the last kill after the tasks have already
@@ -120,12 +120,13 @@ void GamePlayManager::OnLevelComplete() {
     StartCoroutine(LevelCompleteRoutine());
 }
 
-void GamePlayManager::OnLevelFailed() {
+void GamePlayManager::OnLevelFailed(const std::string& why) {
     if (levelEnded_) {
         platform::Debug::Log("Level already ended; level failed ignored");
         return;
     }
     levelEnded_ = true;
+    failedBecause_ = why;
     if (mUImanager) mUImanager->OffAllPanels();
     StartCoroutine(LevelFailedRoutine());
 }
@@ -150,7 +151,7 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
         waitSec = info.CutsceneTime;
     }
     const int level = SessionManager::CurrentLevel;
-    const int reward = level * 50 + 200;
+    const int reward = frontend::LevelRecords::Reward(level);
     // Unlock, reward and completion are saved together or not at all: a
     // failure between them would keep the unlock without its cash, and no
     // replay pays it back.
@@ -177,7 +178,7 @@ platform::Routine GamePlayManager::LevelCompleteRoutine() {
         ConfigError("LevelCompletePanel has no reward text at child 0 of child 0");
         co_return;
     }
-    text->text = std::to_string(reward);
+    text->text = RewardText(reward);
     co_await CountUp(text, reward, _speed, kCountUpStep);
 }
 
@@ -187,11 +188,11 @@ platform::Routine GamePlayManager::CountUp(platform::Ref<Text> text, int total, 
     calls::PlayMusic(SoundName::TypingSoundSFX);
     for (int i = 0;; i += inc) {
         if (i >= total) {
-            if (text) text->text = std::to_string(total);
+            if (text) text->text = RewardText(total);
             calls::ShowInterstitial(ads::PlaceholderName::GamePlayComplete);
             co_return;
         }
-        if (text) text->text = std::to_string(static_cast<int>(static_cast<float>(i) + speed));
+        if (text) text->text = RewardText(static_cast<int>(static_cast<float>(i) + speed));
         co_await platform::WaitForSeconds{speed};
     }
 }
@@ -201,8 +202,15 @@ platform::Routine GamePlayManager::LevelFailedRoutine() {
     calls::ShowInterstitial(ads::PlaceholderName::GamePlayFail);
     co_await platform::WaitForSeconds{waitSec};
     calls::PlayMusic(SoundName::GameOverSFX);
-    if (mUImanager && mUImanager->LevelFailedPanel) mUImanager->LevelFailedPanel->SetActive(true);
-    else ConfigError("LevelFailedPanel is missing; not shown");
+    if (!mUImanager || !mUImanager->LevelFailedPanel) {
+        ConfigError("LevelFailedPanel is missing; not shown");
+        co_return;
+    }
+    if (Text* reason = mUImanager->LevelFailedReason.Get()) {
+        reason->text = failedBecause_;
+        reason->gameObject()->SetActive(!failedBecause_.empty());
+    }
+    mUImanager->LevelFailedPanel->SetActive(true);
 }
 
 void GamePlayManager::OnGamePause() {

@@ -58,8 +58,14 @@ public:
     /// routine. A level ends once; later calls (a second task, parking after
     /// a task completion) are logged and ignored.
     void OnLevelComplete();
-    /// Ends the level as failed, unless it has already ended.
-    void OnLevelFailed();
+    /// Ends the level as failed, unless it has already ended; the failed
+    /// panel says `why` ("Time ran out.").
+    void OnLevelFailed(const std::string& why);
+    void OnLevelFailed() { OnLevelFailed(""); }
+    /// What the countdown running out gives as the reason.
+    static constexpr const char* kTimeRanOut = "Time ran out.";
+    /// The complete panel's reward text: the cash, "250 $".
+    static std::string RewardText(int cash) { return std::to_string(cash) + " $"; }
     /// Marks the HUD row of `CompletedTask` done and plays the completion sound.
     void _OnTaskComplete(Tasktype CompletedTask);
     void OnGamePause();
@@ -82,6 +88,7 @@ private:
     void ConfigError(const std::string& message);
 
     bool levelEnded_ = false;
+    std::string failedBecause_;
     ConfigReport report_;
 };
 

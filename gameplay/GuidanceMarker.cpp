@@ -14,15 +14,20 @@ namespace {
 constexpr float kAboveGoal = 56;   // canvas units between the goal and the marker on screen
 constexpr float kArrowRadius = 36;  // canvas units the arrow takes round the marker's centre
 constexpr float kPi = 3.14159265f;
+// How far the marker reaches above its centre: the distance label over the
+// arrow, plus a little air.
+constexpr float kReachAbove = 72;
 
 }  // namespace
 
-GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 size) const {
-    const glm::vec2 lo(margins.x, margins.y), hi(size.x - margins.z, size.y - margins.w);
+GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 size, const glm::vec4& within) const {
+    const glm::vec2 lo(within.x, within.y), hi(size.x - within.z, size.y - within.w);
     glm::vec2 p(viewport.x * size.x, viewport.y * size.y);
     const bool inFront = viewport.z > 0;
-    if (inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y + kAboveGoal <= hi.y)
-        return {p + glm::vec2(0, kAboveGoal), 180, false};
+    const bool inView = inFront && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+    if (inView && p.y + kAboveGoal <= hi.y) return {p + glm::vec2(0, kAboveGoal), 180, false};
+    // Too near the top for the marker over it: under it, pointing up.
+    if (inView && p.y - kAboveGoal >= lo.y) return {p - glm::vec2(0, kAboveGoal), 0, false};
 
     // Off screen: on the line from the middle of the screen toward the goal
     // (a goal behind the camera projects mirrored through the middle), where
@@ -41,6 +46,23 @@ GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 si
     return {at, angle, true};
 }
 
+glm::vec4 GuidanceMarker::SafeMargins(glm::vec2 size) const {
+    glm::vec4 m = margins;
+    const platform::Transform* group = covers.Get();
+    if (!group || !group->gameObject()->activeInHierarchy()) return m;
+    for (const platform::Transform* child : group->children()) {
+        if (!child->gameObject()->activeInHierarchy()) continue;
+        const auto* rt = child->gameObject()->GetComponent<platform::RectTransform>();
+        if (!rt) continue;
+        // Canvas rectangles count y up from the bottom edge.
+        const platform::Rect r = rt->GetCanvasRect();
+        m.w = std::max(m.w, size.y - r.y + kReachAbove);
+    }
+    // Never so low that no open view is left.
+    m.w = std::min(m.w, size.y - margins.y - kAboveGoal);
+    return m;
+}
+
 void GuidanceMarker::LateUpdate() {
     platform::RectTransform* m = marker.Get();
     if (!m) return;
@@ -54,7 +76,7 @@ void GuidanceMarker::LateUpdate() {
 
     const glm::vec2 size = canvas->CanvasSize();
     const glm::vec3 world = goal->position();
-    const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size);
+    const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size, SafeMargins(size));
     atEdge_ = at.atEdge;
     // The position is the marker's centre.
     m->anchorMin = m->anchorMax = {0, 0};

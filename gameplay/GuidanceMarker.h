@@ -1,12 +1,14 @@
 #pragma once
 // The guidance arrow as a player reads it on screen: a marker over what the
 // guidance arrow points at (the next checkpoint, the parking bay, an enemy,
-// the leg's vehicle) with the distance in metres. When the goal is off
+// the leg's vehicle) with the distance in metres, or under it, pointing
+// up, when the goal is too near the top for that. When the goal is off
 // screen or behind the camera the marker waits at the screen's edge, on
 // the line from the middle toward the goal, and its arrow points there.
 // It never leaves the screen: `margins` (canvas units, left, bottom, right,
 // top) keep it inside the open view, clear of the HUD's corners and
-// columns. Shown while the guidance arrow is.
+// columns, and below whatever `covers` shows over the top of the view (the
+// tutorial boxes), the distance included. Shown while the guidance arrow is.
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -28,6 +30,9 @@ public:
     /// Where the distance is measured from: the player.
     platform::Ref<platform::Transform> player;
     glm::vec4 margins{330, 200, 250, 220};
+    /// A group whose shown children lie across the top of the view: the
+    /// marker keeps below the lowest of them.
+    platform::Ref<platform::Transform> covers;
 
     /// Where the marker stands and the arrow's angle (degrees,
     /// counter-clockwise, 0 = up) for a goal at viewport point `viewport`
@@ -38,7 +43,11 @@ public:
         float angle;
         bool atEdge;
     };
-    Placement Place(glm::vec3 viewport, glm::vec2 size) const;
+    Placement Place(glm::vec3 viewport, glm::vec2 size) const { return Place(viewport, size, margins); }
+    Placement Place(glm::vec3 viewport, glm::vec2 size, const glm::vec4& within) const;
+    /// `margins`, the top one grown to keep the marker and its distance
+    /// below what `covers` shows on a canvas of `size` units.
+    glm::vec4 SafeMargins(glm::vec2 size) const;
     bool atEdge() const { return atEdge_; }
 
     void LateUpdate() override;

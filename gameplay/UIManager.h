@@ -19,6 +19,8 @@ class UIManager : public platform::Behaviour {
 public:
     platform::Ref<platform::GameObject> PausePanel;
     platform::Ref<platform::GameObject> LevelFailedPanel;
+    /// On the failed panel: why the level failed (optional).
+    platform::Ref<platform::Text> LevelFailedReason;
     /// Child 0 of its child 0 is the reward text.
     platform::Ref<platform::GameObject> LevelCompletePanel;
     /// Child 0 of its child 0 is the objective text.

@@ -140,10 +140,11 @@ void BuildConfirmation(GameObject* overlay, frontend::CashPanelController* contr
         MakeRoundButton(box->gameObject(), "OkButton", "OK", Placement::At(ui::kBottom, {0, 28}, {220, 66}),
                         "CashPanelController.closeConfirmation()",
                         Call<&frontend::CashPanelController::closeConfirmation>(controller), kConfirm, 30);
-    // A screen of the menus' keyboard and gamepad navigation.
+    // Modal: the keys and the pad act on it alone; back and Escape press OK.
     auto* screen = popup->AddComponent<platform::NavigationScreen>();
     screen->firstSelected = ok;
     screen->backButton = ok;
+    screen->modal = true;
     controller->panelConfirmation = popup;
     controller->confirmCash = text;
 }
@@ -220,9 +221,11 @@ void BuildCashBundles() {
         MakeRoundButton(box, "CloseButton", "CLOSE", Placement::At(ui::kBottom, {-200, 26}, {240, 68}),
                         "cashBundlesManager.hideCashBundle()", Call<&frontend::cashBundlesManager::hideCashBundle>(manager),
                         kCancel, 28);
-    // A screen of the menus' keyboard and gamepad navigation; back closes it.
+    // Modal over the menus and the HUD: the keys and the pad act on it
+    // alone; back and Escape close it.
     auto* screen = page->AddComponent<platform::NavigationScreen>();
     screen->backButton = close;
+    screen->modal = true;
     MakeRoundButton(box, "VideoButton", "+100 FOR A VIDEO", Placement::At(ui::kBottom, {170, 26}, {320, 68}),
                     "CashPanelController.watchVideo()", Call<&frontend::CashPanelController::watchVideo>(controller), kVideo,
                     28, true);

@@ -15,6 +15,7 @@
 #include "ads/CrossPromotionServerController.h"
 #include "platform/core/game_object.h"
 #include "platform/image/texture.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
 #include "scenes/ui_builder.h"
 
@@ -223,6 +224,13 @@ void BuildInterstitial(GameObject* root, ads::CrossPromoInterstitial& interstiti
     closeButton->AddListener("CrossPromoInterstitial.hideInterstitial()",
                              ui::Call<&ads::CrossPromoInterstitial::hideInterstitial>(&interstitial));
 
+    // Modal for the keys and the pad: they reach its controls (the focus
+    // starts on close, back and Escape close it), never the screen under it.
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = closeButton;
+    screen->backButton = closeButton;
+    screen->modal = true;
+
     interstitial._interstitialPanel = panel;
     interstitial._installButton = installButton;
     interstitial._adImage = picture;
@@ -234,7 +242,10 @@ std::vector<ads::CrossPromoModel> CrossPromoPlacements() {
     using ads::ScreeName;
     using ads::StatusOfCrossButtonShow;
     return {
-        {ScreeName::MainMenu, StatusOfCrossButtonShow::YES, {140, -395, 0}, {150, 150}},
+        // The top left corner is free on every menu screen (the garage and the
+        // level list keep this placement): clear of their side and bottom
+        // buttons, the centred title and the banner at any window shape.
+        {ScreeName::MainMenu, StatusOfCrossButtonShow::YES, {80, -80, 0}, {120, 120}},
         {ScreeName::Loading, StatusOfCrossButtonShow::NO, {640, -530, 0}, {170, 170}},
         {ScreeName::GamePlay, StatusOfCrossButtonShow::YES, {82, -440, 0}, {108, 108}},
         {ScreeName::ItemSelection, StatusOfCrossButtonShow::NO, {1160, -150, 0}, {120, 120}},

@@ -15,6 +15,7 @@
 #include "gameplay/GameControl.h"
 #include "gameplay/GameControlKeys.h"
 #include "gameplay/GamePlayManager.h"
+#include "gameplay/GuidanceMarker.h"
 #include "gameplay/ClosingScreen.h"
 #include "gameplay/HudControls.h"
 #include "gameplay/LeveVehicles.h"
@@ -36,6 +37,8 @@
 #include "platform/render/render.h"
 #include "platform/vehicles/vehicles.h"
 #include "platform/vehicles/vehicle_models.h"
+#include "frontend/ControlNames.h"
+#include "frontend/ControlText.h"
 #include "frontend/PlayerPrefz.h"
 #include "platform/ui/navigation.h"
 #include "scenes/hud_builder.h"
@@ -438,8 +441,12 @@ platform::Button* MakeHoldButton(GameObject* parent, const std::string& name, co
     return button;
 }
 
+// What the on-screen button of an action says (the texts name it so).
+const char* Label(frontend::GameSettings::Action action) { return frontend::ControlNames::ButtonLabel(action); }
+
 // The driving and action controls, bound to the controls bridge.
 void BuildControls(Hud& hud, GameControl* control) {
+    using Action = frontend::GameSettings::Action;
     GameObject* controls = ui::MakeGroup(hud.root, "ControllerUI", Placement::Stretch());
     controls->AddComponent<gameplay::CommonOnScreenControl>();
     const Color pedal{0.25f, 0.25f, 0.3f, 0.8f};
@@ -451,56 +458,56 @@ void BuildControls(Hud& hud, GameControl* control) {
     };
     auto* keys = controls->AddComponent<gameplay::GameControlKeys>();
     hud.keys = keys;
-    keys->steerLeft = MakeHoldButton(controls, "SteerLeft", "<", Placement::At(ui::kBottomLeft, {30, 30}, {120, 120}),
+    keys->steerLeft = MakeHoldButton(controls, "SteerLeft", Label(Action::SteerLeft), Placement::At(ui::kBottomLeft, {30, 30}, {120, 120}),
                                      "GameControl.VehicleSteer(-1)", on([](GameControl& g) { g.VehicleSteer(-1); }),
                                      "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
-    keys->steerRight = MakeHoldButton(controls, "SteerRight", ">", Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}),
+    keys->steerRight = MakeHoldButton(controls, "SteerRight", Label(Action::SteerRight), Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}),
                                       "GameControl.VehicleSteer(1)", on([](GameControl& g) { g.VehicleSteer(1); }),
                                       "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
     // Laid out on the 1280 x 720 reference so that no two controls (nor the
     // displays of the in-play panel) overlap; a larger or wider window only
     // moves the corners apart.
     keys->accelerate =
-        MakeHoldButton(controls, "Accelerate", "GO", Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}),
+        MakeHoldButton(controls, "Accelerate", Label(Action::Accelerate), Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}),
                        "GameControl.VehicleAccelForward(1)", on([](GameControl& g) { g.VehicleAccelForward(1); }),
                        "GameControl.VehicleAccelForward(0)", on([](GameControl& g) { g.VehicleAccelForward(0); }), pedal);
     keys->reverse =
-        MakeHoldButton(controls, "Reverse", "R", Placement::At(ui::kBottomRight, {-170, 30}, {100, 100}),
+        MakeHoldButton(controls, "Reverse", Label(Action::Reverse), Placement::At(ui::kBottomRight, {-170, 30}, {100, 100}),
                        "GameControl.VehicleAccelBack(-1)", on([](GameControl& g) { g.VehicleAccelBack(-1); }),
                        "GameControl.VehicleAccelBack(0)", on([](GameControl& g) { g.VehicleAccelBack(0); }), pedal);
     keys->handBrake =
-        MakeHoldButton(controls, "HandBrake", "P", Placement::At(ui::kBottomRight, {-290, 30}, {90, 90}),
+        MakeHoldButton(controls, "HandBrake", Label(Action::HandBrake), Placement::At(ui::kBottomRight, {-290, 30}, {90, 90}),
                        "GameControl.VehicleHandBrake(true)", on([](GameControl& g) { g.VehicleHandBrake(true); }),
                        "GameControl.VehicleHandBrake(false)", on([](GameControl& g) { g.VehicleHandBrake(false); }), pedal);
-    keys->shift = MakeHoldButton(controls, "Shift", "SHIFT", Placement::At(ui::kBottomRight, {-390, 30}, {90, 90}),
+    keys->shift = MakeHoldButton(controls, "Shift", Label(Action::Shift), Placement::At(ui::kBottomRight, {-390, 30}, {90, 90}),
                                  "GameControl.VehicleShift(true)", on([](GameControl& g) { g.VehicleShift(true); }),
                                  "GameControl.VehicleShift(false)", on([](GameControl& g) { g.VehicleShift(false); }),
                                  pedal);
-    keys->cameraSwitch = ui::MakeButton(controls, "CameraSwitch", "CAM", Placement::At(ui::kTopRight, {-100, -16}, {70, 70}),
+    keys->cameraSwitch = ui::MakeButton(controls, "CameraSwitch", Label(Action::Camera), Placement::At(ui::kTopRight, {-100, -16}, {70, 70}),
                                         "GameControl.CameraSwitch()", ui::Call<&GameControl::CameraSwitch>(control), pedal);
     platform::Button* getIn =
-        ui::MakeButton(controls, "GetInVehicle", "IN", Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
+        ui::MakeButton(controls, "GetInVehicle", Label(Action::GetInOut), Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
                        "GameControl.GetInVehicle()", ui::Call<&GameControl::GetInVehicle>(control), kGreen);
     getIn->gameObject()->SetActive(false);
     keys->getIn = getIn;
     platform::Button* getOut =
-        ui::MakeButton(controls, "GetOutVehicle", "OUT", Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
+        ui::MakeButton(controls, "GetOutVehicle", frontend::ControlNames::kGetOutLabel, Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
                        "GameControl.GetOutVehicle()", ui::Call<&GameControl::GetOutVehicle>(control), pedal);
     getOut->gameObject()->SetActive(false);
     keys->getOut = getOut;
     control->getInVehicle = getIn->gameObject();
     control->getOutVehicle = getOut->gameObject();
-    hud.punch = ui::MakeButton(controls, "Punch", "PUNCH", Placement::At(ui::kBottomRight, {-30, 200}, {100, 100}),
+    hud.punch = ui::MakeButton(controls, "Punch", Label(Action::Punch), Placement::At(ui::kBottomRight, {-30, 200}, {100, 100}),
                                "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
     hud.hitcar = ui::MakeButton(controls, "HitCar", "HIT", Placement::At(ui::kBottomRight, {-140, 200}, {100, 100}),
                                 "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
     hud.catchnthrow =
-        ui::MakeButton(controls, "CatchnThrow", "CATCH", Placement::At(ui::kBottomRight, {-250, 200}, {100, 100}),
+        ui::MakeButton(controls, "CatchnThrow", Label(Action::CatchThrow), Placement::At(ui::kBottomRight, {-250, 200}, {100, 100}),
                        "GameControl.CatchingBTN()", ui::Call<&GameControl::CatchingBTN>(control), kRed);
-    hud.jump = ui::MakeButton(controls, "Jump", "JUMP", Placement::At(ui::kBottomRight, {-360, 200}, {100, 100}),
+    hud.jump = ui::MakeButton(controls, "Jump", Label(Action::Jump), Placement::At(ui::kBottomRight, {-360, 200}, {100, 100}),
                               "GameControl.Jumping()", ui::Call<&GameControl::Jumping>(control), pedal);
     platform::Button* hold =
-        ui::MakeButton(controls, "Hold", "HOLD", Placement::At(ui::kBottomRight, {-470, 200}, {100, 100}),
+        ui::MakeButton(controls, "Hold", Label(Action::Hold), Placement::At(ui::kBottomRight, {-470, 200}, {100, 100}),
                        "GameControl.Holdbtn()", ui::Call<&GameControl::Holdbtn>(control), pedal);
     keys->punch = hud.punch;
     keys->catchThrow = hud.catchnthrow;
@@ -539,7 +546,7 @@ Hud BuildHud(GameControl* control) {
     platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {180, 60}), kBoxColor);
     ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
     platform::Button* pauseButton =
-        ui::MakeButton(play, "PauseButton", "II", Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
+        ui::MakeButton(play, "PauseButton", frontend::ControlNames::kPauseLabel, Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
                        "UIManager.BTNclickGamePause()", ui::Call<&UIManager::BTNclickGamePause>(uim));
     GameObject* rows = ui::MakeGroup(play, "TaskRows", Placement::At(ui::kTopLeft, {16, -16}, {260, 280}));
     uim->TextBusHit = MakeTaskRow(rows, "TextBusHit", "Buses hit", 0);
@@ -607,6 +614,7 @@ Hud BuildHud(GameControl* control) {
                  {1, 0.85f, 0.2f, 1});
     ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
                  Text::Align::MiddleCenter, palette::kTitle);
+    ui::MakeText(rewardBox, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
     platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
                                             "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
                                             palette::kConfirm);
@@ -622,6 +630,8 @@ Hud BuildHud(GameControl* control) {
     GameObject* failedBox = ui::MakePanel(failed, "Box", Placement::At(ui::kCenter, {0, 0}, {700, 320}), kBoxColor);
     ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52, Text::Align::MiddleCenter,
                  kRed);
+    // What ended it.
+    uim->LevelFailedReason = ui::MakeText(failedBox, "Reason", "", Placement::At(ui::kCenter, {0, 10}, {640, 50}), 32);
     platform::Button* retry =
         ui::MakeButton(failed, "RestartButton", "RESTART", Placement::At(ui::kCenter, {150, -100}, {220, 70}),
                        "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kConfirm);
@@ -752,7 +762,9 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
     if (def.Tutorial) {
         GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -ui::kBannerStrip - 70}, {640, 96}),
                                             {0.05f, 0.1f, 0.2f, 0.75f}, false);
-        ui::MakeText(overlay, "TutorialText", *def.Tutorial, Placement::Stretch(8), 24);
+        platform::Text* text = ui::MakeText(overlay, "TutorialText", *def.Tutorial, Placement::Stretch(8), 24);
+        // It names the controls of the device in use.
+        text->gameObject()->AddComponent<frontend::ControlText>()->source = *def.Tutorial;
         level->Tutorial = overlay;
     }
     const std::pair<const std::optional<Pose>*, Ref<GameObject> Level::*> cues[] = {
@@ -881,6 +893,8 @@ void BuildGameplayScene(const std::vector<LevelDef>& levels) {
     const glm::vec2 margin(20, 20);
     hud::BuildDisplays(hud.play, *world.city.network, glm::vec2(world.city.min.x, world.city.min.z) - margin,
                        glm::vec2(world.city.max.x, world.city.max.z) + margin, world.character->transform(), world.entry);
+    // The marker and its distance pass below a tutorial box, never under it.
+    if (auto* marker = hud.play->GetComponent<gameplay::GuidanceMarker>()) marker->covers = hud.tutorials->transform();
     hud::BuildClosingScreen(hud.root, hud.ui->LevelCompletePanel.Get(), hud.ui);
     if (auto* closing = hud.root->GetComponent<gameplay::ClosingScreen>()) closing->completeScreen = hud.completeScreen;
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "frontend/ControlNames.h"
 #include "platform/core/regular_file.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
@@ -332,6 +333,9 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
     level.Snatching = r.Count(v, top, "Snatching");
     level._ColorHitCompletion = r.Colour(v, top, "_ColorHitCompletion", level._ColorHitCompletion);
     level.Tutorial = r.OptionalString(v, top, "Tutorial");
+    if (level.Tutorial)
+        for (const std::string& token : frontend::ControlNames::UnknownTokens(*level.Tutorial))
+            r.Warning(Reader::Join(top, "Tutorial"), token + " names no control; shown as written");
     level.Indications = r.OptionalPose(v, top, "Indications");
     level.Indications2 = r.OptionalPose(v, top, "Indications2");
     level.IndicationKick = r.OptionalPose(v, top, "IndicationKick");

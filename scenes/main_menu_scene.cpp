@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/ControlText.h"
 #include "frontend/GameModesController.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/MainMenuController.h"
@@ -117,17 +118,45 @@ void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -ui::kBannerStrip / 2};
     ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -16}, {700, 56}), 40, Text::Align::MiddleCenter,
                  kGold);
-    // The default keys; SETTINGS > KEY BINDINGS changes them.
-    const std::pair<const char*, const char*> drive[] = {
-        {"W A S D / arrows", "drive, steer, walk"}, {"Space", "handbrake"}, {"Shift", "change gear"},
-        {"E", "get in / get out"},                  {"F", "punch"},         {"G", "catch / throw"},
-        {"J", "jump"},                              {"H", "hold"},          {"C", "camera view"},
-        {"Escape", "pause / resume"},
+    // Each line names the controls of the device in use: the keys as bound
+    // (SETTINGS > KEY BINDINGS changes them), the controller's buttons, or
+    // the on-screen buttons for touch. A line's text per device: keyboard,
+    // controller, touch (empty: the keyboard's, with its tokens filled).
+    struct Line {
+        const char* keys[3];
+        const char* action[3];
     };
-    const std::pair<const char*, const char*> menus[] = {
-        {"Arrows, Tab", "move the focus"},     {"Enter", "press the button"},   {"Backspace", "back one screen"},
-        {"Escape", "exit the game?"},          {"Gamepad", "d-pad or stick, A, B"}, {"F11", "fullscreen"},
-        {"Mouse", "point and click"},          {"Wheel or drag", "scroll the levels"},
+    const Line drive[] = {
+        {{"{ACCELERATE} / {REVERSE}, \xE2\x86\x91 / \xE2\x86\x93", "{ACCELERATE} / {REVERSE}", "{ACCELERATE} / {REVERSE}"},
+         {"drive, reverse, walk", "", ""}},
+        {{"{STEERLEFT} / {STEERRIGHT}, \xE2\x86\x90 / \xE2\x86\x92", "{STEERLEFT} / {STEERRIGHT}", "{STEERLEFT} / {STEERRIGHT}"},
+         {"steer", "", ""}},
+        {{"{HANDBRAKE}", "", ""}, {"handbrake", "", ""}},
+        {{"{SHIFT}", "", ""}, {"change gear", "", ""}},
+        {{"{GETINOUT}", "", ""}, {"get in / get out", "", ""}},
+        {{"{PUNCH}", "", ""}, {"punch", "", ""}},
+        {{"{CATCHTHROW}", "", ""}, {"catch / throw", "", ""}},
+        {{"{JUMP}", "", ""}, {"jump", "", ""}},
+        {{"{HOLD}", "", ""}, {"hold", "", ""}},
+        {{"{CAMERA}", "", ""}, {"camera view", "", ""}},
+        {{"{PAUSE}", "", ""}, {"pause / resume", "", ""}},
+    };
+    // " ": nothing on that device.
+    const Line menus[] = {
+        {{"Arrows, Tab", "D-pad or stick", "Tap"}, {"move the focus", "", "press a button"}},
+        {{"Enter", "A", "Drag"}, {"press the button", "", "scroll the levels"}},
+        {{"Backspace", "B", "BACK"}, {"back one screen", "", "back one screen"}},
+        {{"Escape", "Right stick", "Back key"}, {"exit the game?", "scroll the levels", "exit the game?"}},
+        {{"F11", "Escape key", " "}, {"fullscreen", "exit the game?", " "}},
+        {{"Mouse", " ", " "}, {"point and click", " ", " "}},
+        {{"Wheel or drag", " ", " "}, {"scroll the levels", " ", " "}},
+        {{"Gamepad", " ", " "}, {"d-pad or stick, A, B", " ", " "}},
+    };
+    auto named = [](platform::Text* text, const char* const (&variants)[3]) {
+        auto* names = text->gameObject()->AddComponent<frontend::ControlText>();
+        names->source = variants[0];
+        names->gamepad = variants[1];
+        names->touch = variants[2];
     };
     auto column = [&](const char* name, const char* title, float x, const auto& rows) {
         GameObject* group = ui::MakeGroup(box, name, Placement::At(ui::kTop, {x, -84}, {540, 480}));
@@ -135,10 +164,12 @@ void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
         for (size_t i = 0; i < std::size(rows); ++i) {
             GameObject* row = ui::MakeGroup(group, "Key" + std::to_string(i),
                                             Placement::At(ui::kTop, {0, -40 - static_cast<float>(i) * 40}, {540, 38}));
-            ui::MakeText(row, "Key", rows[i].first, Placement::At(ui::kLeft, {0, 0}, {250, 38}), 22, Text::Align::MiddleLeft,
-                         {0.75f, 0.85f, 1, 1});
-            ui::MakeText(row, "Action", rows[i].second, Placement::At(ui::kRight, {0, 0}, {280, 38}), 22,
-                         Text::Align::MiddleLeft);
+            named(ui::MakeText(row, "Key", rows[i].keys[0], Placement::At(ui::kLeft, {0, 0}, {250, 38}), 22,
+                               Text::Align::MiddleLeft, {0.75f, 0.85f, 1, 1}),
+                  rows[i].keys);
+            named(ui::MakeText(row, "Action", rows[i].action[0], Placement::At(ui::kRight, {0, 0}, {280, 38}), 22,
+                               Text::Align::MiddleLeft),
+                  rows[i].action);
         }
     };
     column("Keys", "IN A LEVEL", -290, drive);
@@ -321,11 +352,21 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
 
     GameObject* box = nullptr;
-    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 360}, &box);
-    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -30}, {560, 50}), 32);
-    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 40}, {560, 70}), 48,
+    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 420}, &box);
+    // Below the screen's title.
+    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -25};
+    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -24}, {560, 50}), 32);
+    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 62}, {560, 70}), 48,
                                            Text::Align::MiddleCenter, kGold);
-    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, -20}, {600, 40}), 24);
+    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 8}, {600, 40}), 24);
+    // While the wallet cannot pay: YES is disabled and a video is offered.
+    platform::Button* earn =
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -62}, {360, 64}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
+    earn->gameObject()->SetActive(false);
+    receipt->videoOffer = earn->gameObject();
+    receipt->videoLabels.emplace_back(earn->transform()->Find("Label")->gameObject()->GetComponent<Text>());
     platform::Button* yes = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "PurchaseReceipt.Before()",
                                            Call<&frontend::PurchaseReceipt::Before>(receipt), palette::kConfirm);
     yes->AddListener("VehicalSelectionController.buyYesClick()",
@@ -334,6 +375,7 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "VehicalSelectionController.closeUnlockPanel()",
                                           Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage),
                                           palette::kCancel);
+    receipt->confirm = yes;
     Screen(unlock, yes, no);
     garage->unlockPanel = unlock;
 
@@ -342,11 +384,13 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
                                               Text::Align::MiddleCenter, kGold);
     platform::Button* video =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", ConfirmAt(), "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kConfirm);
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {150, 30}, {270, 70}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
     platform::Button* close =
         ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
                        Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
+    receipt->videoLabels.emplace_back(video->transform()->Find("Label")->gameObject()->GetComponent<Text>());
     Screen(watch, video, close);
     garage->watchVideoPanel = watch;
 
@@ -452,8 +496,9 @@ void BuildLevelList(Panels& p) {
         // What the tile pays and where the player stands with it.
         ui::MakeText(tile, "Reward", "", Placement::At(ui::kBottom, {0, 8}, {150, 30}), 22, Text::Align::MiddleCenter,
                      {0.55f, 0.4f, 0, 1});
-        ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 18, Text::Align::MiddleCenter,
-                     {0.1f, 0.4f, 0.15f, 1});
+        ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 20, Text::Align::MiddleCenter,
+                     {0.05f, 0.36f, 0.12f, 1})
+            ->bold = true;
         platform::Image* done = ui::MakeImage(tile, "Done", Placement::At(ui::kTopRight, {-6, -6}, {32, 32}), Color::White(), false);
         done->sprite = icons::Check();
         levels->Levels.emplace_back(tile);
@@ -476,6 +521,16 @@ void BuildLevelList(Panels& p) {
     platform::Button* back = ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
                                             "LevelSelection.BtnBack()", Call<&frontend::LevelSelection::BtnBack>(levels));
     platform::NavigationScreen* screen = Screen(panel, nullptr, back);
+
+    // What a video unlocked.
+    GameObject* box = nullptr;
+    GameObject* unlocked = MakePopup(panel, "UnlockedPanel", {600, 280}, &box);
+    ui::MakeText(box, "Title", "UNLOCKED", Placement::At(ui::kTop, {0, -26}, {540, 56}), 40, Text::Align::MiddleCenter, kGold);
+    levels->unlockedText = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {540, 60}), 32);
+    platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "LevelSelection.CloseUnlockedPanel()",
+                                          Call<&frontend::LevelSelection::CloseUnlockedPanel>(levels), palette::kConfirm);
+    Screen(unlocked, ok, ok);
+    levels->unlockedPanel = unlocked;
     // Locked tiles take the focus too, to show what they pay.
     screen->includeDisabled = true;
     auto* scroller = panel->AddComponent<frontend::LevelStrip>();

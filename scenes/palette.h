@@ -10,6 +10,8 @@ inline constexpr platform::Color kConfirm{0.2f, 0.7f, 0.3f, 1};
 inline constexpr platform::Color kCancel{0.15f, 0.45f, 0.85f, 1};
 /// Buttons that spend cash.
 inline constexpr platform::Color kBuy{1, 0.8f, 0.15f, 1};
+/// Buttons that show a rewarded video.
+inline constexpr platform::Color kVideo{0.93f, 0.5f, 0.12f, 1};
 /// Titles and prices.
 inline constexpr platform::Color kTitle{1, 0.8f, 0.15f, 1};
 /// The exit of the game and warnings.

@@ -490,11 +490,12 @@ void AdSandbox::BuildView() {
         if (self) self->CloseShow();
     });
     Label(close, "Label", "X", {0.5f, 0.5f}, {0, 0}, {84, 84}, 48, {0.1f, 0.1f, 0.12f, 1})->bold = true;
-    // A screen of the menus' keyboard navigation: the keys reach the close
-    // control, not the menu under the ad.
+    // A modal screen of the keyboard navigation: every key and pad button
+    // goes to the ad (back and Escape close it), none to the game under it.
     auto* screen = overlay->AddComponent<NavigationScreen>();
     screen->firstSelected = button;
     screen->backButton = button;
+    screen->modal = true;
     overlay_ = overlay;
 }
 

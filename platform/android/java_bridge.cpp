@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
 
 namespace platform::android {
@@ -82,8 +83,18 @@ void ShowDialog(const std::string& message) {
     auto* button = ok->AddComponent<Button>();
     button->targetGraphic = okImage;
     button->AddListener("QXNativePopup.dismiss()", [dialog = Ref<GameObject>(root)] {
-        if (dialog) Object::Destroy(dialog.Get());
+        if (dialog) {
+            // Gone from the screen (and from the keys) now, destroyed at the frame's end.
+            dialog->SetActive(false);
+            Object::Destroy(dialog.Get());
+        }
     });
+    // Modal for the keys too: Enter, Backspace, Escape and pad B press OK,
+    // nothing under the dialog hears them.
+    auto* screen = dim->AddComponent<NavigationScreen>();
+    screen->firstSelected = button;
+    screen->backButton = button;
+    screen->modal = true;
     auto* label = Widget(ok, "Label", {0.5f, 0.5f}, {0, 0}, {150, 64})->AddComponent<Text>();
     label->text = "OK";
     label->fontSize = 28;

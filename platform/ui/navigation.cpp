@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/core/engine.h"
@@ -48,7 +49,65 @@ bool HasFocus(const std::vector<Button*>& order, const Button* b) {
     return b && std::find(order.begin(), order.end(), b) != order.end();
 }
 
+// The open screens, in no order; entries of destroyed screens turn null.
+std::vector<Ref<NavigationScreen>>& OpenScreens() {
+    static std::vector<Ref<NavigationScreen>> open;
+    return open;
+}
+
+void Forget(const NavigationScreen* screen) {
+    std::erase_if(OpenScreens(), [screen](const Ref<NavigationScreen>& r) { return !r || r.Get() == screen; });
+}
+
+// Where an object comes in the engine's walk (scenes in order, roots first,
+// depth-first): the chain of indices from its scene down to it.
+std::vector<int> WalkPosition(const GameObject& go) {
+    std::vector<int> path;
+    const Transform* t = go.transform();
+    for (; t->parent(); t = t->parent()) path.push_back(t->GetSiblingIndex());
+    path.push_back(t->GetSiblingIndex());
+    Engine* engine = Engine::Current();
+    const bool persistent = engine && go.scene() == &engine->persistentScene();
+    path.push_back(persistent ? 1 : 0);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// Whether `a` is drawn after `b`: later in the walk (a parent comes before
+// its children), or a later component of the same object.
+bool DrawnAfter(const NavigationScreen& a, const NavigationScreen& b) {
+    const GameObject& ga = *a.gameObject();
+    const GameObject& gb = *b.gameObject();
+    if (&ga == &gb) {
+        for (const auto& c : ga.components()) {
+            if (c.get() == &a) return false;
+            if (c.get() == &b) return true;
+        }
+        return false;
+    }
+    return WalkPosition(ga) > WalkPosition(gb);
+}
+
+struct FrameKeys {
+    uint64_t engine = 0;
+    int64_t frame = -1;
+    Ref<NavigationScreen> screen;
+};
+FrameKeys& Frame() {
+    static FrameKeys f;
+    return f;
+}
+
 }  // namespace
+
+void NavigationScreen::OnEnable() {
+    Forget(this);
+    OpenScreens().emplace_back(this);
+}
+
+void NavigationScreen::OnDisable() { Forget(this); }
+
+void NavigationScreen::OnDestroy() { Forget(this); }
 
 std::vector<Button*> NavigationScreen::FocusOrder() const {
     std::vector<Button*> buttons;
@@ -136,24 +195,41 @@ bool UiNavigator::ScreenOpen() {
     return n && n->isActiveAndEnabled() && n->ActiveScreen();
 }
 
-NavigationScreen* UiNavigator::ActiveScreen() const {
+NavigationScreen* UiNavigator::TopScreen() {
+    if (!Engine::Current()) return nullptr;
     NavigationScreen* top = nullptr;
-    int topOrder = std::numeric_limits<int>::min();
-    Engine* engine = Engine::Current();
-    if (!engine) return nullptr;
-    // Pre-order is drawing order within a canvas; canvases sort by their
-    // order, later ones on top among equals.
-    engine->ForEachObject([&](GameObject& go) {
-        for (NavigationScreen* s : go.GetComponents<NavigationScreen>()) {
-            if (!s->isActiveAndEnabled()) continue;
-            const int order = SortingOrderOf(go);
-            if (!top || order >= topOrder) {
-                top = s;
-                topOrder = order;
-            }
+    int topOrder = 0;
+    // Canvases sort by their order; among equals the one drawn last is on top.
+    for (const Ref<NavigationScreen>& r : OpenScreens()) {
+        NavigationScreen* s = r.Get();
+        if (!s || !s->isActiveAndEnabled()) continue;
+        const int order = SortingOrderOf(*s->gameObject());
+        if (!top || order > topOrder || (order == topOrder && DrawnAfter(*s, *top))) {
+            top = s;
+            topOrder = order;
         }
-    });
+    }
     return top;
+}
+
+NavigationScreen* UiNavigator::FrameScreen() {
+    FrameKeys& f = Frame();
+    const Engine* engine = Engine::Current();
+    const uint64_t serial = engine ? engine->serial() : 0;
+    if (f.engine != serial || f.frame != Time::frameCount()) {
+        f.engine = serial;
+        f.frame = Time::frameCount();
+        f.screen = TopScreen();
+    }
+    NavigationScreen* s = f.screen.Get();
+    return s && s->isActiveAndEnabled() ? s : nullptr;
+}
+
+bool UiNavigator::KeysFree() {
+    FrameScreen();
+    // A modal screen that closed on one of this frame's keys still had them.
+    const NavigationScreen* held = Frame().screen.Get();
+    return !held || !held->modal;
 }
 
 void UiNavigator::Select(Button* button) {
@@ -227,7 +303,14 @@ void UiNavigator::Update() {
     bool pressed[5];
     for (int i = 0; i < 5; ++i) pressed[i] = Pressed(i, held[i], down[i]);
     const bool submit = Input::GetKeyDown(KeyCode::Return) || Input::GetGamepadButtonDown(G::A);
-    const bool back = Input::GetKeyDown(KeyCode::Backspace) || Input::GetGamepadButtonDown(G::B);
+    const bool back = Input::GetKeyDown(KeyCode::Backspace) || Input::GetGamepadButtonDown(G::B) ||
+                      (screen->modal && Input::GetKeyDown(KeyCode::Escape));
+    if (screen != FrameScreen()) {
+        // The screen on top changed earlier in this frame: its keys were
+        // meant for the one before.
+        Show(keysLast);
+        return;
+    }
     const bool any = submit || std::any_of(std::begin(pressed), std::end(pressed), [](bool p) { return p; });
 
     if (back) {

@@ -8,7 +8,11 @@
 //   Tab / Shift+Tab                       next / previous in reading order
 //   Enter, gamepad A                      click the focused button
 //   Backspace, gamepad B                  click the screen's back button
-// Escape is not used here: it stays the device back key of the scenes.
+// Escape stays the device back key of the scenes, except on a modal screen
+// (an overlay: an ad, a dialog, a confirmation, the cash panel), where it
+// is back too. The keys and pad buttons of a frame belong to the screen on
+// top when the frame began: while that is a modal one, nothing under it
+// gets them (KeysFree is false for the game's own key handlers).
 // The focus is drawn (Button::isSelected) only while the keyboard or a
 // gamepad was the last device used; the first key press after the mouse or
 // a touch only shows it. Held directions repeat, in unscaled time (menus
@@ -34,12 +38,22 @@ public:
     /// Buttons that are not interactable take the focus too (a locked level
     /// tile can be looked at); Enter on them does nothing.
     bool includeDisabled = false;
+    /// An overlay over the screens under it: Escape (the device back key)
+    /// presses its back button as Backspace does, and no key or pad button
+    /// reaches anything under it while it is on top.
+    bool modal = false;
 
     /// The buttons the focus may rest on, in reading order: top row first,
     /// left to right (rows are buttons whose centres lie within half a
     /// button's height of each other). Buttons inside a nested screen, on
     /// inactive objects, disabled or faded out by a CanvasGroup are left out.
     std::vector<Button*> FocusOrder() const;
+
+    // Open screens are known from their own activation: the navigator never
+    // walks the scene to find them.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 };
 
 enum class NavDirection { Up, Down, Left, Right };
@@ -49,10 +63,19 @@ public:
     /// The navigator of the scene (the latest one woken).
     static inline Ref<UiNavigator> instance;
 
-    /// The topmost open screen, or null when none is open (in play).
-    NavigationScreen* ActiveScreen() const;
+    /// The topmost open screen, or null when none is open (in play): the
+    /// highest canvas sorting order, then the one drawn last.
+    NavigationScreen* ActiveScreen() const { return TopScreen(); }
+    static NavigationScreen* TopScreen();
     /// True when a screen is open: the game's own keys should rest.
     static bool ScreenOpen();
+    /// The screen this frame's keys and pad buttons belong to: the one on top
+    /// when the frame first asked (so a screen opened or closed by a key
+    /// does not take the same press).
+    static NavigationScreen* FrameScreen();
+    /// False while a modal screen holds this frame's keys and pad buttons:
+    /// the game's own handlers (the back key, pause, driving) leave them.
+    static bool KeysFree();
     /// The button holding the focus (drawn or not), or null.
     Button* selected() const { return selected_.Get(); }
     /// Whether the focus frame is drawn.

@@ -28,6 +28,9 @@ constexpr const char* kPlay = "click MainMenu/MainPanel/PlayButton\n";
 constexpr const char* kLevel1 = "click MainMenu/LevelSelection/leftPanel/LevelsGrid/Level01\n";
 constexpr const char* kToGameplay = "wait 2.1\n";
 constexpr const char* kNoAutoplay = "autoplay is not available";
+// The interstitial that Play and the settings show: while it is up it takes
+// the keys, the back key included.
+constexpr const char* kCloseAd = "click AdSandbox/FullScreenAd/CloseButton\n";
 
 /// The object tree printed by `tree`: one line per active object.
 class Tree {
@@ -176,15 +179,15 @@ TEST_F(FrontEnd, TheBackKeyOpensTheExitConfirmationOnEveryPanel) {
     const Case cases[] = {
         {"main menu", "", "MainMenu/MainPanel"},
         {"help", "click MainMenu/MainPanel/HelpButton\n", "MainMenu/MainPanel/HelpPanel"},
-        {"settings", "click MainMenu/MainPanel/SettingsButton\n", "MainMenu/SettingPanel"},
+        {"settings", std::string("click MainMenu/MainPanel/SettingsButton\n") + kCloseAd, "MainMenu/SettingPanel"},
         {"game modes", "click MainMenu/MainPanel/ModesButton\n", "MainMenu/GameModes"},
         {"garage", "click MainMenu/MainPanel/GarageButton\n", "MainMenu/VehicalSelection"},
         {"garage purchase popup",
          "click MainMenu/MainPanel/GarageButton\nclick MainMenu/VehicalSelection/NextButton\n"
          "click MainMenu/VehicalSelection/Vehicles/Vehicle1/BuyButton\n",
          "MainMenu/VehicalSelection/UnlockPanel"},
-        {"level list", kPlay, "MainMenu/LevelSelection"},
-        {"level list, second page", std::string(kPlay) + "click MainMenu/LevelSelection/leftPanel/MoreButton\n",
+        {"level list", std::string(kPlay) + kCloseAd, "MainMenu/LevelSelection"},
+        {"level list, second page", std::string(kPlay) + kCloseAd + "click MainMenu/LevelSelection/leftPanel/MoreButton\n",
          "MainMenu/LevelSelection/RightPanel"},
     };
     for (const Case& c : cases) {
@@ -198,7 +201,7 @@ TEST_F(FrontEnd, TheBackKeyOpensTheExitConfirmationOnEveryPanel) {
     }
 
     // No closes it and leaves the panel underneath as it was.
-    auto cancel = Run(std::string(kBoot) + kPlay + "key Escape tap\nclick MainMenu/ExitPanel/Box/NoButton\ntree\n");
+    auto cancel = Run(std::string(kBoot) + kPlay + kCloseAd + "key Escape tap\nclick MainMenu/ExitPanel/Box/NoButton\ntree\n");
     ASSERT_EQ(cancel.exitCode, 0) << cancel.err;
     EXPECT_FALSE(Tree(cancel.out).Has("MainMenu/ExitPanel"));
     EXPECT_TRUE(Tree(cancel.out).Has("MainMenu/LevelSelection"));

@@ -122,6 +122,38 @@ TEST_F(LevelList, ChoosingALevelShowsTheLoadingScreenAndLoadsGameplayAfterTwoSec
     EXPECT_EQ(platform::SceneManager::GetActiveScene().name(), "Gameplay");
 }
 
+TEST_F(LevelList, AVideoUnlockIsConfirmedAndItsOkGoesBackToTheLevels) {
+    AddAdsManager();
+    struct Case {
+        int counter;
+        const char* adState;
+        const char* confirms;  // nullptr: no confirmation
+    };
+    const Case cases[] = {
+        {3, kComplete, "LEVEL 5 IS UNLOCKED"},
+        {3, "incentivized_result_skipped", nullptr},
+        {19, kComplete, nullptr},  // nothing was left to unlock
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("counter " + std::to_string(c.counter) + " " + c.adState);
+        platform::PlayerPrefs::SetInt("CUNLOCKEDLEVELS", c.counter);
+        OpenLevels();
+        platform::GameObject* panel = platform::GameObject::CreateInactive("UnlockedPanel", levels->transform());
+        levels->unlockedPanel = panel;
+        levels->unlockedText = platform::GameObject::Create("Text", panel->transform())->AddComponent<platform::Text>();
+        levels->RightBtn();  // the page with the video
+        levels->UnlockLevel();
+        Reward(c.adState);
+        EXPECT_EQ(panel->activeSelf(), c.confirms != nullptr);
+        if (!c.confirms) continue;
+        EXPECT_EQ(levels->unlockedText->text, c.confirms);
+        levels->CloseUnlockedPanel();
+        EXPECT_FALSE(panel->activeSelf());
+        EXPECT_TRUE(Active(levels->leftPanel)) << "back on the strip, where the new tile is";
+        EXPECT_FALSE(Active(levels->RightPanel));
+    }
+}
+
 TEST_F(LevelList, PagesAndBackSwitchPanels) {
     OpenLevels();
     levels->RightBtn();

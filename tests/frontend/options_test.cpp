@@ -299,3 +299,61 @@ TEST_F(Options, APurchaseSaysWhatItCostAndWhatIsLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Options, APurchaseTheWalletCannotPaySaysWhatIsMissingAndOffersAVideo) {
+    prices = {0, 750, 120.5f};
+    AddAdsManager();
+    OpenMenu();
+    auto* go = platform::GameObject::Create("Receipt");
+    auto* receipt = go->AddComponent<frontend::PurchaseReceipt>();
+    receipt->garage = garage;
+    receipt->quote = platform::GameObject::Create("Quote", go->transform())->AddComponent<platform::Text>();
+    receipt->confirm = platform::GameObject::Create("Yes", go->transform())->AddComponent<platform::Button>();
+    receipt->videoOffer = platform::GameObject::CreateInactive("Video", go->transform());
+    receipt->videoLabels.emplace_back(receipt->videoOffer->AddComponent<platform::Text>());
+    garage->gameObject()->SetActive(true);
+    receipt->OnEnable();  // the receipt lives on the garage's panel in the scene
+    EXPECT_EQ(receipt->videoLabels[0]->text, "WATCH VIDEO +50 $") << "the offer says what a video pays";
+
+    struct Case {
+        int cash;
+        int vehicle;
+        const char* quote;
+        bool canBuy;
+    };
+    const Case cases[] = {
+        {0, 1, "You have 0 $. 750 $ more needed.", false},
+        {700, 1, "You have 700 $. 50 $ more needed.", false},
+        {750, 1, "You have 750 $. 0 $ will be left.", true},
+        // The garage compares the price as it is: 120.5 is more than 120.
+        {120, 2, "You have 120 $. 1 $ more needed.", false},
+        {121, 2, "You have 121 $. 1 $ will be left.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quote);
+        frontend::PlayerPrefz::deductTotalCash(frontend::PlayerPrefz::GetTotalCash());
+        frontend::PlayerPrefz::AddIntoTotalCash(c.cash);
+        garage->buyBtnClick(c.vehicle);
+        Frames(1);
+        EXPECT_EQ(receipt->quote->text, c.quote);
+        EXPECT_EQ(receipt->confirm->interactable, c.canBuy);
+        EXPECT_EQ(receipt->videoOffer->activeSelf(), !c.canBuy);
+        garage->closeUnlockPanel();
+    }
+
+    // A watched video pays into the open confirmation, which says so.
+    frontend::PlayerPrefz::deductTotalCash(frontend::PlayerPrefz::GetTotalCash());
+    frontend::PlayerPrefz::AddIntoTotalCash(700);
+    garage->buyBtnClick(1);
+    Frames(1);
+    garage->wathcVideo();
+    Reward("incentivized_result_complete");
+    Frames(1);
+    EXPECT_EQ(receipt->quote->text, "You have 750 $. 0 $ will be left.");
+    EXPECT_TRUE(receipt->confirm->interactable);
+    EXPECT_FALSE(receipt->videoOffer->activeSelf());
+}
+
+}  // namespace

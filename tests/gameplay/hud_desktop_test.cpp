@@ -357,3 +357,43 @@ TEST(Minimap, DrawsTheLanesOfTheNetwork) {
 
 }  // namespace
 }  // namespace citybus::test
+
+namespace citybus::test {
+namespace {
+
+// The goal anywhere in front of the camera: the marker and its distance are
+// never under the tutorial box, at any window shape.
+TEST_F(DesktopHud, TheMarkerAndItsDistancePassBelowTheTutorialBox) {
+    Play(BusyLevel(false));
+    Click("HUD/ObjectivePanel/CloseButton");
+    Frames(2);
+    GameObject* box = Object("HUD/Tutorials/Level_00");
+    ASSERT_TRUE(box) << "the tutorial shows";
+    platform::Transform* goal = gameplay::ArrowLookAt::instance->PointedAt();
+    ASSERT_TRUE(goal);
+    const platform::Transform& eye = *platform::Camera::main()->transform();
+    auto rect = [](const char* path) { return Object(path)->GetComponent<platform::RectTransform>()->GetCanvasRect(); };
+    for (glm::vec2 size : {glm::vec2{1280, 720}, glm::vec2{1920, 1080}, glm::vec2{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+        HudCanvas().screenSize = size;
+        const Rect tutorial = box->GetComponent<platform::RectTransform>()->GetCanvasRect();
+        int nearTheBox = 0;  // goals seen just under the box: where it once hid the marker
+        for (float up = -4; up <= 16; up += 1)
+            for (float side = -12; side <= 12; side += 2) {
+                goal->SetPosition(eye.position() + eye.forward() * 30.0f + eye.up() * up + eye.right() * side);
+                Frames(1);
+                ASSERT_TRUE(Active("HUD/GamePlayPanel/GuidanceMarker"));
+                const glm::vec3 seen = platform::Camera::main()->WorldToViewportPoint(goal->position(), size.x / size.y);
+                const glm::vec2 at(seen.x * HudCanvas().CanvasSize().x, seen.y * HudCanvas().CanvasSize().y);
+                if (at.x > tutorial.x && at.x < tutorial.x + tutorial.width && at.y < tutorial.y && at.y > tutorial.y - 120)
+                    ++nearTheBox;
+                for (const char* part : {"HUD/GamePlayPanel/GuidanceMarker/Arrow", "HUD/GamePlayPanel/GuidanceMarker/Distance"})
+                    EXPECT_FALSE(Overlap(rect(part), tutorial)) << part << " under the box, goal at " << at.x << ", " << at.y;
+            }
+        EXPECT_GT(nearTheBox, 0);
+    }
+    HudCanvas().screenSize = {0, 0};
+}
+
+}  // namespace
+}  // namespace citybus::test

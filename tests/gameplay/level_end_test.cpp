@@ -73,9 +73,10 @@ TEST_F(LevelEnd, CountUpRestartsFromZeroAndEndsOnTheExactRewardThenAsksForTheInt
     RunSeconds(1.9);
     EXPECT_FALSE(Active("HUD/LevelCompletePanel"));
     EXPECT_FALSE(Active("HUD/GamePlayPanel"));
-    std::vector<std::string> expected{"250"};
-    for (int i = 0; i <= 240; i += 20) expected.push_back(std::to_string(i));
-    expected.push_back("250");
+    // The reward reads as cash.
+    std::vector<std::string> expected{"250 $"};
+    for (int i = 0; i <= 240; i += 20) expected.push_back(std::to_string(i) + " $");
+    expected.push_back("250 $");
     int requestsBeforeEnd = -1;
     std::vector<std::string> seen;
     for (int i = 0; i < 5 * 60; ++i) {
@@ -104,10 +105,10 @@ TEST_F(LevelEnd, ClosingCutsceneReplacesTheWait) {
     EXPECT_FALSE(Active("HUD/LevelCompletePanel"));
     RunSeconds(0.2);
     EXPECT_TRUE(Active("HUD/LevelCompletePanel"));
-    EXPECT_EQ(RewardTexts(0.2).front(), "350");
+    EXPECT_EQ(RewardTexts(0.2).front(), "350 $");
 }
 
-TEST_F(LevelEnd, TimedLevelFailsExactlyOnceWithTheCountdownAtZero) {
+TEST_F(LevelEnd, TimedLevelFailsExactlyOnceWithTheCountdownAtZeroAndSaysWhy) {
     scenes::LevelDef def = SimpleLevel();
     def.useTime = true;
     def.time = 1.5f;
@@ -127,6 +128,7 @@ TEST_F(LevelEnd, TimedLevelFailsExactlyOnceWithTheCountdownAtZero) {
     RunSeconds(5);
     EXPECT_EQ(Requests(PlaceholderName::GamePlayFail), 1);
     EXPECT_EQ(TextAt("HUD/LevelFailedPanel/Box/Title"), "LEVEL FAILED");
+    EXPECT_EQ(TextAt("HUD/LevelFailedPanel/Box/Reason"), "Time ran out.") << "the panel says why";
     EXPECT_EQ(log->Count("Level already ended"), 0);
     EXPECT_EQ(PlayerPrefz::GetTotalCash(), 0);
 }
@@ -187,7 +189,7 @@ TEST_F(LevelEnd, AnEndAfterTheTasksCompletedLeavesTheCompletePanelAndItsButtons)
         RunSeconds(1);
         EXPECT_TRUE(SessionManager::GameComplete);
         EXPECT_TRUE(Active("HUD/LevelCompletePanel"));
-        EXPECT_EQ(TextAt(kReward), "300");
+        EXPECT_EQ(TextAt(kReward), "300 $");
         for (const char* button : {"NextButton", "RestartButton", "MainMenuButton"}) {
             platform::GameObject* go = Object(std::string("HUD/LevelCompletePanel/") + button);
             ASSERT_TRUE(go) << button;
