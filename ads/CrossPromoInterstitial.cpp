@@ -80,9 +80,11 @@ void CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoade
 
 platform::Routine CrossPromoInterstitial::populateButtonData(std::vector<AppDetails> appData) {
     _crossPromoAppsData = std::move(appData);
-    if (_crossPromoAppsData.empty()) co_return;
-    if (currentIndex >= static_cast<int>(_crossPromoAppsData.size()) || currentIndex < 0) currentIndex = 0;
     for (;;) {
+        // Checked at every step: Start() empties the list, and a list handed
+        // over before Start() must not be read past its end.
+        if (_crossPromoAppsData.empty()) co_return;
+        if (currentIndex >= static_cast<int>(_crossPromoAppsData.size()) || currentIndex < 0) currentIndex = 0;
         const AppDetails& app = _crossPromoAppsData[static_cast<std::size_t>(currentIndex)];
         if (_adImage) _adImage->sprite = app.icon;
         currentURL = app.url;

@@ -199,3 +199,22 @@ TEST_F(InterstitialTest, ALaterCopyDestroysItselfAndTheFirstStaysRegistered) {
 }
 
 }  // namespace
+
+// Start() empties the list: a rotation begun on a list handed over before it
+// stops instead of reading past the list's end (the sanitizers catch that).
+class EarlyListTest : public citybus::test::EngineTest {};
+
+TEST_F(EarlyListTest, ARotationBegunBeforeStartStopsWhenStartEmptiesTheList) {
+    CrossPromoInterstitial* ad = nullptr;
+    platform::Image* image = nullptr;
+    engine.BuildScene("Boot", [&](platform::Scene&) {
+        GameObject* root = GameObject::Create("QXAllPlugins");
+        ad = root->AddComponent<CrossPromoInterstitial>();
+        image = GameObject::Create("Image", root->transform())->AddComponent<platform::Image>();
+        ad->_adImage = image;
+        ad->CrossPromotionServerController__onInterstitialLoaded({App("com.a.one")});
+    });
+    RunSeconds(11);
+    ASSERT_TRUE(image->sprite);
+    EXPECT_EQ(image->sprite->name, "com.a.one") << "the rotation stopped on the emptied list";
+}
