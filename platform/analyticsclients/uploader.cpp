@@ -74,6 +74,42 @@ bool AnalyticsUploader::SendBatch(const std::vector<OutboxEvent>& batch, long& s
     return false;
 }
 
+void AnalyticsUploader::Taken(const std::vector<OutboxEvent>& batch) {
+    // Rows dropped meanwhile for room count as gone already.
+    std::vector<std::int64_t> ids;
+    ids.reserve(batch.size());
+    for (const OutboxEvent& e : batch) ids.push_back(e.id);
+    outbox_.Delete(ids);
+    sent_ += static_cast<std::int64_t>(batch.size());
+}
+
+AnalyticsUploader::Split AnalyticsUploader::SendHalves(const std::vector<OutboxEvent>& batch,
+                                                       std::vector<OutboxEvent>& refused, bool& tookSome,
+                                                       std::string& error) {
+    const auto middle = batch.begin() + static_cast<std::ptrdiff_t>(batch.size() / 2);
+    for (const std::vector<OutboxEvent>& half :
+         {std::vector<OutboxEvent>(batch.begin(), middle), std::vector<OutboxEvent>(middle, batch.end())}) {
+        long status = 0;
+        if (SendBatch(half, status, error)) {
+            Taken(half);
+            tookSome = true;
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return Split::Stopped;
+        }
+        if (status != 400) return Split::Failed;
+        if (half.size() == 1) {
+            refused.push_back(half.front());
+            continue;
+        }
+        if (const Split inner = SendHalves(half, refused, tookSome, error); inner != Split::Refused && inner != Split::Sent)
+            return inner;
+    }
+    return refused.empty() ? Split::Sent : Split::Refused;
+}
+
 void AnalyticsUploader::Run() {
     std::uint64_t seen = 0;
     std::chrono::milliseconds pause = options_.firstRetry;
@@ -97,18 +133,37 @@ void AnalyticsUploader::Run() {
                 if (stopping_ && !taken) return;
             }
             if (taken) {
-                // Rows dropped meanwhile for room count as gone already.
-                std::vector<std::int64_t> ids;
-                ids.reserve(batch.size());
-                for (const OutboxEvent& e : batch) ids.push_back(e.id);
-                outbox_.Delete(ids);
-                sent_ += static_cast<std::int64_t>(batch.size());
+                Taken(batch);
                 if (failing) Debug::Log("Analytics collector " + shownUrl_ + " takes events again");
                 failing = false;
                 pause = options_.firstRetry;
                 continue;
             }
             ++failed_;
+            if (status == 400) {
+                std::vector<OutboxEvent> refused;
+                bool tookSome = false;
+                std::string reason = error;
+                const Split split =
+                    batch.size() > 1 ? SendHalves(batch, refused, tookSome, reason) : Split::Refused;
+                if (split == Split::Stopped) return;
+                if (split != Split::Failed) {
+                    if (batch.size() == 1) refused = batch;
+                    if (tookSome || sent_ > 0) {
+                        // The collector takes events, only not these: keeping
+                        // them would block every later one.
+                        std::vector<std::int64_t> ids;
+                        for (const OutboxEvent& e : refused) ids.push_back(e.id);
+                        outbox_.Delete(ids);
+                        dropped_ += static_cast<std::int64_t>(ids.size());
+                        Debug::LogWarning("Analytics collector " + shownUrl_ + " refused " +
+                                          std::to_string(ids.size()) + (ids.size() == 1 ? " event" : " events") +
+                                          " as malformed (" + reason + "); dropped, the first: " +
+                                          refused.front().ToJson());
+                        continue;
+                    }
+                }
+            }
             if (status == 413 && batchSize > 1) batchSize = std::max<std::size_t>(batchSize / 2, 1);
             if (!failing)
                 Debug::LogWarning("Analytics collector " + shownUrl_ + " did not take " +

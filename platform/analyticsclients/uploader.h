@@ -10,7 +10,12 @@
 // answer, a dropped connection, the time limit) leaves every event in the
 // outbox, and the batch goes again after a pause that starts at
 // `firstRetry` and doubles up to `maxRetry`. A 413 also halves the batch for
-// the next try. The outbox outlives the run, so retries go on in later runs.
+// the next try. A 400 says the collector will never take the batch as it is:
+// its halves are sent in turn, down to single events, and an event refused
+// alone is dropped (one warning per batch) once the collector took another
+// part, so one bad event cannot hold the rest back for ever; a collector
+// that refuses every part keeps them all, as in an outage. The outbox
+// outlives the run, so retries go on in later runs.
 //
 // What it may change: the outbox rows it sent and had acknowledged. It logs
 // one warning when the collector stops taking events and one line when it
@@ -73,11 +78,20 @@ public:
     std::int64_t sentEvents() const { return sent_.load(); }
     /// Tries that ended without an acknowledgement so far.
     std::int64_t failedTries() const { return failed_.load(); }
+    /// Events dropped because the collector refused them alone (400).
+    std::int64_t droppedEvents() const { return dropped_.load(); }
 
 private:
     void Run();
     /// One POST of the oldest events; true when the collector took them.
     bool SendBatch(const std::vector<OutboxEvent>& batch, long& status, std::string& error);
+    enum class Split { Sent, Refused, Failed, Stopped };
+    /// After a 400: sends the halves of `batch` in turn, deleting what is
+    /// taken and collecting in `refused` the events refused alone. Failed
+    /// when an answer other than 2xx or 400 came (an outage: the rest stays).
+    Split SendHalves(const std::vector<OutboxEvent>& batch, std::vector<OutboxEvent>& refused, bool& tookSome,
+                     std::string& error);
+    void Taken(const std::vector<OutboxEvent>& batch);
 
     AnalyticsOutbox& outbox_;
     UploaderOptions options_;
@@ -90,6 +104,7 @@ private:
 
     std::atomic<std::int64_t> sent_{0};
     std::atomic<std::int64_t> failed_{0};
+    std::atomic<std::int64_t> dropped_{0};
     std::thread thread_;
 };
 

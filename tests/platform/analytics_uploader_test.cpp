@@ -252,6 +252,66 @@ TEST_F(AnalyticsUpload, BatchesHoldAtMostAHundredAndATooLargeAnswerHalvesThem) {
     }
 }
 
+// A 400 is the collector's "never as it is": the halves go in turn, and an
+// event refused alone is dropped once the collector has taken others, so
+// one bad event does not hold back the rest for ever.
+TEST_F(AnalyticsUpload, AnEventRefusedAloneAsMalformedIsDroppedAndTheRestArrive) {
+    struct Case {
+        const char* name;
+        int events;
+        std::set<int> bad;  // indices (in Fill's order) the collector refuses
+        size_t dropped;     // 0: every event refused, all kept
+    };
+    const Case cases[] = {
+        {"the first of forty", 40, {0}, 1},
+        {"two far apart", 40, {3, 37}, 2},
+        {"the last of three", 3, {2}, 1},
+        {"every one", 5, {0, 1, 2, 3, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        outbox = AnalyticsOutbox::Open(folder.Path());
+        const std::vector<Key> keys = Fill(c.events, c.name);
+        std::set<Key> bad;
+        for (int i : c.bad) bad.insert(keys[static_cast<size_t>(i)]);
+        std::mutex mutex;
+        std::vector<Key> stored;
+        LoopbackServer server;
+        server.Post("/collect", [&](const httplib::Request& req, httplib::Response& res) {
+            const platform::JsonDocument doc = platform::JsonDocument::Parse(req.body);
+            std::vector<Key> batch;
+            for (const auto& e : doc.Root().Elements())
+                batch.emplace_back(e["service"].Text(), e["session"].Text(), e["seq"].AsInt());
+            std::lock_guard lock(mutex);
+            for (const Key& k : batch) {
+                if (bad.count(k)) {
+                    res.status = 400;
+                    return;
+                }
+            }
+            stored.insert(stored.end(), batch.begin(), batch.end());
+            res.status = 200;
+        });
+        AnalyticsUploader uploader(*outbox, Quick(server.Url("/collect")));
+        if (c.dropped == 0) {
+            ASSERT_TRUE(WaitFor([&] { return uploader.failedTries() >= 20; }));
+            EXPECT_EQ(outbox->Count(), c.events) << "a collector that takes nothing is an outage";
+            EXPECT_EQ(uploader.droppedEvents(), 0);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return outbox->Count() == 0; })) << outbox->Count();
+        std::vector<Key> good;
+        for (const Key& k : keys)
+            if (!bad.count(k)) good.push_back(k);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(std::set<Key>(stored.begin(), stored.end()), std::set<Key>(good.begin(), good.end()));
+        EXPECT_EQ(stored.size(), good.size()) << "nothing taken twice";
+        EXPECT_EQ(uploader.droppedEvents(), static_cast<std::int64_t>(c.dropped));
+        EXPECT_GE(log->Count("as malformed"), 1);
+    }
+}
+
 TEST_F(AnalyticsUpload, StopDoesNotWaitForASilentCollectorAndTheEventsStay) {
     LoopbackServer silent;
     silent.HangPost("/collect", std::chrono::seconds(20));
