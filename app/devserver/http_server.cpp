@@ -324,8 +324,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         tCurrent = &ex;
         bool closed = false;
         bool parsed = false;
-        ok = process_request(strm, left == 1, closed, [&ex, &parsed](httplib::Request& req) {
+        ok = process_request(strm, left == 1, closed, [this, &ex, &parsed](httplib::Request& req) {
             parsed = true;
+            ++handling_;
             ex.method = req.method;
             ex.target = req.target;
         });
@@ -337,6 +338,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         if (ex.dropped || strm.Written() == 0) ex.status = 0;
         ex.complete = ok && ex.status > 0 && !strm.WriteFailed();
         if (onExchange) onExchange(ex);
+        if (parsed) --handling_;
         // After a request httplib could not read, the rest of the stream
         // cannot be trusted to start at a request.
         if (!ok || closed || ex.dropped || !parsed) break;

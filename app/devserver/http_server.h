@@ -97,6 +97,9 @@ public:
     /// handler's.
     void Stop();
     bool Stopping() const { return stopping_.load(); }
+    /// Requests read and not yet over: in a handler, being answered, or held
+    /// by a fault.
+    int Handling() const { return handling_.load(); }
 
     /// The exchange being handled on this thread, or null outside a handler.
     static Exchange* Current();
@@ -116,6 +119,7 @@ private:
     HttpServerOptions options_;
     int stopFd_ = -1;  // eventfd; readable once Stop() was called
     std::atomic<bool> stopping_{false};
+    std::atomic<int> handling_{0};
     std::thread thread_;
     int port_ = -1;
 };

@@ -17,9 +17,11 @@ using nlohmann::json;
 
 class DevServerCollector : public DevServerFixture {
 protected:
-    httplib::Result Post(const std::string& body, const std::string& path = "/collect") {
+    /// Waits for the answer at most `limit`, then gives up as the game's uploader does.
+    httplib::Result Post(const std::string& body, const std::string& path = "/collect",
+                         std::chrono::milliseconds limit = Forever()) {
         httplib::Client client(Host());
-        client.set_read_timeout(std::chrono::milliseconds(500));
+        client.set_read_timeout(limit);
         return client.Post(path.c_str(), body, "application/json");
     }
 
@@ -87,7 +89,9 @@ TEST_F(DevServerCollector, BatchesWhoseAcknowledgementFailsAreNotStored) {
         RewriteFaults(std::string(R"([{"prefix": "/collect", "method": "POST", )") + cases[i].rule + "}]");
         ASSERT_NE(WaitForLogLine("in force", i + 2), "");
         const int id = static_cast<int>(i) + 100;
-        auto res = Post(Batch(id));
+        // A hung answer is given up on; the others come, however slowly.
+        const bool hangs = std::string(cases[i].rule).find("hang") != std::string::npos;
+        auto res = Post(Batch(id), "/collect", hangs ? std::chrono::milliseconds(500) : Forever());
         const bool ok = res && res->status >= 200 && res->status < 300;
         EXPECT_EQ(ok, cases[i].acknowledged);
         if (cases[i].acknowledged) stored.push_back(id);
@@ -103,12 +107,12 @@ TEST_F(DevServerCollector, BatchesWhoseAcknowledgementFailsAreNotStored) {
 TEST_F(DevServerCollector, ABatchWhoseClientLeftBeforeTheAnswerIsTakenBack) {
     Start(R"([{"prefix": "/collect", "delayMs": 150}])");
     const std::string body = Batch(5);
-    // Gone 20 ms after sending: the answer's first bytes meet a closed
+    // Gone as soon as it was sent: the answer's first bytes meet a closed
     // socket, its last byte cannot go, and the stored line is taken back.
     RawExchange(Port(),
                 "POST /collect HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body,
-                std::chrono::milliseconds(20));
+                std::chrono::milliseconds(0));
     const std::string line = WaitForLogLine("POST /collect ");
     EXPECT_NE(line.find("not acknowledged in full; not collected"), std::string::npos) << line;
     EXPECT_TRUE(Collected().empty());
