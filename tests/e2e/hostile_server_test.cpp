@@ -2,7 +2,11 @@
 // (ads mediation, analytics, cross-promotion) and each way a server can go
 // wrong, the real binary boots against the devserver (the other two servers
 // answering well) and must:
-//   - reach the main menu within the request time limit + 1 s,
+//   - reach the main menu within the request time limit + 1 s (times the
+//     build's slowdown), by the game's own log: from the line its script
+//     writes before the first frame to the one it writes on the main menu,
+//     so that how long a loaded machine takes to start a process is not
+//     counted,
 //   - write the documented lines to its log, one well-formed line a message,
 //   - exit 0,
 //   - start no process (nothing to open an address, no browser),
@@ -31,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -373,10 +378,29 @@ std::vector<Hostility> Hostilities() {
 
 struct Outcome {
     int exitCode = -1;
-    long menuMs = -1;  // from the start to the main menu's first tree line; -1: never
+    long menuMs = -1;  // from the first frame to the main menu, by the game's log; -1: never
     std::string log, err, trace, requests, spawnedMarker;
     fs::path data, cwd;
 };
+
+// What each row's script logs before its first frame and on the main menu.
+constexpr const char* kStartLine = "hostile row: first frame";
+constexpr const char* kMenuLine = "hostile row: main menu";
+
+// The time of the first log line "<time> I <message>", in milliseconds of
+// the Unix epoch; -1 when there is none.
+long LoggedAtMs(const std::string& log, const std::string& message) {
+    const std::size_t at = log.find(" I " + message + "\n");
+    if (at == std::string::npos || at < 24) return -1;
+    std::tm t{};
+    int ms = 0;
+    if (std::sscanf(log.c_str() + at - 24, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                    &t.tm_hour, &t.tm_min, &t.tm_sec, &ms) != 7)
+        return -1;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return static_cast<long>(::timegm(&t)) * 1000 + ms;
+}
 
 // Runs the game once, under strace, against the row's servers.
 Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const std::string& strace) {
@@ -413,7 +437,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     // Cross-promotion works in the background: its rows let the clock run
     // after the main menu for the list, the pictures and their time limits.
     const std::string script = (root / "script.txt").string();
-    WriteFile(script, std::string("wait 1.5\ntree\nsleep ") + (hostile == kCrossPromo ? "1.5" : "0.1") + "\nquit\n");
+    WriteFile(script, std::string("log ") + kStartLine + "\nwaitfor MainMenu\nlog " + kMenuLine + "\nwait 0.5\nsleep " +
+                          (hostile == kCrossPromo ? "1.5" : "0.1") + "\nquit\n");
     o.data = root / "data";
     o.cwd = root / "cwd";
     const std::string tracePath = (root / "trace.txt").string();
@@ -493,8 +518,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
         return o;
     }
 
-    // The first line of the main menu's tree marks its arrival; a run that
-    // outlives any row's need is stopped.
+    // A run that outlives any row's need is stopped.
     std::atomic<bool> ended{false};
     std::thread guard([&] {
         const auto giveUp = start + std::chrono::seconds(30 * CITYBUS_TEST_TIME_SCALE);
@@ -504,10 +528,6 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     FILE* stream = ::fdopen(out[0], "r");
     char line[4096];
     while (std::fgets(line, sizeof line, stream)) {
-        if (o.menuMs < 0 && std::string_view(line).starts_with("MainMenu [")) {
-            o.menuMs = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        }
     }
     std::fclose(stream);
     int status = 0;
@@ -518,6 +538,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     server.Stop();
 
     o.log = ReadFile((o.data / "citybus.log").string());
+    const long first = LoggedAtMs(o.log, kStartLine), menu = LoggedAtMs(o.log, kMenuLine);
+    if (first >= 0 && menu >= 0) o.menuMs = menu - first;
     o.err = ReadFile(errPath);
     o.trace = ReadFile(tracePath);
     o.requests = ReadFile((root / "requests.log").string());

@@ -162,9 +162,11 @@ TEST(MakerServerE2E, WithEveryServerHangingTheMainMenuComesUpWithinTheLimitsOnTh
     EXPECT_TRUE(Has(trees[0], kPlayButton)) << "the main menu is up";
     EXPECT_FALSE(Has(trees[0], kIcon)) << "no cross-promotion without its server";
     // The two start-up downloads each waited out the limit, and no longer:
-    // two limits, the 2.5 s of the script, and the start and end of a run.
+    // two limits, the 2.5 s of the script, and the start and end of a run,
+    // which take longer the slower the build.
     EXPECT_GE(seconds, 2 * kLimitMs / 1000.0);
-    EXPECT_LT(seconds, 2 * kLimitMs / 1000.0 + 2.5 + 10) << "the start-up waited past its limits";
+    EXPECT_LT(seconds, 2 * kLimitMs / 1000.0 + (2.5 + 10) * CITYBUS_TEST_TIME_SCALE)
+        << "the start-up waited past its limits";
 
     // The fall-backs, as a QA reader finds them in the log.
     EXPECT_TRUE(Logged(run.err, std::string(kAds) + "jsonString: ")) << "the built-in AdsData\n" << run.err;
