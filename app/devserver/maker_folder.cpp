@@ -3,6 +3,7 @@
 #include "app/devserver/opened_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -229,9 +230,18 @@ Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange
     // written once the acknowledgement went out whole, so that a batch the
     // client will send again (its answer cut off) is not stored twice.
     const std::filesystem::path file = CollectedFile();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Without waiting, and only a regular file: a FIFO put there would hold
+    // the request, and the server's stop, in open() or write().
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
     if (fd < 0) {
-        const std::string error = std::strerror(errno);
+        const std::string error = errno == EINVAL || errno == ENXIO || errno == EISDIR ? "not a regular file"
+                                                                                        : std::strerror(errno);
         log_.Error("cannot open " + file.string() + ": " + error);
         return Text(500, "{\"error\":\"the batch cannot be stored\"}\n", "batch refused: " + error);
     }

@@ -2,6 +2,7 @@
 // its acknowledgement reached the client whole, in the order acknowledged,
 // and already there when the client has the answer.
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -119,14 +120,23 @@ TEST_F(DevServerCollector, ABatchWhoseClientLeftBeforeTheAnswerIsTakenBack) {
     EXPECT_EQ(ReadText(Root() / "collected.jsonl"), "");
 }
 
-TEST_F(DevServerCollector, ABatchThatCannotBeStoredIsNotAcknowledged) {
-    std::filesystem::create_directories(Root() / "collected.jsonl");  // in the way of the file
+// Something else in the way of the file: refused at once, never waited on
+// (a FIFO without a reader would hold the request and the stop).
+class DevServerCollectorInTheWay : public DevServerCollector, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DevServerCollectorInTheWay, ABatchThatCannotBeStoredIsNotAcknowledged) {
+    const auto file = Root() / "collected.jsonl";
+    if (std::string(GetParam()) == "folder") std::filesystem::create_directories(file);
+    else ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     Start();
     auto res = Post(Batch(1));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
-    EXPECT_NE(WaitForLogLine("error: cannot open " + (Root() / "collected.jsonl").string()), "");
+    EXPECT_NE(WaitForLogLine("error: cannot open " + file.string() + ": not a regular file"), "");
+    Server().Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Collected, DevServerCollectorInTheWay, ::testing::Values("folder", "fifo"));
 
 TEST_F(DevServerCollector, ParallelBatchesAreEachStoredOnceAndWhole) {
     Start();
