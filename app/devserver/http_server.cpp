@@ -1,7 +1,5 @@
 #include "app/devserver/http_server.h"
 
-#include "app/devserver/growing_thread_pool.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "app/devserver/growing_thread_pool.h"
 
 namespace app::devserver {
 namespace {
