@@ -2,11 +2,12 @@
 // (ads mediation, analytics, cross-promotion) and each way a server can go
 // wrong, the real binary boots against the devserver (the other two servers
 // answering well) and must:
-//   - reach the main menu within the request time limit + 1 s (times the
-//     build's slowdown), by the game's own log: from the line its script
-//     writes before the first frame to the one it writes on the main menu,
-//     so that how long a loaded machine takes to start a process is not
-//     counted,
+//   - wait on its servers no longer than the request time limit: its first
+//     frame, where the start-up downloads wait, lasts at most the limit and
+//     a margin (times the build's slowdown), by the game's own log (lines its
+//     script writes before and after that frame), so that how long a loaded
+//     machine takes to start a process or build a scene is not counted,
+//   - reach the main menu,
 //   - write the documented lines to its log, one well-formed line a message,
 //   - exit 0,
 //   - start no process (nothing to open an address, no browser),
@@ -378,14 +379,15 @@ std::vector<Hostility> Hostilities() {
 
 struct Outcome {
     int exitCode = -1;
-    long menuMs = -1;  // from the first frame to the main menu, by the game's log; -1: never
+    long startupMs = -1;  // the first frame, by the game's log; -1: not logged
+    bool menu = false;    // the main menu's tree was printed
     std::string log, err, trace, requests, spawnedMarker;
     fs::path data, cwd;
 };
 
-// What each row's script logs before its first frame and on the main menu.
+// What each row's script logs before and after its first frame.
 constexpr const char* kStartLine = "hostile row: first frame";
-constexpr const char* kMenuLine = "hostile row: main menu";
+constexpr const char* kStartedLine = "hostile row: first frame over";
 
 // The time of the first log line "<time> I <message>", in milliseconds of
 // the Unix epoch; -1 when there is none.
@@ -437,7 +439,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     // Cross-promotion works in the background: its rows let the clock run
     // after the main menu for the list, the pictures and their time limits.
     const std::string script = (root / "script.txt").string();
-    WriteFile(script, std::string("log ") + kStartLine + "\nwaitfor MainMenu\nlog " + kMenuLine + "\nwait 0.5\nsleep " +
+    WriteFile(script, std::string("log ") + kStartLine + "\nframes 1\nlog " + kStartedLine + "\nwait 1.5\ntree\nsleep " +
                           (hostile == kCrossPromo ? "1.5" : "0.1") + "\nquit\n");
     o.data = root / "data";
     o.cwd = root / "cwd";
@@ -518,7 +520,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
         return o;
     }
 
-    // A run that outlives any row's need is stopped.
+    // The first line of the main menu's tree marks its arrival; a run that
+    // outlives any row's need is stopped.
     std::atomic<bool> ended{false};
     std::thread guard([&] {
         const auto giveUp = start + std::chrono::seconds(30 * CITYBUS_TEST_TIME_SCALE);
@@ -527,8 +530,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     });
     FILE* stream = ::fdopen(out[0], "r");
     char line[4096];
-    while (std::fgets(line, sizeof line, stream)) {
-    }
+    while (std::fgets(line, sizeof line, stream)) o.menu = o.menu || std::string_view(line).starts_with("MainMenu [");
     std::fclose(stream);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -538,8 +540,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     server.Stop();
 
     o.log = ReadFile((o.data / "citybus.log").string());
-    const long first = LoggedAtMs(o.log, kStartLine), menu = LoggedAtMs(o.log, kMenuLine);
-    if (first >= 0 && menu >= 0) o.menuMs = menu - first;
+    const long first = LoggedAtMs(o.log, kStartLine), started = LoggedAtMs(o.log, kStartedLine);
+    if (first >= 0 && started >= 0) o.startupMs = started - first;
     o.err = ReadFile(errPath);
     o.trace = ReadFile(tracePath);
     o.requests = ReadFile((root / "requests.log").string());
@@ -638,16 +640,18 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         });
     for (auto& t : workers) t.join();
 
-    const long menuLimitMs = kRequestLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE;
-    std::cout << "server      | fault                             | main menu | outcome\n";
+    const long startupLimitMs = kRequestLimitMs + 400L * CITYBUS_TEST_TIME_SCALE;
+    std::cout << "server      | fault                             |  start-up | outcome\n";
     for (const RowResult& r : rows) {
         const Outcome& o = r.outcome;
         const std::string name = std::string(kServerNames[r.server]) + " / " + r.hostility->name;
         SCOPED_TRACE(name);
         std::vector<std::string> problems;
         if (o.exitCode != 0) problems.push_back("exit code " + std::to_string(o.exitCode));
-        if (o.menuMs < 0) problems.push_back("no main menu");
-        else if (o.menuMs > menuLimitMs) problems.push_back("main menu after " + std::to_string(o.menuMs) + " ms");
+        if (!o.menu) problems.push_back("no main menu");
+        if (o.startupMs < 0) problems.push_back("no first frame in the log");
+        else if (o.startupMs > startupLimitMs)
+            problems.push_back("the first frame waited " + std::to_string(o.startupMs) + " ms");
         for (const std::string& want : r.hostility->lines[r.server])
             if (!HasLineWithOneOf(o.log, want)) problems.push_back("no line with: " + want);
         for (const std::string& never : r.hostility->absent[r.server]) {
@@ -684,7 +688,7 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
                                                                              : "nothing promoted";
         char row[200];
         std::snprintf(row, sizeof row, "%-11s | %-33s | %6ld ms | %s%s\n", kServerNames[r.server], r.hostility->name,
-                      o.menuMs, outcome.c_str(), problems.empty() ? "" : "  ** FAILED");
+                      o.startupMs, outcome.c_str(), problems.empty() ? "" : "  ** FAILED");
         std::cout << row;
         std::string all;
         for (const auto& p : problems) all += "\n  " + p;
