@@ -89,8 +89,10 @@ TEST(MakerServerE2E, TheSampleFolderServesBannerInterstitialIconAndCollectsTheEv
 
     const std::string shot = Artefact("maker_server_main_menu.png").string();
     fs::remove(shot);
-    WriteFile(dir.File("script.txt"), "wait 2\nscreenshot " + shot + "\ntree\nclick " + kPlayButton +
-                                          "\nwait 0.5\ntree\nwait 10\nquit\n");
+    // The icon comes from the server, in real time, which headless frames
+    // outrun: waited for, not assumed after so many frames.
+    WriteFile(dir.File("script.txt"), "wait 2\nwaitfor " + std::string(kIcon) + "\nscreenshot " + shot +
+                                          "\ntree\nclick " + kPlayButton + "\nwait 0.5\ntree\nwait 10\nquit\n");
     const auto run = RunGame(GameArgs(dir, server, dir.File("script.txt").string()), 120);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
