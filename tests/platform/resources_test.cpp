@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,9 +11,11 @@ namespace {
 
 using platform::Resources;
 
-// The folder the build embeds, found from this file's place in the tree.
+// The folder the build embeds, in the source tree the build came from
+// (__FILE__ may be relative to the build folder: ccache's base_dir makes it so).
 std::filesystem::path ResourceFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "resources";
+    const char* source = std::getenv("CITYBUS_SOURCE_DIR");
+    return std::filesystem::path(source ? source : ".") / "assets" / "resources";
 }
 
 TEST(Resources, EveryFileOfTheResourceFolderIsEmbeddedByteForByte) {
