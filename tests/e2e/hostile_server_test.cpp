@@ -2,11 +2,13 @@
 // (ads mediation, analytics, cross-promotion) and each way a server can go
 // wrong, the real binary boots against the devserver (the other two servers
 // answering well) and must:
-//   - wait on its servers no longer than the request time limit: its first
-//     frame, where the start-up downloads wait, lasts at most the limit and
-//     a margin (times the build's slowdown), by the game's own log (lines its
-//     script writes before and after that frame), so that how long a loaded
-//     machine takes to start a process or build a scene is not counted,
+//   - wait on its servers no longer than the request time limit, by the
+//     game's own log (a line its script writes before the first frame, where
+//     the start-up downloads wait, and one after it), so that how long a
+//     loaded machine takes to start a process or build a scene is not
+//     counted: done with a hostile document or analytics server (the row's
+//     lines written) within the limit and a margin, its first frame over
+//     within the limit and a wider one (both times the build's slowdown),
 //   - reach the main menu,
 //   - write the documented lines to its log, one well-formed line a message,
 //   - exit 0,
@@ -379,8 +381,9 @@ std::vector<Hostility> Hostilities() {
 
 struct Outcome {
     int exitCode = -1;
-    long startupMs = -1;  // the first frame, by the game's log; -1: not logged
-    bool menu = false;    // the main menu's tree was printed
+    long firstFrameMs = -1;  // the first frame, by the game's log; -1: not logged
+    long doneMs = -1;        // from the first frame to the row's last line, by the game's log
+    bool menu = false;       // the main menu's tree was printed
     std::string log, err, trace, requests, spawnedMarker;
     fs::path data, cwd;
 };
@@ -389,19 +392,35 @@ struct Outcome {
 constexpr const char* kStartLine = "hostile row: first frame";
 constexpr const char* kStartedLine = "hostile row: first frame over";
 
-// The time of the first log line "<time> I <message>", in milliseconds of
-// the Unix epoch; -1 when there is none.
-long LoggedAtMs(const std::string& log, const std::string& message) {
-    const std::size_t at = log.find(" I " + message + "\n");
-    if (at == std::string::npos || at < 24) return -1;
+// The time of the log line around `at` ("<time> <level> <message>"), in
+// milliseconds of the Unix epoch; -1 when there is none.
+long LineTimeMs(const std::string& log, std::size_t at) {
+    if (at == std::string::npos || at >= log.size()) return -1;
+    const std::size_t start = at == 0 ? 0 : log.rfind('\n', at - 1) + 1;  // npos + 1 is 0
     std::tm t{};
     int ms = 0;
-    if (std::sscanf(log.c_str() + at - 24, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                    &t.tm_hour, &t.tm_min, &t.tm_sec, &ms) != 7)
+    if (std::sscanf(log.c_str() + start, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &ms) != 7)
         return -1;
     t.tm_year -= 1900;
     t.tm_mon -= 1;
     return static_cast<long>(::timegm(&t)) * 1000 + ms;
+}
+
+// The time of the first info line that is `message`.
+long LoggedAtMs(const std::string& log, const std::string& message) {
+    return LineTimeMs(log, log.find(" I " + message + "\n"));
+}
+
+// The time of the first line holding one of "A || B" (HasLineWithOneOf).
+long FirstLineWithOneOfMs(const std::string& log, const std::string& texts) {
+    std::size_t first = std::string::npos, from = 0;
+    while (true) {
+        const std::size_t bar = texts.find(" || ", from);
+        first = std::min(first, log.find(texts.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+        if (bar == std::string::npos) return LineTimeMs(log, first);
+        from = bar + 4;
+    }
 }
 
 // Runs the game once, under strace, against the row's servers.
@@ -541,7 +560,11 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
 
     o.log = ReadFile((o.data / "citybus.log").string());
     const long first = LoggedAtMs(o.log, kStartLine), started = LoggedAtMs(o.log, kStartedLine);
-    if (first >= 0 && started >= 0) o.startupMs = started - first;
+    if (first >= 0 && started >= 0) o.firstFrameMs = started - first;
+    for (const std::string& want : h.lines[hostile]) {
+        const long at = FirstLineWithOneOfMs(o.log, want);
+        if (first >= 0 && at >= 0) o.doneMs = std::max(o.doneMs, at - first);
+    }
     o.err = ReadFile(errPath);
     o.trace = ReadFile(tracePath);
     o.requests = ReadFile((root / "requests.log").string());
@@ -640,8 +663,14 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         });
     for (auto& t : workers) t.join();
 
-    const long startupLimitMs = kRequestLimitMs + 400L * CITYBUS_TEST_TIME_SCALE;
-    std::cout << "server      | fault                             |  start-up | outcome\n";
+    // The start-up's downloads wait in the first frame. The game is done
+    // with a hostile document or analytics server once it has written the
+    // row's lines: the limit and a margin. The frame also does what a
+    // loaded disk makes slow (the analytics outbox commits to disk), so it
+    // gets a wider one.
+    const long doneLimitMs = kRequestLimitMs + 400L * CITYBUS_TEST_TIME_SCALE;
+    const long firstFrameLimitMs = kRequestLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE;
+    std::cout << "server      | fault                             | first frame | done with it | outcome\n";
     for (const RowResult& r : rows) {
         const Outcome& o = r.outcome;
         const std::string name = std::string(kServerNames[r.server]) + " / " + r.hostility->name;
@@ -649,9 +678,12 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         std::vector<std::string> problems;
         if (o.exitCode != 0) problems.push_back("exit code " + std::to_string(o.exitCode));
         if (!o.menu) problems.push_back("no main menu");
-        if (o.startupMs < 0) problems.push_back("no first frame in the log");
-        else if (o.startupMs > startupLimitMs)
-            problems.push_back("the first frame waited " + std::to_string(o.startupMs) + " ms");
+        if (o.firstFrameMs < 0) problems.push_back("no first frame in the log");
+        else if (o.firstFrameMs > firstFrameLimitMs)
+            problems.push_back("the first frame took " + std::to_string(o.firstFrameMs) + " ms");
+        // Cross-promotion asks on the main menu, in the background.
+        if (r.server != kCrossPromo && o.doneMs > doneLimitMs)
+            problems.push_back("done with the server after " + std::to_string(o.doneMs) + " ms");
         for (const std::string& want : r.hostility->lines[r.server])
             if (!HasLineWithOneOf(o.log, want)) problems.push_back("no line with: " + want);
         for (const std::string& never : r.hostility->absent[r.server]) {
@@ -687,8 +719,10 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
             outcome = o.log.find("icon Loading start") != std::string::npos ? "well-formed entries loaded"
                                                                              : "nothing promoted";
         char row[200];
-        std::snprintf(row, sizeof row, "%-11s | %-33s | %6ld ms | %s%s\n", kServerNames[r.server], r.hostility->name,
-                      o.startupMs, outcome.c_str(), problems.empty() ? "" : "  ** FAILED");
+        const std::string done = r.server == kCrossPromo ? "-" : std::to_string(o.doneMs) + " ms";
+        std::snprintf(row, sizeof row, "%-11s | %-33s | %8ld ms | %12s | %s%s\n", kServerNames[r.server],
+                      r.hostility->name, o.firstFrameMs, done.c_str(), outcome.c_str(),
+                      problems.empty() ? "" : "  ** FAILED");
         std::cout << row;
         std::string all;
         for (const auto& p : problems) all += "\n  " + p;
