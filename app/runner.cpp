@@ -194,7 +194,7 @@ int Run(const Options& o) {
     while (!platform::Application::quitRequested()) {
         if (frameLimit >= 0 && frames >= frameLimit) break;
         if (scriptActive && scriptFrames == 0) {
-            scriptFrames = script.Step(engine, fixedDt);
+            scriptFrames = script.Step(engine, dt);
             if (platform::Application::quitRequested()) break;
             if (scriptFrames == 0) {
                 scriptActive = false;

@@ -55,6 +55,8 @@ public:
     RequestLog& Log() { return log_; }
     /// Requests logged so far.
     std::uint64_t Requests() const { return requests_.load(); }
+    /// Requests under way (held by a fault, say); each is logged once over.
+    int Handling() const { return http_.Handling(); }
 
 private:
     void Handle(const httplib::Request& request, httplib::Response& response);

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "app/devserver/opened_file.h"
 
 namespace app::devserver {
 namespace {
+
+constexpr std::size_t kMaxFaultsBytes = 1u << 20;
 
 std::string RuleCount(const FaultSet& set) {
     std::string text = std::to_string(set.rules.size()) + (set.rules.size() == 1 ? " rule" : " rules");
@@ -50,13 +52,16 @@ bool FaultsFile::Reload(std::string* error) {
     const Stamp stamp = Look();
     std::string problem;
     FaultsParseResult parsed;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    // Opened without waiting: a FIFO here would hold the watcher in open(),
+    // and the server's stop with it.
+    const OpenedFile file(path_);
+    std::string text, why;
+    if (!file.IsOpen()) {
         problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else if (!file.ReadAll(kMaxFaultsBytes, text, why)) {
+        problem = "cannot be read (" + why + ")";
     } else {
-        std::ostringstream text;
-        text << in.rdbuf();
-        parsed = ParseFaults(text.str());
+        parsed = ParseFaults(text);
         problem = parsed.error;
     }
 

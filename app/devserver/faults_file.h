@@ -2,8 +2,10 @@
 // A faults file (format in faults.h) kept in force while the maker edits it:
 // a watcher thread looks at the file's size, time and inode every
 // `interval` and reads it again when they change. A file that cannot be read
-// or is not valid leaves the faults in force as they were and writes one
-// error line per change; a valid one replaces them and writes one line.
+// (missing, not a regular file: a FIFO there is never waited on, larger
+// than 1 MiB) or is not valid leaves the faults in force as they were and
+// writes one error line per change; a valid one replaces them and writes one
+// line.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

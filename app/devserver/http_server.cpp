@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstring>
 
+#include "app/devserver/growing_thread_pool.h"
+
 namespace app::devserver {
 namespace {
 
@@ -187,12 +189,12 @@ private:
 
 HttpServer::HttpServer(const HttpServerOptions& options) : options_(options) {
     stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const int threads = std::max(1, options_.threads);
-    new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    const int threads = std::max(1, options_.maxThreads);
+    new_task_queue = [threads] { return new GrowingThreadPool(static_cast<size_t>(threads)); };
     set_payload_max_length(options_.maxRequestBodyBytes);
     // Only for the Keep-Alive header httplib writes; the loop below enforces them.
     set_keep_alive_max_count(static_cast<size_t>(std::max(1, options_.keepAliveMaxCount)));
-    set_keep_alive_timeout(std::max(1, options_.keepAliveTimeoutMs / 1000));
+    set_keep_alive_timeout(std::max(1, options_.idleTimeoutMs / 1000));
     // httplib calls its logger once the response was written (or failed to
     // be), also for requests it refuses before routing: the status comes
     // from here.
@@ -222,7 +224,11 @@ bool HttpServer::Start(const std::string& address, int port, std::string* error)
     if (thread_.joinable()) return fail("already started");
     int listenFd = -1;
     set_socket_options([&listenFd](socket_t fd) {
-        httplib::default_socket_options(fd);
+        // SO_REUSEADDR lets a restarted server bind while the last one's
+        // connections linger; httplib's default, SO_REUSEPORT, would also let
+        // a second server listen here and take half of the requests.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         listenFd = fd;
     });
     errno = 0;
@@ -308,7 +314,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     strm.get_remote_ip_and_port(remote, remotePort);
     bool ok = true;
     for (int left = std::max(1, options_.keepAliveMaxCount); left > 0 && !stopping_.load(); --left) {
-        if (!strm.WaitForRequest(options_.keepAliveTimeoutMs)) break;
+        if (!strm.WaitForRequest(options_.idleTimeoutMs)) break;
         Exchange ex;
         ex.received = std::chrono::system_clock::now();
         ex.start = std::chrono::steady_clock::now();
@@ -318,8 +324,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         tCurrent = &ex;
         bool closed = false;
         bool parsed = false;
-        ok = process_request(strm, left == 1, closed, [&ex, &parsed](httplib::Request& req) {
+        ok = process_request(strm, left == 1, closed, [this, &ex, &parsed](httplib::Request& req) {
             parsed = true;
+            ++handling_;
             ex.method = req.method;
             ex.target = req.target;
         });
@@ -331,6 +338,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         if (ex.dropped || strm.Written() == 0) ex.status = 0;
         ex.complete = ok && ex.status > 0 && !strm.WriteFailed();
         if (onExchange) onExchange(ex);
+        if (parsed) --handling_;
         // After a request httplib could not read, the rest of the stream
         // cannot be trusted to start at a request.
         if (!ok || closed || ex.dropped || !parsed) break;

@@ -15,9 +15,14 @@
 //   writes, Sleep, hangs), so Stop() returns promptly even with clients that
 //   hang on or drip-feed.
 //
-// Threads: connections are served by a pool of `threads` threads, one
-// connection at a time each; an idle keep-alive connection holds its thread
-// until the keep-alive time limit. Handlers run on those threads.
+// Threads: each connection is served on a thread of its own, up to
+// `maxThreads` at once (growing_thread_pool.h), so that clients that connect
+// and say nothing cannot keep a request waiting; a connection that sends no
+// request (a new one, or one kept alive between requests) for
+// `idleTimeoutMs` is closed. Handlers run on those threads.
+//
+// The listening socket is bound without SO_REUSEPORT (httplib's default),
+// so a second server cannot listen on a port this one holds.
 #include <httplib.h>
 
 #include <atomic>
@@ -59,10 +64,13 @@ struct Exchange {
 };
 
 struct HttpServerOptions {
-    int threads = 64;
+    int maxThreads = 512;          ///< connections served at once; more wait for a thread
     int keepAliveMaxCount = 1000;  ///< requests per connection
-    int keepAliveTimeoutMs = 5000;
-    int readTimeoutMs = 5000;
+    /// A connection that sends no request for this long (from its start, or
+    /// since its last answer) is closed. Whole seconds, as the Keep-Alive
+    /// header says them.
+    int idleTimeoutMs = 2000;
+    int readTimeoutMs = 5000;  ///< within a request, between its bytes
     int writeTimeoutMs = 5000;
     std::size_t maxRequestBodyBytes = 16u << 20;  ///< larger bodies answer 413
     bool tcpNoDelay = true;
@@ -89,6 +97,9 @@ public:
     /// handler's.
     void Stop();
     bool Stopping() const { return stopping_.load(); }
+    /// Requests read and not yet over: in a handler, being answered, or held
+    /// by a fault.
+    int Handling() const { return handling_.load(); }
 
     /// The exchange being handled on this thread, or null outside a handler.
     static Exchange* Current();
@@ -108,6 +119,7 @@ private:
     HttpServerOptions options_;
     int stopFd_ = -1;  // eventfd; readable once Stop() was called
     std::atomic<bool> stopping_{false};
+    std::atomic<int> handling_{0};
     std::thread thread_;
     int port_ = -1;
 };

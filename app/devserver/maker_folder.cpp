@@ -1,5 +1,7 @@
 #include "app/devserver/maker_folder.h"
 
+#include "app/devserver/opened_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -21,7 +22,7 @@ namespace {
 constexpr std::array kFolders = {"AdsMediation", "QXAnalytics", "CrossPromotion"};
 constexpr const char* kGroupsPath = "/CrossPromotion/GroupsController.php";
 constexpr const char* kEnablePath = "/CrossPromotion/EnableController.php";
-constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+constexpr std::size_t kMaxFileBytes = 64u << 20;
 
 Reply Text(int status, std::string body, std::string note = {}) {
     Reply r;
@@ -49,6 +50,12 @@ std::string ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
+// `path` is inside the folder `folder` (both canonical).
+bool Within(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path.size() > 1;
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 // Cuts the collected file back to where it was before a batch's line.
 bool TakeBack(int fd, off_t size) { return size >= 0 && ::ftruncate(fd, size) == 0; }
 
@@ -74,8 +81,8 @@ std::string CheckGroups(const nlohmann::json& doc) {
 
 }  // namespace
 
-FileInRoot ReadInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
-    FileInRoot out;
+ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
+    ServedFile out;
     if (requestPath.empty() || requestPath[0] != '/') {
         out.refusal = "refused: not a plain path";
         return out;
@@ -107,53 +114,41 @@ FileInRoot ReadInRoot(const std::filesystem::path& canonicalRoot, std::string_vi
         pos = slash + 1;
     }
     // Non-blocking, so that a pipe in the folder cannot hold the request.
-    const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const OpenedFile file(candidate);
+    if (!file.IsOpen()) {
         if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
             out.error = std::strerror(errno);
         }
         return out;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    char real[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(self.c_str(), real, sizeof real);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof real) {
+    out.realPath = file.RealPath();
+    if (out.realPath.empty()) {
         out.error = "cannot tell where the file is";
         return out;
     }
-    out.realPath.assign(real, static_cast<std::size_t>(n));
-    const std::string& root = canonicalRoot.native();
-    const bool inside = root == "/" || (out.realPath.size() > root.size() && out.realPath.compare(0, root.size(), root) == 0 &&
-                                        out.realPath[root.size()] == '/');
-    if (!inside) {
+    if (!Within(out.realPath, canonicalRoot.native())) {
         out.refusal = "refused: symlink leaves the root";
         out.realPath.clear();
         return out;
     }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return out;
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-        out.error = "larger than 64 MiB";
+    // The root also holds what the server keeps to itself (the collected
+    // batches, maybe the faults): only what lies in a served folder is
+    // served, a link from one must not reach the rest.
+    auto served = [&](const std::string& path) {
+        return std::any_of(kFolders.begin(), kFolders.end(),
+                           [&](const char* folder) { return Within(path, (canonicalRoot / folder).native()); });
+    };
+    if (!served(candidate)) {
+        out.realPath.clear();
         return out;
     }
-    out.body.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < out.body.size()) {
-        const ssize_t got = ::read(fd, out.body.data() + done, out.body.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            out.error = std::strerror(errno);
-            out.body.clear();
-            return out;
-        }
-        if (got == 0) break;  // shrank while being read
-        done += static_cast<std::size_t>(got);
+    if (!served(out.realPath)) {
+        out.refusal = "refused: symlink leaves the served folders";
+        out.realPath.clear();
+        return out;
     }
-    out.body.resize(done);
+    if (!file.IsRegular()) return out;
+    if (!file.ReadAll(kMaxFileBytes, out.body, out.error)) return out;
     out.found = true;
     return out;
 }
@@ -182,7 +177,7 @@ Reply MakerFolder::File(const httplib::Request& req) {
     if (inFolder && !read) return MethodNotAllowed("GET, HEAD");
     // Outside the three folders nothing is served, but a path that tries to
     // get out is still named as such in the log.
-    FileInRoot file = ReadInRoot(root_, path);
+    ServedFile file = ReadServedFile(root_, path);
     if (!file.refusal.empty()) return NotFound(file.refusal);
     if (!inFolder) return NotFound();
     if (!file.error.empty()) {
@@ -199,7 +194,7 @@ Reply MakerFolder::File(const httplib::Request& req) {
 Reply MakerFolder::Groups(const httplib::Request& req, bool enableController) {
     if (!req.has_param("unique_identifier")) return Text(400, "unique_identifier missing\n");
     const std::string package = req.get_param_value("unique_identifier");
-    const FileInRoot file = ReadInRoot(root_, "/CrossPromotion/groups.json");
+    const ServedFile file = ReadServedFile(root_, "/CrossPromotion/groups.json");
     const std::string groupsFile = (root_ / "CrossPromotion/groups.json").string();
     std::string error = !file.refusal.empty() ? file.refusal : file.error;
     if (!error.empty()) {
@@ -235,9 +230,18 @@ Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange
     // written once the acknowledgement went out whole, so that a batch the
     // client will send again (its answer cut off) is not stored twice.
     const std::filesystem::path file = CollectedFile();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Without waiting, and only a regular file: a FIFO put there would hold
+    // the request, and the server's stop, in open() or write().
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
     if (fd < 0) {
-        const std::string error = std::strerror(errno);
+        const std::string error = errno == EINVAL || errno == ENXIO || errno == EISDIR ? "not a regular file"
+                                                                                        : std::strerror(errno);
         log_.Error("cannot open " + file.string() + ": " + error);
         return Text(500, "{\"error\":\"the batch cannot be stored\"}\n", "batch refused: " + error);
     }

@@ -25,9 +25,10 @@
 // Outside input: the request path decides which file is read. A path with a
 // "." or ".." segment, an empty segment (which would make the rest absolute),
 // a NUL byte, or one that is not a plain path (absolute-form targets), and a
-// file whose real path (symlinks followed) is outside the root, answer 404
-// with a note saying why, for the request log. Query texts are only looked
-// up, never used as paths.
+// file whose real path (symlinks followed) is outside the three served
+// folders, answer 404 with a note saying why, for the request log: the rest
+// of the root (collected.jsonl, often the faults file) is the server's own.
+// Query texts are only looked up, never used as paths.
 #include <httplib.h>
 
 #include <filesystem>
@@ -58,20 +59,21 @@ struct Reply {
     std::function<std::string(const std::function<bool()>& sendLastByte)> commit;
 };
 
-/// A request path read as a file of the root.
-struct FileInRoot {
-    bool found = false;    ///< a regular file inside the root, read whole into `body`
+/// A request path read as a file of a served folder.
+struct ServedFile {
+    bool found = false;    ///< a regular file inside a served folder, read whole into `body`
     std::string refusal;   ///< why the path was refused; empty when it was not
     std::string error;     ///< the file exists but could not be read
     std::string realPath;  ///< where the file really is (symlinks followed)
     std::string body;
 };
 
-/// `canonicalRoot` must be canonical. The file is opened first and its real
-/// path taken from the open file, so a symlink swapped in between cannot
-/// lead elsewhere. A path that is not refused but leads to nothing (or to a
-/// folder, a device, a pipe) gives neither a file nor a refusal.
-FileInRoot ReadInRoot(const std::filesystem::path& canonicalRoot, std::string_view requestPath);
+/// `canonicalRoot` must be canonical. The file is opened first (without
+/// waiting) and its real path taken from the open file, so a symlink swapped
+/// in between cannot lead elsewhere. A path that is not refused but leads to
+/// nothing (or to a folder, a device, a pipe, or lies outside the served
+/// folders without leaving the root) gives neither a file nor a refusal.
+ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::string_view requestPath);
 
 class MakerFolder {
 public:

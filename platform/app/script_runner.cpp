@@ -97,12 +97,13 @@ bool ScriptRunner::Parse(const std::string& text, const std::string& sourceName)
         Command c{number, words[0], {words.begin() + 1, words.end()}};
         static const std::vector<std::pair<std::string, size_t>> arity = {
             {"wait", 1}, {"sleep", 1}, {"frames", 1}, {"waitfor", 1}, {"click", 1}, {"hold", 2}, {"key", 2},
-            {"autoplay", 1}, {"tree", 0}, {"screenshot", 1}, {"quit", 0}};
+            {"autoplay", 1}, {"tree", 0}, {"screenshot", 1}, {"quit", 0}, {"log", 1}};
         bool known = false, fits = false;
         for (auto& [verb, n] : arity)
             if (verb == c.verb) {
                 known = true;
-                fits = c.args.size() == n;
+                // A log line's text is the rest of the line.
+                fits = c.verb == "log" ? c.args.size() >= n : c.args.size() == n;
                 if (!fits) {
                     Debug::LogError(source_ + ":" + std::to_string(number) + ": '" + c.verb + "' takes " +
                                     std::to_string(n) + " argument(s)");
@@ -142,6 +143,13 @@ int ScriptRunner::Step(Engine& engine, double frameDt) {
         if (InputState* input = InputState::Current()) input->SetKey(KeyFromName(releaseKey_), false);
         releaseKey_.clear();
     }
+    // A wait counts the time its frames advance the game, one frame at a
+    // time: a window's frames last what they last.
+    if (waitLeft_ > kWaitTolerance) {
+        waitLeft_ -= frameDt;
+        return 1;
+    }
+    waitLeft_ = 0;
     while (next_ < commands_.size()) {
         const Command& c = commands_[next_++];
         if (c.verb == "waitfor") {
@@ -173,11 +181,25 @@ int ScriptRunner::Step(Engine& engine, double frameDt) {
 bool ScriptRunner::Run(const Command& c, Engine& engine, double frameDt, int& frames) {
     const std::string& verb = c.verb;
     paced_ = verb == "sleep";
-    if (verb == "wait" || verb == "sleep" || verb == "frames") {
-        // Checked when read; the step only bounds the count once more.
-        const double n = std::strtod(c.args[0].c_str(), nullptr);
-        const double count = verb == "frames" ? n : std::ceil(n / frameDt - 1e-9);
-        frames = static_cast<int>(std::clamp(count, 0.0, static_cast<double>(kMaxRunFrames)));
+    if (verb == "frames") {
+        // Checked when read.
+        frames = static_cast<int>(std::strtol(c.args[0].c_str(), nullptr, 10));
+        return true;
+    }
+    if (verb == "wait" || verb == "sleep") {
+        waitLeft_ = std::strtod(c.args[0].c_str(), nullptr);
+        if (waitLeft_ > kWaitTolerance) {
+            waitLeft_ -= frameDt;
+            frames = 1;
+        } else {
+            waitLeft_ = 0;
+        }
+        return true;
+    }
+    if (verb == "log") {
+        std::string text;
+        for (const std::string& word : c.args) text += (text.empty() ? "" : " ") + word;
+        Debug::Log(text);
         return true;
     }
     if (verb == "click" || verb == "hold") {

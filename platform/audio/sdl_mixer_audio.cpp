@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/core/debug.h"
@@ -24,6 +27,53 @@ uint64_t SampleHash(const AudioClip& clip) {
     return h ^ n;
 }
 
+// ALSA writes its own messages to standard error ("ALSA lib
+// pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default"), eight of them on
+// a machine without a sound card, before SDL falls back. SDL loads
+// libasound itself when it tries its ALSA driver; a handler set on the same
+// library sends them to the log as info lines (--verbose shows them).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaLocalHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                                  va_list args);
+using AlsaSetLocalHandler = AlsaLocalHandler (*)(AlsaLocalHandler);
+AlsaSetLocalHandler g_alsaSetLocal = nullptr;
+
+void AlsaMessageToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    // While ALSA looks for devices it quiets itself with a handler of the
+    // thread's own, which its default handler defers to: so do we.
+    const AlsaLocalHandler local = g_alsaSetLocal ? g_alsaSetLocal(nullptr) : nullptr;
+    if (local) {
+        g_alsaSetLocal(local);
+        local(file, line, function, err, fmt, args);
+        va_end(args);
+        return;
+    }
+    char text[1024] = {};
+    if (fmt) std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    std::string message = std::string("ALSA lib ") + (file ? file : "?") + ":" + std::to_string(line) + ":(" +
+                          (function ? function : "?") + ") " + text;
+    if (err != 0) message += std::string(": ") + std::strerror(err < 0 ? -err : err);
+    Debug::Log(message);
+}
+
+void RouteAlsaMessagesToTheLog() {
+    static const bool routed = [] {
+        // Kept loaded for the process, so that SDL's own dlopen finds this
+        // copy with the handler set. No libasound: SDL has no ALSA driver
+        // either, and there is nothing to route.
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        using SetHandler = int (*)(AlsaErrorHandler);
+        const auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+        g_alsaSetLocal = reinterpret_cast<AlsaSetLocalHandler>(::dlsym(alsa, "snd_lib_error_set_local"));
+        return set && set(&AlsaMessageToLog) == 0;
+    }();
+    (void)routed;
+}
+
 bool TryOpen(const AudioDeviceOptions& o, std::string& reason) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
@@ -42,6 +92,7 @@ bool TryOpen(const AudioDeviceOptions& o, std::string& reason) {
 std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Create(const AudioDeviceOptions& options, std::string* error) {
     std::string reason;
     bool forcedDummy = false;
+    RouteAlsaMessagesToTheLog();
     if (!TryOpen(options, reason)) {
         // No sound card (CI machines, containers): keep the whole sound path
         // running on a device that discards the mix.

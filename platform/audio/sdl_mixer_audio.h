@@ -4,6 +4,8 @@
 // source so that Stop and Pause reach them. Clips are converted once to the
 // device's format and kept for the backend's life. Without a sound card the
 // device opens on SDL's dummy driver: everything plays, nothing is heard.
+// What the sound libraries say on the way (ALSA's own error messages) goes
+// to the log as info lines, not to the terminal.
 // Registered as an engine system, it follows volume and mute changes made
 // by assigning the fields directly, applies AudioListener::volume() as the
 // mixer's master volume and frees finished channels.

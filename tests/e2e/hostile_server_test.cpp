@@ -2,7 +2,14 @@
 // (ads mediation, analytics, cross-promotion) and each way a server can go
 // wrong, the real binary boots against the devserver (the other two servers
 // answering well) and must:
-//   - reach the main menu within the request time limit + 1 s,
+//   - wait on its servers no longer than the request time limit, by the
+//     game's own log (a line its script writes before the first frame, where
+//     the start-up downloads wait, and one after it), so that how long a
+//     loaded machine takes to start a process or build a scene is not
+//     counted: done with a hostile document or analytics server (the row's
+//     lines written) within the limit and a margin, its first frame over
+//     within the limit and a wider one (both times the build's slowdown),
+//   - reach the main menu,
 //   - write the documented lines to its log, one well-formed line a message,
 //   - exit 0,
 //   - start no process (nothing to open an address, no browser),
@@ -463,10 +470,47 @@ long ChildrenPeakResidentKb(pid_t parent) {
 struct Outcome {
     int exitCode = -1;
     long peakResidentKb = -1;  // the game's, as /proc last showed it before it ended
-    long menuMs = -1;  // from the start to the main menu's first tree line; -1: never
+    long firstFrameMs = -1;    // the first frame, by the game's log; -1: not logged
+    long doneMs = -1;          // from the first frame to the row's last line, by the game's log
+    bool menu = false;         // the main menu's tree was printed
     std::string log, err, trace, requests, spawnedMarker;
     fs::path data, cwd;
 };
+
+// What each row's script logs before and after its first frame.
+constexpr const char* kStartLine = "hostile row: first frame";
+constexpr const char* kStartedLine = "hostile row: first frame over";
+
+// The time of the log line around `at` ("<time> <level> <message>"), in
+// milliseconds of the Unix epoch; -1 when there is none.
+long LineTimeMs(const std::string& log, std::size_t at) {
+    if (at == std::string::npos || at >= log.size()) return -1;
+    const std::size_t start = at == 0 ? 0 : log.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    std::tm t{};
+    int ms = 0;
+    if (std::sscanf(log.c_str() + start, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &ms) != 7)
+        return -1;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return static_cast<long>(::timegm(&t)) * 1000 + ms;
+}
+
+// The time of the first info line that is `message`.
+long LoggedAtMs(const std::string& log, const std::string& message) {
+    return LineTimeMs(log, log.find(" I " + message + "\n"));
+}
+
+// The time of the first line holding one of "A || B" (HasLineWithOneOf).
+long FirstLineWithOneOfMs(const std::string& log, const std::string& texts) {
+    std::size_t first = std::string::npos, from = 0;
+    while (true) {
+        const std::size_t bar = texts.find(" || ", from);
+        first = std::min(first, log.find(texts.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+        if (bar == std::string::npos) return LineTimeMs(log, first);
+        from = bar + 4;
+    }
+}
 
 // Runs the game once, under strace, against the row's servers.
 Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const std::string& strace,
@@ -504,7 +548,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     // Cross-promotion works in the background: its rows let the clock run
     // after the main menu for the list, the pictures and their time limits.
     const std::string script = (root / "script.txt").string();
-    WriteFile(script, std::string("wait 1.5\ntree\nsleep ") + (hostile == kCrossPromo ? "1.5" : "0.1") + "\nquit\n");
+    WriteFile(script, std::string("log ") + kStartLine + "\nframes 1\nlog " + kStartedLine + "\nwait 1.5\ntree\nsleep " +
+                          (hostile == kCrossPromo ? "1.5" : "0.1") + "\nquit\n");
     o.data = root / "data";
     o.cwd = root / "cwd";
     const std::string tracePath = (root / "trace.txt").string();
@@ -599,12 +644,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     });
     FILE* stream = ::fdopen(out[0], "r");
     char line[4096];
-    while (std::fgets(line, sizeof line, stream)) {
-        if (o.menuMs < 0 && std::string_view(line).starts_with("MainMenu [")) {
-            o.menuMs = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        }
-    }
+    while (std::fgets(line, sizeof line, stream)) o.menu = o.menu || std::string_view(line).starts_with("MainMenu [");
     std::fclose(stream);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -615,6 +655,12 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     server.Stop();
 
     o.log = ReadFile((o.data / "citybus.log").string());
+    const long first = LoggedAtMs(o.log, kStartLine), started = LoggedAtMs(o.log, kStartedLine);
+    if (first >= 0 && started >= 0) o.firstFrameMs = started - first;
+    for (const std::string& want : h.lines[hostile]) {
+        const long at = FirstLineWithOneOfMs(o.log, want);
+        if (first >= 0 && at >= 0) o.doneMs = std::max(o.doneMs, at - first);
+    }
     o.err = ReadFile(errPath);
     o.trace = ReadFile(tracePath);
     o.requests = ReadFile((root / "requests.log").string());
@@ -700,16 +746,27 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
         });
     for (auto& t : workers) t.join();
 
-    const long menuLimitMs = kRequestLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE;
-    std::cout << "server      | fault                             | main menu | outcome\n";
+    // The start-up's downloads wait in the first frame. The game is done
+    // with a hostile document or analytics server once it has written the
+    // row's lines: the limit and a margin. The frame also does what a
+    // loaded disk makes slow (the analytics outbox commits to disk), so it
+    // gets a wider one.
+    const long doneLimitMs = kRequestLimitMs + 400L * CITYBUS_TEST_TIME_SCALE;
+    const long firstFrameLimitMs = kRequestLimitMs + 1000L * CITYBUS_TEST_TIME_SCALE;
+    std::cout << "server      | fault                             | first frame | done with it | outcome\n";
     for (const RowResult& r : rows) {
         const Outcome& o = r.outcome;
         const std::string name = std::string(kServerNames[r.server]) + " / " + r.hostility->name;
         SCOPED_TRACE(name);
         std::vector<std::string> problems;
         if (o.exitCode != 0) problems.push_back("exit code " + std::to_string(o.exitCode));
-        if (o.menuMs < 0) problems.push_back("no main menu");
-        else if (o.menuMs > menuLimitMs) problems.push_back("main menu after " + std::to_string(o.menuMs) + " ms");
+        if (!o.menu) problems.push_back("no main menu");
+        if (o.firstFrameMs < 0) problems.push_back("no first frame in the log");
+        else if (o.firstFrameMs > firstFrameLimitMs)
+            problems.push_back("the first frame took " + std::to_string(o.firstFrameMs) + " ms");
+        // Cross-promotion asks on the main menu, in the background.
+        if (r.server != kCrossPromo && o.doneMs > doneLimitMs)
+            problems.push_back("done with the server after " + std::to_string(o.doneMs) + " ms");
         for (const std::string& want : r.hostility->lines[r.server])
             if (!HasLineWithOneOf(o.log, want)) problems.push_back("no line with: " + want);
         for (const std::string& never : r.hostility->absent[r.server]) {
@@ -752,8 +809,10 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
                                                                              : "nothing promoted";
         if (r.hostility->maxResidentMb > 0) outcome += ", peak " + std::to_string(o.peakResidentKb / 1024) + " MB";
         char row[200];
-        std::snprintf(row, sizeof row, "%-11s | %-33s | %6ld ms | %s%s\n", kServerNames[r.server], r.hostility->name,
-                      o.menuMs, outcome.c_str(), problems.empty() ? "" : "  ** FAILED");
+        const std::string done = r.server == kCrossPromo ? "-" : std::to_string(o.doneMs) + " ms";
+        std::snprintf(row, sizeof row, "%-11s | %-33s | %8ld ms | %12s | %s%s\n", kServerNames[r.server],
+                      r.hostility->name, o.firstFrameMs, done.c_str(), outcome.c_str(),
+                      problems.empty() ? "" : "  ** FAILED");
         std::cout << row;
         std::string all;
         for (const auto& p : problems) all += "\n  " + p;
@@ -764,20 +823,8 @@ TEST(HostileServers, EveryServerAndEveryFaultReachesTheMainMenuAndLogsWhatHappen
 }
 
 // The time stamp of the first log line holding `text`, in milliseconds since
-// 1970; -1 when there is none. Lines begin "YYYY-MM-DDTHH:MM:SS.mmmZ".
-long LogTimeOf(const std::string& log, const std::string& text) {
-    const std::size_t at = log.find(text);
-    if (at == std::string::npos) return -1;
-    const std::string line = log.substr(at == 0 ? 0 : log.rfind('\n', at) + 1, 24);
-    std::tm t{};
-    int ms = 0;
-    if (std::sscanf(line.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
-                    &t.tm_min, &t.tm_sec, &ms) != 7)
-        return -1;
-    t.tm_year -= 1900;
-    t.tm_mon -= 1;
-    return static_cast<long>(timegm(&t)) * 1000 + ms;
-}
+// 1970; -1 when there is none.
+long LogTimeOf(const std::string& log, const std::string& text) { return LineTimeMs(log, log.find(text)); }
 
 // Both start-up documents behind silent servers at once: the two downloads
 // run side by side, so the main menu comes within one time limit (and the

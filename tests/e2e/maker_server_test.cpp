@@ -89,8 +89,10 @@ TEST(MakerServerE2E, TheSampleFolderServesBannerInterstitialIconAndCollectsTheEv
 
     const std::string shot = Artefact("maker_server_main_menu.png").string();
     fs::remove(shot);
-    WriteFile(dir.File("script.txt"), "wait 2\nscreenshot " + shot + "\ntree\nclick " + kPlayButton +
-                                          "\nwait 0.5\ntree\nwait 10\nquit\n");
+    // The icon comes from the server, in real time, which headless frames
+    // outrun: waited for, not assumed after so many frames.
+    WriteFile(dir.File("script.txt"), "wait 2\nwaitfor " + std::string(kIcon) + "\nscreenshot " + shot +
+                                          "\ntree\nclick " + kPlayButton + "\nwait 0.5\ntree\nwait 10\nquit\n");
     const auto run = RunGame(GameArgs(dir, server, dir.File("script.txt").string()), 120);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -163,9 +165,9 @@ TEST(MakerServerE2E, WithEveryServerHangingTheMainMenuComesUpWithinTheLimitsOnTh
     EXPECT_FALSE(Has(trees[0], kIcon)) << "no cross-promotion without its server";
     // The two start-up downloads waited out the limit side by side, and no
     // longer: one limit, the 2.5 s of the script, and the start and end of a
-    // run.
+    // run, which take longer the slower the build.
     EXPECT_GE(seconds, kLimitMs / 1000.0);
-    EXPECT_LT(seconds, kLimitMs / 1000.0 + 2.5 + 10) << "the start-up waited past its limit";
+    EXPECT_LT(seconds, kLimitMs / 1000.0 + (2.5 + 10) * CITYBUS_TEST_TIME_SCALE) << "the start-up waited past its limit";
 
     // The fall-backs, as a QA reader finds them in the log.
     EXPECT_TRUE(Logged(run.err, std::string(kAds) + "jsonString: ")) << "the built-in AdsData\n" << run.err;

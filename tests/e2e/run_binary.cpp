@@ -49,7 +49,8 @@ DevServerProcess::DevServerProcess(const std::string& root, const std::vector<st
     posix_spawn_file_actions_destroy(&actions);
     // Its first line: "... serving DIR on http://127.0.0.1:PORT".
     const std::regex serving(R"(serving .* on http://127\.0\.0\.1:(\d+))");
-    for (int i = 0; pid_ > 0 && i < 1000 && port_ < 0; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10 * CITYBUS_TEST_TIME_SCALE);
+    while (pid_ > 0 && port_ < 0 && std::chrono::steady_clock::now() < giveUp) {
         std::smatch m;
         const std::string out = ReadFile(out_);
         if (std::regex_search(out, m, serving)) port_ = std::stoi(m[1]);

@@ -109,6 +109,41 @@ TEST_F(ScriptRunnerTest, WaitRunsFramesAndKeyTapLastsOneFrame) {
     EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
 }
 
+// In a window a frame lasts what it lasts; the app tells each Step the time
+// the next frame advances the game by.
+TEST_F(ScriptRunnerTest, AWaitLastsItsSecondsOfFrameTimeWhateverTheFrameRate) {
+    struct Case {
+        const char* name;
+        double (*dt)(int frame);  // the frame time of each frame
+        double maxDt;
+    };
+    const Case cases[] = {
+        {"headless, the fixed step", [](int) { return kFrame; }, kFrame},
+        {"a window at 13 fps", [](int) { return 1.0 / 13; }, 1.0 / 13},
+        {"a window at 144 fps", [](int) { return 1.0 / 144; }, 1.0 / 144},
+        {"a window that slows down after its first frames", [](int f) { return f < 3 ? kFrame : 1.0 / 13; }, 1.0 / 13},
+        {"a window whose frames come unevenly", [](int f) { return f % 3 == 0 ? 0.1 : 0.004; }, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* verb : {"wait", "sleep"}) {
+            ScriptRunner r;
+            r.Parse(std::string(verb) + " 5\n");
+            double gameTime = 0;
+            int frame = 0;
+            for (int n; frame < 100000 && (n = r.Step(engine, c.dt(frame))) > 0;) {
+                for (int i = 0; i < n; ++i, ++frame) {
+                    const double dt = c.dt(frame);
+                    engine.Tick(dt);
+                    gameTime += dt;
+                }
+            }
+            EXPECT_GE(gameTime, 5 - 1e-9) << verb;
+            EXPECT_LT(gameTime, 5 + c.maxDt) << verb << " ran " << frame << " frames";
+        }
+    }
+}
+
 TEST_F(ScriptRunnerTest, WaitForRunsFramesUntilTheObjectIsActiveAndFailsWhenItNeverComes) {
     ScriptRunner r;
     r.Parse("waitfor HUD/Hidden\nclick HUD/PauseButton\n");

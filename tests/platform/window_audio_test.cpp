@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -198,6 +201,39 @@ TEST_F(MixerAudio, AMissingDeviceFallsBackToTheDummyDriver) {
     AudioSource* s = MakeSource(Tone(0.2f), false);
     s->Play();
     EXPECT_EQ(audio->SoundingChannels(*s), 1);
+}
+
+// A machine without a sound card, as ALSA sees it: a device that does not
+// exist. What ALSA says about it is for the log (and --verbose), not for a
+// player's terminal.
+TEST_F(MixerAudio, WhatAlsaSaysGoesToTheLogNotToTheTerminal) {
+    if (!::dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD) && !::dlopen("libasound.so.2", RTLD_NOW))
+        GTEST_SKIP() << "no libasound here, so SDL has no ALSA driver";
+    citybus::test::TempDir dir;
+    const auto terminal = dir.File("stderr.txt");
+    ScopedEnv alsa("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv device("AUDIODEV", "citybus_no_such_pcm");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    Open();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    EXPECT_EQ(audio->driver(), "dummy");
+    std::ifstream in(terminal);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
+    bool named = false;
+    for (const auto& line : log->Lines())
+        if (line.message.starts_with("ALSA lib ") && line.message.find("citybus_no_such_pcm") != std::string::npos) {
+            named = true;
+            EXPECT_EQ(line.level, platform::LogLevel::Info) << line.message;
+        }
+    EXPECT_TRUE(named) << "ALSA's message naming the device is in the log";
 }
 
 // The disk driver writes the mix to a file: a played clip must reach it.

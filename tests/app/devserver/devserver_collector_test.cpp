@@ -2,6 +2,7 @@
 // its acknowledgement reached the client whole, in the order acknowledged,
 // and already there when the client has the answer.
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,11 @@ using nlohmann::json;
 
 class DevServerCollector : public DevServerFixture {
 protected:
-    httplib::Result Post(const std::string& body, const std::string& path = "/collect") {
+    /// Waits for the answer at most `limit`, then gives up as the game's uploader does.
+    httplib::Result Post(const std::string& body, const std::string& path = "/collect",
+                         std::chrono::milliseconds limit = Forever()) {
         httplib::Client client(Host());
-        client.set_read_timeout(std::chrono::milliseconds(500));
+        client.set_read_timeout(limit);
         return client.Post(path.c_str(), body, "application/json");
     }
 
@@ -87,7 +90,9 @@ TEST_F(DevServerCollector, BatchesWhoseAcknowledgementFailsAreNotStored) {
         RewriteFaults(std::string(R"([{"prefix": "/collect", "method": "POST", )") + cases[i].rule + "}]");
         ASSERT_NE(WaitForLogLine("in force", i + 2), "");
         const int id = static_cast<int>(i) + 100;
-        auto res = Post(Batch(id));
+        // A hung answer is given up on; the others come, however slowly.
+        const bool hangs = std::string(cases[i].rule).find("hang") != std::string::npos;
+        auto res = Post(Batch(id), "/collect", hangs ? std::chrono::milliseconds(500) : Forever());
         const bool ok = res && res->status >= 200 && res->status < 300;
         EXPECT_EQ(ok, cases[i].acknowledged);
         if (cases[i].acknowledged) stored.push_back(id);
@@ -103,26 +108,35 @@ TEST_F(DevServerCollector, BatchesWhoseAcknowledgementFailsAreNotStored) {
 TEST_F(DevServerCollector, ABatchWhoseClientLeftBeforeTheAnswerIsTakenBack) {
     Start(R"([{"prefix": "/collect", "delayMs": 150}])");
     const std::string body = Batch(5);
-    // Gone 20 ms after sending: the answer's first bytes meet a closed
+    // Gone as soon as it was sent: the answer's first bytes meet a closed
     // socket, its last byte cannot go, and the stored line is taken back.
     RawExchange(Port(),
                 "POST /collect HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body,
-                std::chrono::milliseconds(20));
+                std::chrono::milliseconds(0));
     const std::string line = WaitForLogLine("POST /collect ");
     EXPECT_NE(line.find("not acknowledged in full; not collected"), std::string::npos) << line;
     EXPECT_TRUE(Collected().empty());
     EXPECT_EQ(ReadText(Root() / "collected.jsonl"), "");
 }
 
-TEST_F(DevServerCollector, ABatchThatCannotBeStoredIsNotAcknowledged) {
-    std::filesystem::create_directories(Root() / "collected.jsonl");  // in the way of the file
+// Something else in the way of the file: refused at once, never waited on
+// (a FIFO without a reader would hold the request and the stop).
+class DevServerCollectorInTheWay : public DevServerCollector, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DevServerCollectorInTheWay, ABatchThatCannotBeStoredIsNotAcknowledged) {
+    const auto file = Root() / "collected.jsonl";
+    if (std::string(GetParam()) == "folder") std::filesystem::create_directories(file);
+    else ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     Start();
     auto res = Post(Batch(1));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
-    EXPECT_NE(WaitForLogLine("error: cannot open " + (Root() / "collected.jsonl").string()), "");
+    EXPECT_NE(WaitForLogLine("error: cannot open " + file.string() + ": not a regular file"), "");
+    Server().Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Collected, DevServerCollectorInTheWay, ::testing::Values("folder", "fifo"));
 
 TEST_F(DevServerCollector, ParallelBatchesAreEachStoredOnceAndWhole) {
     Start();

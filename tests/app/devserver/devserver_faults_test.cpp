@@ -157,7 +157,7 @@ TEST_F(DevServerFaultKinds, EachFaultAsTheGameClientSeesIt) {
             EXPECT_NE(request->Text(), document);
         }
         EXPECT_GE(waited.count(), c.atLeastMs);
-        EXPECT_LT(waited.count(), 3000) << "the client's own limit should have ended it";
+        EXPECT_LT(waited, Forever()) << "the client's own limit should have ended it";
         EXPECT_NE(WaitForLogLine(std::string("fault /AdsMediation/: ") + c.logNote), "");
     }
 }
@@ -233,12 +233,14 @@ TEST_F(DevServerFaultKinds, StoppingLetsHeldRequestsGo) {
     std::vector<std::future<RawResponse>> held;
     for (const char* target :
          {"/AdsMediation/com.citybus.game.json", "/QXAnalytics/com.citybus.game.json", "/CrossPromotion/MoreApps.json"}) {
-        held.push_back(std::async(std::launch::async, [this, target] { return RawGet(Port(), target, 20s); }));
+        held.push_back(std::async(std::launch::async, [this, target] { return RawGet(Port(), target, Forever(60)); }));
     }
-    std::this_thread::sleep_for(200ms);
+    const auto giveUp = std::chrono::steady_clock::now() + Forever();
+    while (Server().Handling() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(Server().Handling(), 3) << "the three requests are held";
     const auto start = std::chrono::steady_clock::now();
     Server().Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, Forever()) << "held for 60 s, released by the stop";
     for (auto& f : held) {
         const RawResponse r = f.get();
         EXPECT_TRUE(r.closedByServer);

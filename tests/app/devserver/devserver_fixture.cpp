@@ -123,7 +123,7 @@ void DevServerFixture::Start(std::string_view faults) {
 }
 
 std::string DevServerFixture::WaitForLogLine(std::string_view text, std::size_t occurrence) const {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + Forever();
     do {
         std::size_t seen = 0;
         for (const std::string& line : LogLines()) {

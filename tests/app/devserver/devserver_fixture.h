@@ -38,12 +38,17 @@ struct RawResponse {
     std::string Header(std::string_view name) const;  ///< "" when absent
 };
 
+/// A wall-clock bound that only catches "never": `seconds`, times the
+/// build's slowdown (several times under the sanitizers).
+constexpr std::chrono::milliseconds Forever(int seconds = 10) {
+    return std::chrono::seconds(seconds * CITYBUS_TEST_TIME_SCALE);
+}
+
 /// Connects to 127.0.0.1:`port`, sends `request` as is and reads until the
-/// server closes the connection or `limit` passes.
-RawResponse RawExchange(int port, std::string_view request,
-                        std::chrono::milliseconds limit = std::chrono::seconds(5));
+/// server closes the connection or `limit` passes (0: closes at once).
+RawResponse RawExchange(int port, std::string_view request, std::chrono::milliseconds limit = Forever());
 /// A GET of `target` with "Connection: close".
-RawResponse RawGet(int port, std::string_view target, std::chrono::milliseconds limit = std::chrono::seconds(5));
+RawResponse RawGet(int port, std::string_view target, std::chrono::milliseconds limit = Forever());
 
 class DevServerFixture : public ::testing::Test {
 protected:
@@ -61,7 +66,7 @@ protected:
     std::filesystem::path FaultsFile() const { return dir_.File("faults.json"); }
     std::filesystem::path LogFile() const { return dir_.File("devserver.log"); }
     std::vector<std::string> LogLines() const { return ReadLines(LogFile()); }
-    /// Waits (up to 5 s) until a log line contains `text`; returns it, or "".
+    /// Waits until a log line contains `text`; returns it, or "" after Forever().
     std::string WaitForLogLine(std::string_view text, std::size_t occurrence = 1) const;
     /// Rewrites the faults file so that the watcher cannot miss the change.
     void RewriteFaults(std::string_view text);
