@@ -657,7 +657,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     o.log = ReadFile((o.data / "citybus.log").string());
     const long first = LoggedAtMs(o.log, kStartLine), started = LoggedAtMs(o.log, kStartedLine);
     if (first >= 0 && started >= 0) o.firstFrameMs = started - first;
-    for (const std::string& want : h.lines[hostile]) {
+    const std::vector<std::string> none;
+    for (const std::string& want : static_cast<std::size_t>(hostile) < h.lines.size() ? h.lines[hostile] : none) {
         const long at = FirstLineWithOneOfMs(o.log, want);
         if (first >= 0 && at >= 0) o.doneMs = std::max(o.doneMs, at - first);
     }
