@@ -38,12 +38,12 @@ struct Statement {
 const Statement kStatements[] = {
     {"totals",
      "SELECT COUNT(*), COUNT(DISTINCT CASE WHEN install != '' THEN install END), COUNT(DISTINCT session), "
-     "COALESCE(SUM(install = ''), 0) FROM events WHERE day >= ?",
+     "COALESCE(SUM(install = ''), 0) FROM events WHERE day >= CAST(? AS INTEGER)",
      "SELECT uniqExact(install, service, session, seq), uniqExactIf(install, install != ''), uniqExact(session), "
      "uniqExactIf(service, session, seq, install = '') FROM events WHERE day >= toDate(?)"},
     {"days",
      "SELECT date(day * 86400, 'unixepoch'), COUNT(DISTINCT CASE WHEN install != '' THEN install END), "
-     "COUNT(DISTINCT session) FROM events WHERE service = 'platform' AND day >= ? GROUP BY day ORDER BY day",
+     "COUNT(DISTINCT session) FROM events WHERE service = 'platform' AND day >= CAST(? AS INTEGER) GROUP BY day ORDER BY day",
      "SELECT toString(day), uniqExactIf(install, install != ''), uniqExact(session) FROM events "
      "WHERE service = 'platform' AND day >= toDate(?) GROUP BY day ORDER BY day"},
     // An install's first day is its first event ever, whatever the since day.
@@ -52,7 +52,7 @@ const Statement kStatements[] = {
      "SUM(EXISTS(SELECT 1 FROM events a WHERE a.install = f.install AND a.day = f.first + 1)), "
      "SUM(EXISTS(SELECT 1 FROM events a WHERE a.install = f.install AND a.day = f.first + 7)) "
      "FROM (SELECT install, MIN(day) AS first FROM events WHERE install != '' GROUP BY install) f "
-     "WHERE f.first >= ? GROUP BY f.first ORDER BY f.first",
+     "WHERE f.first >= CAST(? AS INTEGER) GROUP BY f.first ORDER BY f.first",
      "SELECT toString(first), count(), countIf(has(days, first + 1)), countIf(has(days, first + 7)) "
      "FROM (SELECT install, min(day) AS first, groupUniqArray(day) AS days FROM events WHERE install != '' "
      "GROUP BY install) WHERE first >= toDate(?) GROUP BY first ORDER BY first"},
@@ -60,27 +60,27 @@ const Statement kStatements[] = {
      "SELECT level, COUNT(DISTINCT CASE WHEN event GLOB '*-play' THEN install END), "
      "COUNT(DISTINCT CASE WHEN event GLOB '*-complete' THEN install END), "
      "COUNT(DISTINCT CASE WHEN event GLOB '*-failed' THEN install END) FROM events "
-     "WHERE service = 'platform' AND level > 0 AND install != '' AND day >= ? GROUP BY level",
+     "WHERE service = 'platform' AND level > 0 AND install != '' AND day >= CAST(? AS INTEGER) GROUP BY level",
      "SELECT level, uniqExactIf(install, endsWith(event, '-play')), uniqExactIf(install, endsWith(event, '-complete')), "
      "uniqExactIf(install, endsWith(event, '-failed')) FROM events "
      "WHERE service = 'platform' AND level > 0 AND install != '' AND day >= toDate(?) GROUP BY level"},
     {"stopped",
      "SELECT furthest, COUNT(*) FROM (SELECT MAX(level) AS furthest FROM events WHERE service = 'platform' "
-     "AND level > 0 AND install != '' AND event GLOB '*-play' AND day >= ? GROUP BY install) GROUP BY furthest",
+     "AND level > 0 AND install != '' AND event GLOB '*-play' AND day >= CAST(? AS INTEGER) GROUP BY install) GROUP BY furthest",
      "SELECT furthest, count() FROM (SELECT max(level) AS furthest FROM events WHERE service = 'platform' "
      "AND level > 0 AND install != '' AND endsWith(event, '-play') AND day >= toDate(?) GROUP BY install) "
      "GROUP BY furthest"},
     {"videos",
      "SELECT date(day * 86400, 'unixepoch'), event, COUNT(*) FROM events WHERE service = 'platform' "
      "AND event IN ('watch-video-UnlcokLVL', 'watch-video-EarnCoins', 'watch_video_for_cash_bundle') "
-     "AND day >= ? GROUP BY day, event ORDER BY day",
+     "AND day >= CAST(? AS INTEGER) GROUP BY day, event ORDER BY day",
      "SELECT toString(day), event, uniqExact(install, session, seq) FROM events WHERE service = 'platform' "
      "AND event IN ('watch-video-UnlcokLVL', 'watch-video-EarnCoins', 'watch_video_for_cash_bundle') "
      "AND day >= toDate(?) GROUP BY day, event ORDER BY day"},
     {"promotion",
      "SELECT event, COUNT(*) FROM events WHERE service = 'platform' AND (event GLOB 'cp_icon_clk_*' "
      "OR event GLOB 'cp_inter_clk_*' OR event IN ('rateus-in-game', 'rateus-yes', 'rateus-no')) "
-     "AND day >= ? GROUP BY event",
+     "AND day >= CAST(? AS INTEGER) GROUP BY event",
      "SELECT event, uniqExact(install, session, seq) FROM events WHERE service = 'platform' "
      "AND (substring(event, 1, 12) = 'cp_icon_clk_' OR substring(event, 1, 13) = 'cp_inter_clk_' "
      "OR event IN ('rateus-in-game', 'rateus-yes', 'rateus-no')) AND day >= toDate(?) GROUP BY event"},
