@@ -1,5 +1,7 @@
 #include "app/collector/collector_server.h"
 
+#include <sys/socket.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -135,6 +137,15 @@ bool CollectorServer::Start(std::string& error) {
     http_.set_write_timeout(options_.idleSeconds + 3, 0);
     http_.set_payload_max_length(options_.maxBodyBytes);
     http_.set_tcp_nodelay(true);
+    // httplib listens with a backlog of 5: past that, connections opened at
+    // once wait in the kernel for retransmitted handshakes (seconds). The
+    // listening socket is taken here and given a real backlog once bound.
+    int listening = -1;
+    http_.set_socket_options([&listening](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
 
     http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         tStart = std::chrono::steady_clock::now();
@@ -170,6 +181,7 @@ bool CollectorServer::Start(std::string& error) {
         error = "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port);
         return false;
     }
+    if (listening >= 0) ::listen(listening, 4096);
     thread_ = std::thread([this] { http_.listen_after_bind(); });
     while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;

@@ -44,7 +44,7 @@ struct CollectorOptions {
     std::size_t maxBodyBytes = 1u << 20;
     RateLimits rates;
     int idleSeconds = 2;
-    int maxThreads = 256;
+    int maxThreads = 512;
     /// One line per request and the service's own lines; null: none.
     std::ostream* log = nullptr;
 };

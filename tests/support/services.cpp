@@ -84,7 +84,13 @@ ClickHouseServer::ClickHouseServer() {
            "  <quotas><default></default></quotas>\n</yandex>\n";
 }
 
-ClickHouseServer::~ClickHouseServer() { Stop(); }
+ClickHouseServer::~ClickHouseServer() {
+    // Its data is thrown away with the folder: no need to wait for a clean stop.
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        Reap(pid_);
+    }
+}
 
 ClickHouseServer& ClickHouseServer::Shared() {
     auto& slot = SharedSlot();
