@@ -84,6 +84,14 @@ void Error(httplib::Response& res, int status, const std::string& why) {
 
 std::string UtcNow() { return FormatIsoUtc(NowMs()); }
 
+// A client's text in a log line: one line, bounded.
+std::string Printable(const std::string& text) {
+    std::string out = text.substr(0, 200);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return text.size() > 200 ? out + "..." : out;
+}
+
 std::string CookieValue(const httplib::Request& req, const std::string& name) {
     const std::string cookies = req.get_header_value("Cookie");
     std::size_t at = 0;
@@ -147,22 +155,19 @@ bool CollectorServer::Start(std::string& error) {
         listening = sock;
     });
 
-    http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // Budgets are taken in the handlers, once the body is read: a request
+    // refused before that would leave its body on the connection to be
+    // read as the next request.
+    http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         tStart = std::chrono::steady_clock::now();
         tNote.clear();
-        if (!limiter_.Take(req.remote_addr, static_cast<double>(req.body.size()))) {
-            res.set_header("Retry-After", "1");
-            Error(res, 429, "too many requests from this address; slow down");
-            tNote = "over the address's budget";
-            return httplib::Server::HandlerResponse::Handled;
-        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         ++requests_;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart);
         // The path only: a query may hold the dashboard's token.
-        Log(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status) + " " +
+        Log(req.remote_addr + " " + Printable(req.method) + " " + Printable(req.path) + " " + std::to_string(res.status) + " " +
             std::to_string(res.body.size()) + " B " + std::to_string(ms.count()) + " ms" +
             (tNote.empty() ? "" : " " + tNote));
         tNote.clear();
@@ -193,7 +198,16 @@ void CollectorServer::Stop() {
     thread_.join();
 }
 
+bool CollectorServer::WithinBudget(const httplib::Request& req, httplib::Response& res) {
+    if (limiter_.Take(req.remote_addr, static_cast<double>(req.body.size()))) return true;
+    res.set_header("Retry-After", "1");
+    Error(res, 429, "too many requests from this address; slow down");
+    tNote = "over the address's budget";
+    return false;
+}
+
 void CollectorServer::Collect(const httplib::Request& req, httplib::Response& res) {
+    if (!WithinBudget(req, res)) return;
     const IngestAnswer a = Ingest(store_, req.body);
     if (a.status == 503) res.set_header("Retry-After", "5");
     res.status = a.status;
@@ -219,6 +233,7 @@ bool CollectorServer::Authorised(const httplib::Request& req, httplib::Response&
 }
 
 void CollectorServer::Page(const httplib::Request& req, httplib::Response& res) {
+    if (!WithinBudget(req, res)) return;
     if (req.has_param("token") && !options_.dashboardToken.empty()) {
         // Kept in a cookie, and out of the address bar and its history.
         if (SameSecret(req.get_param_value("token"), options_.dashboardToken)) {
@@ -238,6 +253,7 @@ void CollectorServer::Page(const httplib::Request& req, httplib::Response& res) 
 }
 
 void CollectorServer::Report(const httplib::Request& req, httplib::Response& res) {
+    if (!WithinBudget(req, res)) return;
     if (!Authorised(req, res)) return;
     std::optional<std::int64_t> since;
     if (req.has_param("since") && !req.get_param_value("since").empty()) {
@@ -254,6 +270,7 @@ void CollectorServer::Report(const httplib::Request& req, httplib::Response& res
 }
 
 void CollectorServer::Live(const httplib::Request& req, httplib::Response& res) {
+    if (!WithinBudget(req, res)) return;
     if (!Authorised(req, res)) return;
     LiveQuery q;
     for (const char* key : {"install", "session"}) {

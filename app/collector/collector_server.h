@@ -74,6 +74,8 @@ private:
     void Page(const httplib::Request& req, httplib::Response& res);
     void Report(const httplib::Request& req, httplib::Response& res);
     void Live(const httplib::Request& req, httplib::Response& res);
+    /// False (answered 429) when the address has spent its budgets.
+    bool WithinBudget(const httplib::Request& req, httplib::Response& res);
     /// False (answered 401/403) when the request may not read the dashboard.
     bool Authorised(const httplib::Request& req, httplib::Response& res);
 

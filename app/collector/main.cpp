@@ -16,6 +16,7 @@
 #include "app/collector/event_store.h"
 #include "app/collector/figures.h"
 #include "app/collector/simulate.h"
+#include "platform/net/web_request.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ int Serve(const std::string& storeAddress, CollectorOptions options, const std::
     server.Log(std::string("citybus-collector: stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
     server.Stop();
     server.Log("citybus-collector: stopped after " + std::to_string(server.Requests()) + " requests");
+    store.reset();
+    platform::WebRequest::Shutdown();
     return 0;
 }
 
@@ -128,7 +131,9 @@ int Report(const std::string& storeAddress, const std::string& since, bool json)
         std::fprintf(stderr, "citybus-collector: %s\n", f.status.error.c_str());
         return 1;
     }
-    std::cout << (json ? f.ToJson() + "\n" : f.ToText());
+    std::cout << (json ? f.ToJson() + "\n" : f.ToText()) << std::flush;
+    store.reset();
+    platform::WebRequest::Shutdown();
     return 0;
 }
 

@@ -198,6 +198,7 @@ SimulateResult Simulate(const SimulateOptions& options, std::ostream* log) {
     std::vector<std::thread> threads;
     for (int t = 0; t < std::max(1, options.threads); ++t) threads.emplace_back(worker);
     for (auto& t : threads) t.join();
+    platform::WebRequest::Shutdown();
     SimulateResult r;
     r.events = events;
     r.batches = batches;
@@ -206,7 +207,7 @@ SimulateResult Simulate(const SimulateOptions& options, std::ostream* log) {
     if (log) {
         if (!error.empty()) *log << "simulate: " << error << "\n";
         *log << "simulate: " << r.events << " events of " << options.installs << " installs over " << options.days
-             << " days in " << r.batches << " batches (" << r.retries << " sent again)\n";
+             << " days in " << r.batches << " batches (" << r.retries << " sent again)" << std::endl;
     }
     return r;
 }
