@@ -70,6 +70,7 @@ void PostAll(benchmark::State& state, EventStore& store) {
     if (!server.Start(error)) return state.SkipWithError(error.c_str());
     httplib::Client client("127.0.0.1", server.Port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     const Batches& b = TheBatches();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -134,6 +135,7 @@ void BM_PlainInsertClickHouse(benchmark::State& state) {
     store.EnsureSchema();
     httplib::Client client("127.0.0.1", ClickHouse().HttpPort());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     const std::string path = "/?query=INSERT%20INTO%20" + db + ".events%20FORMAT%20JSONEachRow";
     const Batches& b = TheBatches();
     std::size_t i = 0;
