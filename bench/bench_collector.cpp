@@ -8,11 +8,19 @@
 // - the dashboard's queries on 10 million simulated events in ClickHouse:
 //   GET /api/report against the same statements sent straight to ClickHouse.
 //   The rows are made inside ClickHouse (INSERT ... SELECT FROM numbers), in
-//   a server of the benchmark's own, once per run.
+//   a server of the benchmark's own whose data folder is kept under the
+//   build folder: the first run loads them, later runs find them.
+//   CITYBUS_BENCH_DASHBOARD_EVENTS=N makes N events instead (0: skipped), or
+//   --benchmark_filter=-10M leaves both out.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -124,8 +132,10 @@ std::string FreshDatabase(const char* stem) { return std::string(stem) + std::to
 void BM_CollectorIngestClickHouse(benchmark::State& state) {
     if (!ClickHouse().Running()) return state.SkipWithError("no clickhouse-server");
     std::string error;
-    auto store = OpenStore(ClickHouse().Store(FreshDatabase("bench_ingest_")), error);
+    const std::string db = FreshDatabase("bench_ingest_");
+    auto store = OpenStore(ClickHouse().Store(db), error);
     PostAll(state, *store);
+    ClickHouse().Query("DROP DATABASE " + db);  // no merges of it while the next benchmarks run
 }
 
 void BM_PlainInsertClickHouse(benchmark::State& state) {
@@ -146,32 +156,112 @@ void BM_PlainInsertClickHouse(benchmark::State& state) {
         if (!res || res->status != 200) return state.SkipWithError("ClickHouse did not take the rows");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
+    ClickHouse().Query("DROP DATABASE " + db);
 }
 
-// Ten million events of 200,000 installs over 30 days, made inside ClickHouse.
-ClickHouseStore* TenMillion() {
-    static std::unique_ptr<ClickHouseStore> store;
-    if (store || !ClickHouse().Running()) return store.get();
-    store = std::make_unique<ClickHouseStore>("127.0.0.1", ClickHouse().HttpPort(), "bench_ten_million");
-    store->EnsureSchema();
-    const char* kNames = "['level-1-play','level-1-complete','level-2-play','level-2-failed','level-2-complete',"
-                         "'level-3-play','level-7-failed','watch-video-EarnCoins','watch-video-UnlcokLVL',"
-                         "'watch_video_for_cash_bundle','cp_icon_clk_com.maker.taxirush','rateus-yes','OnApplicationQuit']";
-    const std::string sql =
-        "INSERT INTO bench_ten_million.events SELECT lower(hex(MD5(toString(number % 200000)))) AS install, "
-        "if(number % 2 = 0, 'platform', 'flurry') AS service, lower(hex(MD5(toString(intDiv(number, 40))))) AS session, "
-        "number % 40 + 1 AS seq, toInt64(toUInt64(now()) - 86400 * (number % 30)) * 1000 AS time, "
-        "toDate(toDateTime(toUInt64(now()) - 86400 * (number % 30))) AS day, " +
-        std::string(kNames) + "[number % 13 + 1] AS event, NULL AS number, '0.1.0' AS version, "
-        "toUInt8(if(number % 13 < 7, [1,1,2,2,2,3,7][number % 13 + 1], 0)) AS level, now() AS received "
-        "FROM numbers(10000000)";
-    if (!store->Execute(sql, 600'000).ok()) store.reset();
-    return store.get();
+// The dashboard's events: CITYBUS_BENCH_DASHBOARD_EVENTS of them (ten
+// million unless set; 0 skips both benchmarks), 50 a player over 30 days,
+// made inside ClickHouse and merged into one part a month. The server's data
+// folder is kept under the build folder, named after a key of the schema,
+// the generating statement and the count, so that a later run finds them
+// loaded; another key's folder is removed.
+std::int64_t DashboardEvents() {
+    const char* text = std::getenv("CITYBUS_BENCH_DASHBOARD_EVENTS");
+    if (!text || !*text) return 10'000'000;
+    std::int64_t n = -1;
+    const auto [end, ec] = std::from_chars(text, text + std::strlen(text), n);
+    return ec == std::errc() && *end == '\0' && n >= 0 ? n : 10'000'000;
+}
+
+// Player i's events k = 0..49: the two services' copies of 25 events in 5
+// sessions on days drawing nearer to today; each pair of events a level
+// played and its outcome, up to a furthest level (1-13) where the player
+// fails, watches videos, clicks promoted games, answers the rate-us prompt.
+std::string GenerateSql(const std::string& database, std::int64_t events) {
+    return "INSERT INTO " + database +
+           ".events SELECT lower(hex(MD5(toString(i)))) AS install, if(k % 2 = 0, 'flurry', 'platform') AS service, "
+           "lower(hex(MD5(concat(toString(i), '-', toString(s))))) AS session, toUInt64(p % 5 + 1) AS seq, "
+           "(toInt64(today()) - ago) * 86400000 + 36000000 + p * 60000 AS time, "
+           "toDate(toUInt16(toInt64(today()) - ago)) AS day, "
+           "multiIf(p % 2 = 0, concat('level-', toString(L), '-play'), L < F, concat('level-', toString(L), '-complete'), "
+           "h % 3 = 0, concat('level-', toString(L), '-failed'), "
+           "['watch-video-EarnCoins', 'watch-video-UnlcokLVL', 'watch_video_for_cash_bundle', "
+           "'cp_icon_clk_com.maker.taxirush', 'cp_inter_clk_com.maker.towtruck', 'rateus-in-game', 'rateus-yes', "
+           "'rateus-no', 'OnApplicationPause', 'shop-open'][h % 10 + 1]) AS event, "
+           "if(p % 2 = 0 OR L < F OR h % 3 = 0, toNullable(toInt64(L)), NULL) AS number, '0.1.0' AS version, "
+           "toUInt8(if(p % 2 = 0 OR L < F OR h % 3 = 0, L, 0)) AS level, now() AS received "
+           // The source column is renamed: an alias "number" above would
+           // stand for numbers()' column of the same name everywhere.
+           "FROM (SELECT intDiv(n, 50) AS i, n % 50 AS k, intDiv(k, 2) AS p, intDiv(p, 5) AS s, intDiv(p, 2) AS q, "
+           "1 + intHash32(i) % 13 AS F, least(F, q + 1) AS L, intHash32(i * 25 + p) AS h, "
+           "greatest(0, toInt64(i % 30) - toInt64(s) * toInt64(i % 7 + 1)) AS ago "
+           "FROM (SELECT number AS n FROM system.numbers LIMIT " + std::to_string(events) + "))";
+}
+
+constexpr const char* kDashboardDatabase = "bench_dashboard";
+
+struct DashboardData {
+    std::unique_ptr<citybus::test::ClickHouseServer> server;
+    std::unique_ptr<ClickHouseStore> store;
+    std::string error;
+    double loadSeconds = 0;  ///< 0 when the kept data was used
+};
+
+std::string Key(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a: the same key in every run
+    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+DashboardData& Dashboard() {
+    static DashboardData d = [] {
+        DashboardData d;
+        const std::int64_t events = DashboardEvents();
+        if (events == 0) {
+            d.error = "CITYBUS_BENCH_DASHBOARD_EVENTS=0";
+            return d;
+        }
+        const std::string generate = GenerateSql(kDashboardDatabase, events);
+        const std::string key = Key(ClickHouseStore::TableSql(kDashboardDatabase) + generate);
+        const std::filesystem::path root = std::filesystem::path(CITYBUS_BENCH_DATA_DIR);
+        const std::string stem = "clickhouse-dashboard-";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(root, ignored))
+            if (entry.path().filename().string().starts_with(stem) && entry.path().filename() != stem + key)
+                std::filesystem::remove_all(entry.path(), ignored);
+        d.server = std::make_unique<citybus::test::ClickHouseServer>(root / (stem + key));
+        if (!d.server->Start()) {
+            d.error = "clickhouse-server did not start on " + (root / (stem + key)).string() + ": " +
+                      d.server->Why().substr(0, 300);
+            return d;
+        }
+        d.store = std::make_unique<ClickHouseStore>("127.0.0.1", d.server->HttpPort(), kDashboardDatabase);
+        // Loaded whole, or loaded again: the mark is written last.
+        const std::string mark = "SELECT count() FROM " + std::string(kDashboardDatabase) + ".loaded";
+        if (d.server->Query(mark) == "1\n") return d;
+        const auto start = std::chrono::steady_clock::now();
+        d.server->Query(std::string("DROP DATABASE IF EXISTS ") + kDashboardDatabase);
+        StoreResult r = d.store->EnsureSchema();
+        if (r.ok()) r = d.store->Execute(generate, 1'800'000);
+        if (r.ok()) r = d.store->Execute(std::string("OPTIMIZE TABLE ") + kDashboardDatabase + ".events FINAL", 1'800'000);
+        if (r.ok()) r = d.store->Execute(std::string("CREATE TABLE ") + kDashboardDatabase + ".loaded (key String) ENGINE = TinyLog");
+        if (r.ok()) r = d.store->Execute(std::string("INSERT INTO ") + kDashboardDatabase + ".loaded VALUES ('" + key + "')");
+        if (!r.ok()) {
+            d.error = r.error;
+            d.store.reset();
+        }
+        d.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return d;
+    }();
+    return d;
 }
 
 void BM_DashboardQueriesViaCollector10M(benchmark::State& state) {
-    ClickHouseStore* store = TenMillion();
-    if (!store) return state.SkipWithError("no clickhouse-server with the ten million events");
+    DashboardData& d = Dashboard();
+    if (!d.store) return state.SkipWithError(d.error.c_str());
+    ClickHouseStore* store = d.store.get();
     CollectorOptions o;
     o.port = 0;
     o.rates.requestsPerSecond = 0;
@@ -184,17 +274,19 @@ void BM_DashboardQueriesViaCollector10M(benchmark::State& state) {
         auto res = client.Get("/api/report");
         if (!res || res->status != 200) return state.SkipWithError("the report failed");
     }
+    state.counters["events"] = static_cast<double>(DashboardEvents());
+    state.counters["load_s"] = d.loadSeconds;
 }
 
 void BM_DashboardQueriesStraight10M(benchmark::State& state) {
-    ClickHouseStore* store = TenMillion();
-    if (!store) return state.SkipWithError("no clickhouse-server with the ten million events");
-    httplib::Client client("127.0.0.1", ClickHouse().HttpPort());
+    DashboardData& d = Dashboard();
+    if (!d.store) return state.SkipWithError(d.error.c_str());
+    httplib::Client client("127.0.0.1", d.server->HttpPort());
     client.set_read_timeout(std::chrono::seconds(300));
     const auto queries = FigureQueries(Dialect::ClickHouse, std::nullopt);
     for (auto _ : state) {
         for (const NamedQuery& q : queries) {
-            auto res = client.Post("/?database=bench_ten_million", BindLiterals(q.sql, q.params) + " FORMAT JSONCompact",
+            auto res = client.Post("/?database=" + std::string(kDashboardDatabase), BindLiterals(q.sql, q.params) + " FORMAT JSONCompact",
                                    "text/plain");
             if (!res || res->status != 200) return state.SkipWithError("a query failed");
             benchmark::DoNotOptimize(res->body);
@@ -208,8 +300,8 @@ BENCHMARK(BM_CollectorIngestSqlite)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainInsertSqlite)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CollectorIngestClickHouse)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainInsertClickHouse)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_DashboardQueriesViaCollector10M)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_DashboardQueriesStraight10M)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DashboardQueriesViaCollector10M)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DashboardQueriesStraight10M)->UseRealTime()->Iterations(3);
 
 CITYBUS_RATIO("collector_ingest_vs_plain_sqlite", "BM_CollectorIngestSqlite", "BM_PlainInsertSqlite", 1.5);
 CITYBUS_RATIO("collector_ingest_vs_plain_clickhouse", "BM_CollectorIngestClickHouse", "BM_PlainInsertClickHouse", 1.5);

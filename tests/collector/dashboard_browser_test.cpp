@@ -33,7 +33,9 @@ std::vector<std::map<std::string, std::string>> Rows(const std::string& dom, con
             const std::string shown = (*c)[3];
             const std::string value = (*c)[2].matched ? std::string((*c)[2]) : "null";
             // What the page shows starts with the value it carries.
-            if (value != "null") EXPECT_EQ(shown.rfind(value, 0), 0u) << shown << " shows " << value;
+            if (value != "null") {
+                EXPECT_EQ(shown.rfind(value, 0), 0u) << shown << " shows " << value;
+            }
             values[(*c)[1]] = value;
         }
         if (!values.empty()) out.push_back(values);

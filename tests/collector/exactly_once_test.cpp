@@ -76,7 +76,9 @@ TEST_P(ExactlyOnce, EveryRecordedEventIsStoredOnceThoughTheCollectorIsKilledAndT
     const std::vector<std::string> args = {"--rate", "0"};
     for (int round = 0; round < 20; ++round) {
         if (clickhouse && round == 8) server->Stop();
-        if (clickhouse && round == 12) ASSERT_TRUE(server->Start()) << server->Why();
+        if (clickhouse && round == 12) {
+            ASSERT_TRUE(server->Start()) << server->Why();
+        }
         for (auto& g : games) g->Record(20);
         citybus::test::CollectorProcess collector(store, port, args);
         ASSERT_EQ(collector.Port(), port) << collector.Output();

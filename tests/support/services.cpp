@@ -60,17 +60,21 @@ std::unique_ptr<ClickHouseServer>& SharedSlot() {
 
 }  // namespace
 
-ClickHouseServer::ClickHouseServer() {
+ClickHouseServer::ClickHouseServer(const std::filesystem::path& dataDir) {
     httpPort_ = ClosedPort();
     tcpPort_ = ClosedPort();
     const std::string d = dir_.Path().string();
+    keepsData_ = !dataDir.empty();
+    std::error_code ignored;
+    if (keepsData_) std::filesystem::create_directories(dataDir, ignored);
+    const std::string data = dataDir.empty() ? d + "/data/" : std::filesystem::absolute(dataDir).string() + "/";
     std::ofstream(dir_.File("config.xml"))
         << "<yandex>\n"
            "  <logger><level>warning</level><log>" << d << "/server.log</log><errorlog>" << d
         << "/error.log</errorlog><console>0</console></logger>\n"
            "  <http_port>" << httpPort_ << "</http_port>\n  <tcp_port>" << tcpPort_ << "</tcp_port>\n"
            "  <listen_host>127.0.0.1</listen_host>\n"
-           "  <path>" << d << "/data/</path>\n  <tmp_path>" << d << "/tmp/</tmp_path>\n"
+           "  <path>" << data << "</path>\n  <tmp_path>" << d << "/tmp/</tmp_path>\n"
            "  <user_files_path>" << d << "/user_files/</user_files_path>\n"
            "  <format_schema_path>" << d << "/format_schemas/</format_schema_path>\n"
            "  <users_config>" << d << "/users.xml</users_config>\n"
@@ -85,7 +89,8 @@ ClickHouseServer::ClickHouseServer() {
 }
 
 ClickHouseServer::~ClickHouseServer() {
-    // Its data is thrown away with the folder: no need to wait for a clean stop.
+    // Data thrown away with the folder needs no clean stop; kept data does.
+    if (keepsData_) Stop();
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         Reap(pid_);

@@ -17,7 +17,10 @@ namespace citybus::test {
 /// test program and stopped when it exits.
 class ClickHouseServer {
 public:
-    ClickHouseServer();
+    /// `dataDir` empty: the data goes with the temporary folder. Else the
+    /// data lives in `dataDir` (made when missing) and outlives the server,
+    /// so that a later run finds what an earlier one loaded.
+    explicit ClickHouseServer(const std::filesystem::path& dataDir = {});
     ~ClickHouseServer();
     ClickHouseServer(const ClickHouseServer&) = delete;
     ClickHouseServer& operator=(const ClickHouseServer&) = delete;
@@ -39,6 +42,7 @@ public:
 
 private:
     TempDir dir_;
+    bool keepsData_ = false;
     int httpPort_ = -1, tcpPort_ = -1;
     pid_t pid_ = -1;
 };
