@@ -25,6 +25,33 @@ using namespace app::collector;
 
 const std::string kToken = "s3cret-token-for-the-dashboard";
 
+// The status of a POST /collect sent from `source` (another loopback
+// address, as another client would be), or -1.
+int PostFrom(const char* source, int port, const std::string& body) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval tv{10 * CITYBUS_TEST_TIME_SCALE, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string answer;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string request = "POST /collect HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                    "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[512];
+            ssize_t n;
+            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    // "HTTP/1.1 200 OK"
+    return answer.size() > 12 && answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : -1;
+}
+
 class CollectorServerTest : public ::testing::Test {
 protected:
     void Start(CollectorOptions o = {}) {
@@ -117,6 +144,9 @@ TEST_F(CollectorServerTest, AFloodFromOneAddressIsToldToSlowDownAndOthersAreStil
     EXPECT_LT(ok, 30);
     EXPECT_EQ(ok + slowed, 60);
     EXPECT_EQ(Stored(), ok * 2) << "a refused batch stores nothing";
+    // Another address has its own budget.
+    EXPECT_EQ(PostFrom("127.0.0.2", server->Port(), GoodBatch(100, 2)), 200);
+    EXPECT_EQ(Stored(), ok * 2 + 2);
 }
 
 TEST_F(CollectorServerTest, IdleAndStalledConnectionsHoldNoWorkerAndAreClosedAfterAFewSeconds) {
@@ -196,6 +226,21 @@ TEST_F(CollectorServerTest, TheDashboardAndItsApiNeedTheToken) {
     EXPECT_TRUE(SameSecret(kToken, kToken));
     EXPECT_FALSE(SameSecret(kToken, kToken + "a"));
     EXPECT_FALSE(SameSecret("", ""));
+}
+
+TEST_F(CollectorServerTest, BeyondLoopbackWithoutATokenTheDashboardIsOffAndGamesAreStillServed) {
+    CollectorOptions o;
+    o.bindAddress = "0.0.0.0";
+    Start(o);
+    for (const char* path : {"/", "/api/report", "/api/live"}) {
+        auto res = Client().Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 403) << path;
+        EXPECT_EQ(res->body.find("\"events\""), std::string::npos) << path;
+    }
+    auto res = Client().Post("/collect", GoodBatch(4), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(CollectorServerTest, TheApiChecksItsParameters) {

@@ -19,13 +19,24 @@
 
 namespace {
 
-using Key = std::tuple<std::string, std::string, std::int64_t>;  // service, session, seq
+using Key = std::tuple<std::string, std::string, std::string, std::int64_t>;  // install, service, session, seq
+
+// Events carry their game's install once the outbox has the member; until
+// then they are stored with none ("").
+template <typename Event>
+std::string SetInstall(Event& e, const std::string& install) {
+    if constexpr (requires { e.install = install; }) {
+        e.install = install;
+        return install;
+    }
+    return {};
+}
 
 struct Game {
     citybus::test::TempDir dir;
     std::unique_ptr<platform::AnalyticsOutbox> outbox;
     std::unique_ptr<platform::AnalyticsUploader> uploader;
-    std::string session;
+    std::string install, session;
     std::int64_t seq = 0;
     std::set<Key> recorded;
 
@@ -38,8 +49,9 @@ struct Game {
             e.time = app::collector::FormatIsoUtc(app::collector::NowMs());
             e.event = "level-" + std::to_string(seq % 20 + 1) + "-play";
             e.number = seq % 20 + 1;
+            const std::string sent = SetInstall(e, install);
             ASSERT_TRUE(outbox->Append(e));
-            recorded.insert({e.service, e.session, e.seq});
+            recorded.insert({sent, e.service, e.session, e.seq});
         }
         if (uploader) uploader->Notify();
     }
@@ -64,6 +76,7 @@ TEST_P(ExactlyOnce, EveryRecordedEventIsStoredOnceThoughTheCollectorIsKilledAndT
         auto game = std::make_unique<Game>();
         game->outbox = platform::AnalyticsOutbox::Open(game->dir.Path());
         game->session = std::string(30, 'a') + static_cast<char>('a' + g / 16) + "0123456789abcdef"[g % 16];
+        game->install = std::string(30, 'b') + static_cast<char>('a' + g / 16) + "0123456789abcdef"[g % 16];
         game->Record(100);
         platform::UploaderOptions o;
         o.collectorUrl = "http://127.0.0.1:" + std::to_string(port) + "/collect";
@@ -106,15 +119,15 @@ TEST_P(ExactlyOnce, EveryRecordedEventIsStoredOnceThoughTheCollectorIsKilledAndT
     ASSERT_TRUE(events) << error;
     // ClickHouse may hold a repeat until it merges; what is stored is the
     // set of distinct keys, and every figure counts those.
-    const auto rows = events->Query(clickhouse ? "SELECT service, session, seq, count() FROM events FINAL "
-                                                 "GROUP BY service, session, seq"
-                                               : "SELECT service, session, seq, COUNT(*) FROM events "
-                                                 "GROUP BY service, session, seq");
+    const auto rows = events->Query(clickhouse ? "SELECT install, service, session, seq, count() FROM events FINAL "
+                                                 "GROUP BY install, service, session, seq"
+                                               : "SELECT install, service, session, seq, COUNT(*) FROM events "
+                                                 "GROUP BY install, service, session, seq");
     ASSERT_TRUE(rows.status.ok()) << rows.status.error;
     std::set<Key> stored;
     for (const auto& row : rows.rows) {
-        stored.insert({row[0], row[1], std::stoll(row[2])});
-        EXPECT_EQ(row[3], "1") << row[1] << " " << row[2] << " stored twice";
+        stored.insert({row[0], row[1], row[2], std::stoll(row[3])});
+        EXPECT_EQ(row[4], "1") << row[2] << " " << row[3] << " stored twice";
     }
     EXPECT_EQ(stored.size(), recorded.size());
     EXPECT_TRUE(stored == recorded);
