@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -160,12 +159,14 @@ CollectorProcess::CollectorProcess(const std::string& store, int port, const std
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     pid_ = Spawn(argv, out_, out_);
     // Its first line: "... serving on http://127.0.0.1:PORT".
-    const std::regex serving(R"(serving on http://127\.0\.0\.1:(\d+))");
+    const std::string serving = "serving on http://127.0.0.1:";
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20 * CITYBUS_TEST_TIME_SCALE);
     while (pid_ > 0 && port_ < 0 && std::chrono::steady_clock::now() < giveUp) {
-        std::smatch m;
         const std::string out = Slurp(out_);
-        if (std::regex_search(out, m, serving)) port_ = std::stoi(m[1]);
+        const std::size_t at = out.find(serving);
+        // The whole line is written once its end is.
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos)
+            port_ = std::atoi(out.c_str() + at + serving.size());
         else if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
         else std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
