@@ -7,9 +7,9 @@
 # still run), the bot's levels through the collector (the game's uploads
 # and the collector's code run in their own tests), the dashboard in
 # Chromium, and the exactly-once fault run on ClickHouse (the same run on
-# SQLite, and the ClickHouse store's figures, stay). Fails when a test fails or a sanitizer
-# reports anything, in a test program or in a game binary a test started.
-# Arguments go to both ctest runs.
+# SQLite, and the ClickHouse store's figures, stay). Fails when a test
+# fails or a sanitizer reports anything, in a test program or in a game
+# binary a test started. Arguments go to both ctest runs.
 #
 # Environment: CITYBUS_SKIP_SANITIZERS=1 runs the default suite only.
 set -euo pipefail
