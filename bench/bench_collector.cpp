@@ -240,19 +240,24 @@ DashboardData& Dashboard() {
         d.store = std::make_unique<ClickHouseStore>("127.0.0.1", d.server->HttpPort(), kDashboardDatabase);
         // Loaded whole, or loaded again: the mark is written last.
         const std::string mark = "SELECT count() FROM " + std::string(kDashboardDatabase) + ".loaded";
-        if (d.server->Query(mark) == "1\n") return d;
-        const auto start = std::chrono::steady_clock::now();
-        d.server->Query(std::string("DROP DATABASE IF EXISTS ") + kDashboardDatabase);
-        StoreResult r = d.store->EnsureSchema();
-        if (r.ok()) r = d.store->Execute(generate, 1'800'000);
-        if (r.ok()) r = d.store->Execute(std::string("OPTIMIZE TABLE ") + kDashboardDatabase + ".events FINAL", 1'800'000);
-        if (r.ok()) r = d.store->Execute(std::string("CREATE TABLE ") + kDashboardDatabase + ".loaded (key String) ENGINE = TinyLog");
-        if (r.ok()) r = d.store->Execute(std::string("INSERT INTO ") + kDashboardDatabase + ".loaded VALUES ('" + key + "')");
-        if (!r.ok()) {
-            d.error = r.error;
-            d.store.reset();
+        if (d.server->Query(mark) != "1\n") {
+            const auto start = std::chrono::steady_clock::now();
+            d.server->Query(std::string("DROP DATABASE IF EXISTS ") + kDashboardDatabase);
+            StoreResult r = d.store->EnsureSchema();
+            if (r.ok()) r = d.store->Execute(generate, 1'800'000);
+            if (r.ok()) r = d.store->Execute(std::string("OPTIMIZE TABLE ") + kDashboardDatabase + ".events FINAL", 1'800'000);
+            if (r.ok()) r = d.store->Execute(std::string("CREATE TABLE ") + kDashboardDatabase + ".loaded (key String) ENGINE = TinyLog");
+            if (r.ok()) r = d.store->Execute(std::string("INSERT INTO ") + kDashboardDatabase + ".loaded VALUES ('" + key + "')");
+            if (!r.ok()) {
+                d.error = r.error;
+                d.store.reset();
+                return d;
+            }
+            d.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        d.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Read once before either side is timed: the first to run would
+        // otherwise pay for reading the files into memory.
+        ComputeFigures(*d.store, std::nullopt, NowMs() / 86'400'000);
         return d;
     }();
     return d;
