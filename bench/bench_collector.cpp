@@ -162,9 +162,9 @@ void BM_PlainInsertClickHouse(benchmark::State& state) {
 // The dashboard's events: CITYBUS_BENCH_DASHBOARD_EVENTS of them (ten
 // million unless set; 0 skips both benchmarks), 50 a player over 30 days,
 // made inside ClickHouse and merged into one part a month. The server's data
-// folder is kept under the build folder, named after a key of the schema,
-// the generating statement and the count, so that a later run finds them
-// loaded; another key's folder is removed.
+// folder is kept under the build folder, named after the count and a hash
+// of the schema and the generating statement, so that a later run finds
+// them loaded; a folder of an older schema or statement is removed.
 std::int64_t DashboardEvents() {
     const char* text = std::getenv("CITYBUS_BENCH_DASHBOARD_EVENTS");
     if (!text || !*text) return 10'000'000;
@@ -207,12 +207,19 @@ struct DashboardData {
     double loadSeconds = 0;  ///< 0 when the kept data was used
 };
 
-std::string Key(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a: the same key in every run
+std::string Hash(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a: the same in every run
     for (const unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
     return out;
+}
+
+// The kept folder of `events` events: "clickhouse-dashboard-N-HASH", HASH of
+// the schema and the statement that made them.
+std::string FolderName(std::int64_t events) {
+    return "clickhouse-dashboard-" + std::to_string(events) + "-" +
+           Hash(ClickHouseStore::TableSql(kDashboardDatabase) + GenerateSql(kDashboardDatabase, events));
 }
 
 DashboardData& Dashboard() {
@@ -224,17 +231,21 @@ DashboardData& Dashboard() {
             return d;
         }
         const std::string generate = GenerateSql(kDashboardDatabase, events);
-        const std::string key = Key(ClickHouseStore::TableSql(kDashboardDatabase) + generate);
+        const std::string name = FolderName(events);
         const std::filesystem::path root = std::filesystem::path(CITYBUS_BENCH_DATA_DIR);
-        const std::string stem = "clickhouse-dashboard-";
+        // Folders of another count stay for their runs; those made by an
+        // older schema or statement go.
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(root, ignored))
-            if (entry.path().filename().string().starts_with(stem) && entry.path().filename() != stem + key)
-                std::filesystem::remove_all(entry.path(), ignored);
-        d.server = std::make_unique<citybus::test::ClickHouseServer>(root / (stem + key));
+        for (const auto& entry : std::filesystem::directory_iterator(root, ignored)) {
+            const std::string other = entry.path().filename().string();
+            std::int64_t count = -1;
+            const char* digits = other.c_str() + std::strlen("clickhouse-dashboard-");
+            if (other.starts_with("clickhouse-dashboard-")) std::from_chars(digits, other.c_str() + other.size(), count);
+            if (count > 0 && other != FolderName(count)) std::filesystem::remove_all(entry.path(), ignored);
+        }
+        d.server = std::make_unique<citybus::test::ClickHouseServer>(root / name);
         if (!d.server->Start()) {
-            d.error = "clickhouse-server did not start on " + (root / (stem + key)).string() + ": " +
-                      d.server->Why().substr(0, 300);
+            d.error = "clickhouse-server did not start on " + (root / name).string() + ": " + d.server->Why().substr(0, 300);
             return d;
         }
         d.store = std::make_unique<ClickHouseStore>("127.0.0.1", d.server->HttpPort(), kDashboardDatabase);
@@ -247,7 +258,7 @@ DashboardData& Dashboard() {
             if (r.ok()) r = d.store->Execute(generate, 1'800'000);
             if (r.ok()) r = d.store->Execute(std::string("OPTIMIZE TABLE ") + kDashboardDatabase + ".events FINAL", 1'800'000);
             if (r.ok()) r = d.store->Execute(std::string("CREATE TABLE ") + kDashboardDatabase + ".loaded (key String) ENGINE = TinyLog");
-            if (r.ok()) r = d.store->Execute(std::string("INSERT INTO ") + kDashboardDatabase + ".loaded VALUES ('" + key + "')");
+            if (r.ok()) r = d.store->Execute(std::string("INSERT INTO ") + kDashboardDatabase + ".loaded VALUES ('" + name + "')");
             if (!r.ok()) {
                 d.error = r.error;
                 d.store.reset();
