@@ -54,9 +54,11 @@ int PostFrom(const char* source, int port, const std::string& body) {
 
 class CollectorServerTest : public ::testing::Test {
 protected:
-    void Start(CollectorOptions o = {}) {
+    /// Serves a store of its own in `file` (another file: a fresh store).
+    void Start(CollectorOptions o = {}, const std::string& file = "events.sqlite3") {
+        server.reset();
         std::string error;
-        store = OpenStore("sqlite:" + dir.File("events.sqlite3").string(), error);
+        store = OpenStore("sqlite:" + dir.File(file).string(), error);
         ASSERT_TRUE(store) << error;
         o.port = 0;
         o.log = &log;
@@ -125,28 +127,41 @@ TEST_F(CollectorServerTest, EachBadRequestGetsItsAnswerAndNothingOfItIsStored) {
 }
 
 TEST_F(CollectorServerTest, AFloodFromOneAddressIsToldToSlowDownAndOthersAreStillServed) {
-    CollectorOptions o;
-    o.rates.requestsPerSecond = 5;
-    o.rates.requestBurst = 10;
-    Start(o);
-    int ok = 0, slowed = 0;
-    httplib::Client c = Client();
-    for (int i = 0; i < 60; ++i) {
-        auto res = c.Post("/collect", GoodBatch(i, 2), "application/json");
-        ASSERT_TRUE(res);
-        if (res->status == 200) ++ok;
-        if (res->status == 429) {
-            ++slowed;
-            EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+    // Sixty batches as fast as one client sends them, past either budget.
+    struct Case {
+        std::string what;
+        RateLimits rates;
+        std::size_t events;  // a batch of 20 events is about 5 KB
+    };
+    const std::vector<Case> cases = {
+        {"requests", {5, 10, 0, 0}, 2},
+        {"bytes", {0, 0, 20'000, 40'000}, 20},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        CollectorOptions o;
+        o.rates = row.rates;
+        Start(o, row.what + ".sqlite3");
+        int ok = 0, slowed = 0;
+        httplib::Client c = Client();
+        for (int i = 0; i < 60; ++i) {
+            auto res = c.Post("/collect", GoodBatch(i, row.events), "application/json");
+            ASSERT_TRUE(res);
+            if (res->status == 200) ++ok;
+            if (res->status == 429) {
+                ++slowed;
+                EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+            }
         }
+        EXPECT_GE(ok, 5);
+        EXPECT_LT(ok, 30);
+        EXPECT_EQ(ok + slowed, 60);
+        const std::int64_t taken = ok * static_cast<std::int64_t>(row.events);
+        EXPECT_EQ(Stored(), taken) << "a refused batch stores nothing";
+        // Another address has its own budget.
+        EXPECT_EQ(PostFrom("127.0.0.2", server->Port(), GoodBatch(100, row.events)), 200);
+        EXPECT_EQ(Stored(), taken + static_cast<std::int64_t>(row.events));
     }
-    EXPECT_GE(ok, 10);
-    EXPECT_LT(ok, 30);
-    EXPECT_EQ(ok + slowed, 60);
-    EXPECT_EQ(Stored(), ok * 2) << "a refused batch stores nothing";
-    // Another address has its own budget.
-    EXPECT_EQ(PostFrom("127.0.0.2", server->Port(), GoodBatch(100, 2)), 200);
-    EXPECT_EQ(Stored(), ok * 2 + 2);
 }
 
 TEST_F(CollectorServerTest, IdleAndStalledConnectionsHoldNoWorkerAndAreClosedAfterAFewSeconds) {
