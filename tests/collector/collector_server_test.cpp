@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <thread>
 
@@ -143,11 +145,15 @@ TEST_F(CollectorServerTest, AFloodFromOneAddressIsToldToSlowDownAndOthersAreStil
         o.rates = row.rates;
         Start(o, row.what + ".sqlite3");
         int ok = 0, slowed = 0;
+        std::int64_t taken = 0;  // a player may have fewer events than asked for
         httplib::Client c = Client();
         for (int i = 0; i < 60; ++i) {
             auto res = c.Post("/collect", GoodBatch(i, row.events), "application/json");
             ASSERT_TRUE(res);
-            if (res->status == 200) ++ok;
+            if (res->status == 200) {
+                ++ok;
+                taken += nlohmann::json::parse(res->body)["accepted"].get<std::int64_t>();
+            }
             if (res->status == 429) {
                 ++slowed;
                 EXPECT_EQ(res->get_header_value("Retry-After"), "1");
@@ -156,11 +162,10 @@ TEST_F(CollectorServerTest, AFloodFromOneAddressIsToldToSlowDownAndOthersAreStil
         EXPECT_GE(ok, 5);
         EXPECT_LT(ok, 30);
         EXPECT_EQ(ok + slowed, 60);
-        const std::int64_t taken = ok * static_cast<std::int64_t>(row.events);
         EXPECT_EQ(Stored(), taken) << "a refused batch stores nothing";
         // Another address has its own budget.
-        EXPECT_EQ(PostFrom("127.0.0.2", server->Port(), GoodBatch(100, row.events)), 200);
-        EXPECT_EQ(Stored(), taken + static_cast<std::int64_t>(row.events));
+        EXPECT_EQ(PostFrom("127.0.0.2", server->Port(), GoodBatch(100, 2)), 200);
+        EXPECT_EQ(Stored(), taken + 2);
     }
 }
 
