@@ -13,6 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libstb-dev libpng-dev libturbojpeg0-dev libsqlite3-dev
   libcpp-httplib-dev libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
   strace python3
+  libcli11-dev clickhouse-server chromium
 )
 
 missing=()

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Sets everything up (Debian packages, configure, build), runs the whole test
 # suite, then builds the sanitizer preset (address and undefined-behaviour
-# sanitizers) and runs every suite again under it, but the bot's autoplay of
-# all twenty levels (tens of minutes there; the other autoplay tests still
-# run). Fails when a test fails or a sanitizer reports anything, in a test
-# program or in a game binary a test started. Both builds treat compiler
-# warnings as errors. Arguments go to both ctest runs.
+# sanitizers) and runs every suite again under it, but for tests that add
+# minutes there and run no code that other sanitized tests do not: the bot's
+# autoplay of all twenty levels (tens of minutes; the other autoplay tests
+# still run), the bot's levels through the collector (the game's uploads
+# and the collector's code run in their own tests), the dashboard in
+# Chromium, and the exactly-once fault run on ClickHouse (the same run on
+# SQLite, and the ClickHouse store's figures, stay). Fails when a test
+# fails or a sanitizer reports anything, in a test program or in a game
+# binary a test started. Both builds treat compiler warnings as errors.
+# Arguments go to both ctest runs.
 #
 # Environment: CITYBUS_SKIP_SANITIZERS=1 runs the default suite only.
 set -euo pipefail
@@ -27,8 +32,9 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:log_exe_name=1:detect_leaks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:log_exe_name=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-  -E '^Autoplay\.TheBotCompletesEveryLevelInTurnWithinItsBudget$' "$@" || status=1
+unsanitized='^Autoplay\.TheBotCompletesEveryLevelInTurnWithinItsBudget$'
+unsanitized+='|^Stores/CollectorE2E\.|^DashboardBrowser\.|^Stores/ExactlyOnce\..*/"clickhouse"$'
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "$unsanitized" "$@" || status=1
 
 found=$(grep -l -E 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: ' "$reports"/* 2>/dev/null || true)
 if [ -n "$found" ]; then

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/collector/ingestion.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -219,13 +221,16 @@ Reply MakerFolder::Groups(const httplib::Request& req, bool enableController) {
 }
 
 Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange) {
-    const nlohmann::ordered_json batch = nlohmann::ordered_json::parse(req.body, nullptr, false);
-    if (batch.is_discarded() || !batch.is_array()) {
-        Reply r = Text(400, "{\"error\":\"a batch is a JSON array of events\"}\n",
-                       batch.is_discarded() ? "batch refused: not JSON" : "batch refused: not a JSON array");
+    // The collector's check of every event, so that QA sees the answer the
+    // maker's service gives (citybus-collector, one ingestion for both).
+    const collector::Batch checked = collector::ParseBatch(req.body, collector::NowMs());
+    if (!checked.error.empty()) {
+        const collector::IngestAnswer refusal = collector::Refusal(checked.error);
+        Reply r = Text(refusal.status, refusal.body, refusal.note);
         r.contentType = "application/json";
         return r;
     }
+    const nlohmann::ordered_json batch = nlohmann::ordered_json::parse(req.body, nullptr, false);
     // Opened now so that a batch that cannot be stored is never acknowledged;
     // written once the acknowledgement went out whole, so that a batch the
     // client will send again (its answer cut off) is not stored twice.
@@ -258,7 +263,7 @@ Reply MakerFolder::Collect(const httplib::Request& req, const Exchange& exchange
     auto line = std::make_shared<const std::string>(
         record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 
-    Reply r = Text(200, "{\"accepted\":" + std::to_string(count) + "}\n",
+    Reply r = Text(200, collector::Acknowledgement(count).body,
                    "batch of " + std::to_string(count) + " events not acknowledged in full; not collected");
     r.contentType = "application/json";
     r.commit = [this, handle, line, count, file, mutex = collectMutex_](const std::function<bool()>& sendLastByte) {

@@ -32,10 +32,17 @@ protected:
         return records;
     }
 
+    // Game events as the collector checks them; "batch" (a member the
+    // check passes over) tells the batches apart in the file.
     static std::string Batch(int id, int events = 1) {
         json batch = json::array();
-        for (int i = 0; i < events; ++i) batch.push_back({{"name", "level-" + std::to_string(i + 1) + "-play"}, {"batch", id}});
+        for (int i = 0; i < events; ++i) batch.push_back(Event(id, i));
         return batch.dump();
+    }
+    static json Event(int id, int i) {
+        return {{"service", "platform"}, {"session", std::string(32, 'a')}, {"seq", i + 1},
+                {"time", "2026-05-01T10:00:00.123Z"}, {"event", "level-" + std::to_string(i + 1) + "-play"},
+                {"batch", id}};
     }
 };
 
@@ -46,6 +53,7 @@ TEST_F(DevServerCollector, StoresEachAcknowledgedBatchOnceInOrder) {
         {Batch(2, 3), 200, R"({"accepted":3})"},
         {R"([{"name": "app-launch")", 400, ""},
         {R"({"name": "app-launch"})", 400, ""},
+        {R"([{"event": "level-1-play"}])", 400, ""},
         {"[]", 200, R"({"accepted":0})"},
     };
     for (const auto& [body, status, answer] : posts) {
@@ -71,6 +79,7 @@ TEST_F(DevServerCollector, StoresEachAcknowledgedBatchOnceInOrder) {
     EXPECT_NE(WaitForLogLine("collected 3 events"), "");
     EXPECT_NE(WaitForLogLine("batch refused: not JSON"), "");
     EXPECT_NE(WaitForLogLine("batch refused: not a JSON array"), "");
+    EXPECT_NE(WaitForLogLine("batch refused: event 0: \"service\" is missing"), "");
 }
 
 TEST_F(DevServerCollector, BatchesWhoseAcknowledgementFailsAreNotStored) {
@@ -146,7 +155,9 @@ TEST_F(DevServerCollector, ParallelBatchesAreEachStoredOnceAndWhole) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                json batch = json::array({{{"batch", t * 1000 + i}, {"pad", std::string(3000, 'a' + t)}}});
+                json event = Event(t * 1000 + i, 0);
+                event["pad"] = std::string(3000, 'a' + t);
+                json batch = json::array({event});
                 auto res = Post(batch.dump());
                 if (res && res->status == 200) ++acknowledged;
             }
