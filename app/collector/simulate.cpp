@@ -181,9 +181,9 @@ SimulateResult Simulate(const SimulateOptions& options, std::ostream* log) {
                 }
                 ++retries;
                 if (status == 413 && size > 1) size = std::max<std::size_t>(size / 2, 1);
-                const auto now = std::chrono::steady_clock::now();
-                if (failingSince == std::chrono::steady_clock::time_point{}) failingSince = now;
-                if (now - failingSince > std::chrono::seconds(options.giveUpSeconds)) {
+                const auto triedAt = std::chrono::steady_clock::now();
+                if (failingSince == std::chrono::steady_clock::time_point{}) failingSince = triedAt;
+                if (triedAt - failingSince > std::chrono::seconds(options.giveUpSeconds)) {
                     std::lock_guard lock(mutex);
                     error = "the collector at " + options.url + " did not take a batch for " +
                             std::to_string(options.giveUpSeconds) + " s (" +
