@@ -223,7 +223,7 @@ std::string FolderName(std::int64_t events) {
 }
 
 DashboardData& Dashboard() {
-    static DashboardData d = [] {
+    static DashboardData dashboard = [] {
         DashboardData d;
         const std::int64_t events = DashboardEvents();
         if (events == 0) {
@@ -271,7 +271,7 @@ DashboardData& Dashboard() {
         ComputeFigures(*d.store, std::nullopt, NowMs() / 86'400'000);
         return d;
     }();
-    return d;
+    return dashboard;
 }
 
 void BM_DashboardQueriesViaCollector10M(benchmark::State& state) {
