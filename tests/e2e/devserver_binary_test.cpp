@@ -354,6 +354,7 @@ TEST(DevServerBinary, RefusesBadCommandLinesWithExitCodeTwo) {
         {{"--root"}, "--root needs a value"},
         {{"--root", root, "--port", "http"}, "--port takes a number"},
         {{"--root", root, "--port", "70000"}, "--port takes a number"},
+        {{"--root", root, "--port", "+5"}, "--port takes a number"},
         {{"--root", root, "--verbose"}, "unknown option --verbose"},
         {{"--root", root, "--collect-path", "collect"}, "--collect-path must start with"},
         {{"--root", dir.File("missing").string()}, "is not a folder"},
