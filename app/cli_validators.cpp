@@ -64,7 +64,9 @@ std::string ParseArguments(CLI::App& app, const std::vector<std::string>& args) 
             at = sub;
             known.push_back(a);
         } else if (!flag) {
-            stop = "unknown option " + a + " (see --help)";
+            // An empty or spaced argument is quoted so that it shows.
+            const bool quoted = a.empty() || a.find_first_of(" \t\n") != std::string::npos;
+            stop = "unknown option " + (quoted ? "'" + a + "'" : a) + " (see --help)";
         } else if (flag->get_items_expected_max() == 0) {
             known.push_back(a);
         } else if (i + 1 == args.size()) {
