@@ -429,6 +429,9 @@ uint32_t GlRenderer::TextureName(const std::shared_ptr<Texture2D>& texture, bool
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // The driver holds the picture now; one painted in code lets its own
+    // copy go (painted again should anything read it).
+    texture->ReleasePixels();
     texture->SetGpuHandle(e.name);
     textures_.emplace(texture.get(), e);
     return e.name;
