@@ -573,6 +573,11 @@ void ImGuiUi::Draw(Engine& engine) {
     }
     framesDrawn_ = true;
     ImGui_ImplOpenGL3_NewFrame();
+    // The backend has the glyphs in its texture now (it makes it in its
+    // first frame); the atlas' own copies, tens of megabytes at a large
+    // window's font scale, are baked again should fonts be reloaded.
+    if (ImFontAtlas* atlas = ImGui::GetIO().Fonts; atlas->TexID && (atlas->TexPixelsAlpha8 || atlas->TexPixelsRGBA32))
+        atlas->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 
