@@ -121,6 +121,18 @@ bool GameSettings::IsReserved(KeyCode key) {
 }
 
 std::array<KeyCode, GameSettings::kActions> GameSettings::Bindings() {
+    // Read every frame by the game's keys: the twelve stored keys are read
+    // again only when the store says something in it changed.
+    static std::uint64_t seen = 0;
+    static std::array<KeyCode, kActions> cached{};
+    if (const std::uint64_t revision = PlayerPrefs::Revision(); revision != seen) {
+        cached = ReadBindings();
+        seen = revision;
+    }
+    return cached;
+}
+
+std::array<KeyCode, GameSettings::kActions> GameSettings::ReadBindings() {
     std::array<KeyCode, kActions> keys{};
     keys.fill(KeyCode::None);
     auto used = [&](KeyCode k, int before) { return std::find(keys.begin(), keys.begin() + before, k) != keys.begin() + before; };

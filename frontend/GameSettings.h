@@ -104,6 +104,10 @@ public:
     /// Window sizes the options offer, smallest first.
     static constexpr std::array<std::array<int, 2>, 5> kWindowSizes{
         {{1024, 576}, {1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}}};
+
+private:
+    /// Bindings as the store has them now.
+    static std::array<platform::KeyCode, kActions> ReadBindings();
 };
 
 }  // namespace frontend

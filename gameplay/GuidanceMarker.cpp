@@ -15,6 +15,13 @@ constexpr float kAboveGoal = 56;   // canvas units between the goal and the mark
 constexpr float kArrowRadius = 36;  // canvas units the arrow takes round the marker's centre
 constexpr float kPi = 3.14159265f;
 
+// True when `go` is `ancestor` or lies under it.
+bool Under(const platform::GameObject& go, const platform::GameObject& ancestor) {
+    for (const platform::Transform* t = go.transform(); t; t = t->parent())
+        if (t->gameObject() == &ancestor) return true;
+    return false;
+}
+
 }  // namespace
 
 GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 size) const {
@@ -47,7 +54,10 @@ void GuidanceMarker::LateUpdate() {
     ArrowLookAt* guide = ArrowLookAt::instance.Get();
     platform::Transform* goal = guide && guide->gameObject()->activeInHierarchy() ? guide->PointedAt() : nullptr;
     platform::Camera* camera = platform::Camera::main();
-    platform::Canvas* canvas = m->GetCanvas();
+    // The marker's canvas, looked up again only if it went or the marker
+    // left it.
+    platform::Canvas* canvas = canvas_.Get();
+    if (!canvas || !Under(*m->gameObject(), *canvas->gameObject())) canvas_ = canvas = m->GetCanvas();
     const bool show = goal && camera && canvas;
     if (m->gameObject()->activeSelf() != show) m->gameObject()->SetActive(show);
     if (!show) return;
@@ -75,7 +85,13 @@ void GuidanceMarker::LateUpdate() {
         if (platform::Transform* from = player.Get()) {
             glm::vec3 d = world - from->position();
             d.y = 0;
-            t->text = std::to_string(static_cast<int>(std::lround(glm::length(d)))) + " m";
+            // Written when the whole metres change, not every frame.
+            const long metres = std::lround(glm::length(d));
+            if (t != shownOn_.Get() || metres != shownMetres_ || t->text.empty()) {
+                t->text = std::to_string(static_cast<int>(metres)) + " m";
+                shownOn_ = t;
+                shownMetres_ = metres;
+            }
         } else {
             t->text.clear();
         }

@@ -45,6 +45,9 @@ public:
 
 private:
     bool atEdge_ = false;
+    platform::Ref<platform::Canvas> canvas_;
+    platform::Ref<platform::Text> shownOn_;  // the label last written, and its metres
+    long shownMetres_ = 0;
 };
 
 }  // namespace gameplay

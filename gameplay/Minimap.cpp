@@ -69,33 +69,49 @@ std::shared_ptr<platform::Texture2D> Minimap::DrawStreets(const platform::vehicl
 
 glm::vec2 Minimap::MapPoint(const glm::vec3& world) const {
     const platform::RectTransform* m = map.Get();
-    if (!m) return {0, 0};
-    const platform::Rect r = m->GetCanvasRect();
+    return m ? MapPoint(world, m->GetCanvasRect()) : glm::vec2(0, 0);
+}
+
+glm::vec2 Minimap::MapPoint(const glm::vec3& world, const platform::Rect& r) const {
     const glm::vec2 span = glm::max(worldMax - worldMin, glm::vec2(1));
     const glm::vec2 f((world.x - worldMin.x) / span.x, (world.z - worldMin.y) / span.y);
     return glm::clamp(f, glm::vec2(0), glm::vec2(1)) * glm::vec2(r.width, r.height);
 }
 
 void Minimap::LateUpdate() {
-    if (!map) return;
+    platform::RectTransform* m = map.Get();
+    if (!m) return;
     platform::Transform* self = player.Get();
     if (platform::vehicles::VehicleEntry* e = entry.Get())
         if (platform::vehicles::Vehicle* v = e->vehicle()) self = v->transform();
-    Put(playerDot.Get(), self != nullptr, self ? MapPoint(self->position()) : glm::vec2(0));
-    if (self && playerDot) {
-        const glm::vec3 f = self->forward();
-        const float heading = std::atan2(f.z, f.x) * 180 / kPi - 90;
-        playerDot->transform()->SetLocalEulerAngles({0, 0, heading});
-    }
-
     ArrowLookAt* guide = ArrowLookAt::instance.Get();
     platform::Transform* goal = guide && guide->gameObject()->activeInHierarchy() ? guide->PointedAt() : nullptr;
-    Put(goalDot.Get(), goal != nullptr, goal ? MapPoint(goal->position()) : glm::vec2(0));
-
     Level* level = Level::instance.Get();
     platform::GameObject* bay = level ? level->ParkingSprite.Get() : nullptr;
     const bool bayShown = bay && bay->activeInHierarchy();
-    Put(bayDot.Get(), bayShown, bayShown ? MapPoint(bay->transform()->position()) : glm::vec2(0));
+
+    // The map's size follows the canvas (the window) and nothing else in play.
+    if (!canvas_) canvas_ = m->GetCanvas();
+    Shown now;
+    now.player = self != nullptr;
+    now.goal = goal != nullptr;
+    now.bay = bayShown;
+    if (self) now.playerAt = self->position(), now.playerForward = self->forward();
+    if (goal) now.goalAt = goal->position();
+    if (bayShown) now.bayAt = bay->transform()->position();
+    if (platform::Canvas* c = canvas_.Get()) now.canvas = c->CanvasSize();
+    if (shown_ && *shown_ == now) return;
+    shown_ = now;
+
+    const platform::Rect r = m->GetCanvasRect();
+    Put(playerDot.Get(), now.player, now.player ? MapPoint(now.playerAt, r) : glm::vec2(0));
+    if (self && playerDot) {
+        const glm::vec3 f = now.playerForward;
+        const float heading = std::atan2(f.z, f.x) * 180 / kPi - 90;
+        playerDot->transform()->SetLocalEulerAngles({0, 0, heading});
+    }
+    Put(goalDot.Get(), now.goal, now.goal ? MapPoint(now.goalAt, r) : glm::vec2(0));
+    Put(bayDot.Get(), now.bay, now.bay ? MapPoint(now.bayAt, r) : glm::vec2(0));
 }
 
 }  // namespace gameplay
