@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "frontend/GTSoundManager.h"
 #include "gameplay/CameraViewMemory.h"
@@ -57,6 +58,22 @@ void SetPercent(const char* key, int percent) { PlayerPrefs::SetInt(key, std::cl
 
 std::string BindingKey(GameSettings::Action a) { return std::string("KEY") + GameSettings::Info(a).name; }
 
+// A setting the game reads every frame: read from the store again only when
+// the store's revision moved (a change here or in another instance).
+template <class T>
+struct PerRevision {
+    std::uint64_t seen = 0;
+    T value{};
+    template <class Read>
+    const T& Get(Read read) {
+        if (const std::uint64_t revision = PlayerPrefs::Revision(); revision != seen) {
+            value = read();
+            seen = revision;
+        }
+        return value;
+    }
+};
+
 }  // namespace
 
 int GameSettings::MasterVolume() { return Percent(kMaster); }
@@ -77,11 +94,15 @@ void GameSettings::ApplyVolumes() {
 }
 
 GameSettings::OnScreenControls GameSettings::onScreenControls() {
-    return static_cast<OnScreenControls>(Choice(kOnScreen, static_cast<int>(OnScreenControls::Auto), 0, 2));
+    static PerRevision<OnScreenControls> mode;
+    return mode.Get([] { return static_cast<OnScreenControls>(Choice(kOnScreen, static_cast<int>(OnScreenControls::Auto), 0, 2)); });
 }
 void GameSettings::SetOnScreenControls(OnScreenControls mode) { PlayerPrefs::SetInt(kOnScreen, static_cast<int32_t>(mode)); }
 
-bool GameSettings::InvertPadSteering() { return Choice(kInvert, 0, 0, 1) == 1; }
+bool GameSettings::InvertPadSteering() {
+    static PerRevision<bool> invert;
+    return invert.Get([] { return Choice(kInvert, 0, 0, 1) == 1; });
+}
 void GameSettings::SetInvertPadSteering(bool invert) { PlayerPrefs::SetInt(kInvert, invert ? 1 : 0); }
 
 const std::vector<std::string>& GameSettings::CameraViews() {
@@ -121,15 +142,8 @@ bool GameSettings::IsReserved(KeyCode key) {
 }
 
 std::array<KeyCode, GameSettings::kActions> GameSettings::Bindings() {
-    // Read every frame by the game's keys: the twelve stored keys are read
-    // again only when the store says something in it changed.
-    static std::uint64_t seen = 0;
-    static std::array<KeyCode, kActions> cached{};
-    if (const std::uint64_t revision = PlayerPrefs::Revision(); revision != seen) {
-        cached = ReadBindings();
-        seen = revision;
-    }
-    return cached;
+    static PerRevision<std::array<KeyCode, kActions>> keys;
+    return keys.Get(ReadBindings);
 }
 
 std::array<KeyCode, GameSettings::kActions> GameSettings::ReadBindings() {

@@ -10,7 +10,9 @@
 //   "WINDOWW", "WINDOWH", "WINDOWX", "WINDOWY", "WINDOWFULLSCREEN"
 //                                           the window's windowed size, position and mode
 // Stored values out of range read as the default. The mute switches
-// "Music" and "sound" stay where the settings panel keeps them.
+// "Music" and "sound" stay where the settings panel keeps them. The options
+// read every frame (bindings, on-screen controls, pad steering) are read from
+// the store again only when it changed; call from the game's thread.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -64,6 +64,14 @@ void GuidanceMarker::LateUpdate() {
 
     const glm::vec2 size = canvas->CanvasSize();
     const glm::vec3 world = goal->position();
+    platform::Transform* from = player.Get();
+    // Placed again only when the goal, the player, the view or the screen moved.
+    const platform::Transform* eye = camera->transform();
+    View now{world, from ? from->position() : glm::vec3(0), eye->position(), eye->rotation(),
+             glm::vec3(camera->fieldOfView, camera->nearClipPlane, camera->farClipPlane), size, margins, from != nullptr};
+    if (placedFor_ && *placedFor_ == now && m == placed_.Get()) return;
+    placedFor_ = now;
+    placed_ = m;
     const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size);
     atEdge_ = at.atEdge;
     // The position is the marker's centre.
@@ -82,13 +90,14 @@ void GuidanceMarker::LateUpdate() {
         rt->anchoredPosition = away * t;
     }
     if (platform::Text* t = distance.Get()) {
-        if (platform::Transform* from = player.Get()) {
-            glm::vec3 d = world - from->position();
+        if (from) {
+            glm::vec3 d = world - now.player;
             d.y = 0;
             // Written when the whole metres change, not every frame.
             const long metres = std::lround(glm::length(d));
-            if (t != shownOn_.Get() || metres != shownMetres_ || t->text.empty()) {
-                t->text = std::to_string(static_cast<int>(metres)) + " m";
+            if (t != shownOn_.Get() || metres != shownMetres_ || t->text != shownText_) {
+                shownText_ = std::to_string(static_cast<int>(metres)) + " m";
+                t->text = shownText_;
                 shownOn_ = t;
                 shownMetres_ = metres;
             }
