@@ -93,7 +93,9 @@ public:
     void WorldBounds(glm::vec3& outMin, glm::vec3& outMax) const;
 
 private:
+    friend const std::vector<MeshRenderer*>& AllMeshRenderers();
     bool visible_ = false;
+    size_t registrySlot_ = 0;  // where AllMeshRenderers lists it
 };
 
 /// A view into the world. The one tagged "MainCamera" (or the first enabled)
