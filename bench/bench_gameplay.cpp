@@ -55,6 +55,7 @@ int LiveBehaviours(platform::Engine& engine) {
 int g_sceneBehaviours = 0;
 
 void BM_GameplaySceneFrame(benchmark::State& state) {
+    citybus::bench::ReleaseSharedScene();
     platform::Engine engine;
     scenes::RegisterGameplayScene(engine);
     gameplay::SessionManager::CurrentLevel = BusiestLevel();
@@ -90,6 +91,7 @@ void BM_IdleBehavioursFrame(benchmark::State& state) {
         state.SkipWithError("runs after BM_GameplaySceneFrame, which counts the behaviours");
         return;
     }
+    citybus::bench::ReleaseSharedScene();
     platform::Engine engine;
     engine.BuildScene("Bench", [&](platform::Scene&) {
         for (int i = 0; i < g_sceneBehaviours; ++i)
