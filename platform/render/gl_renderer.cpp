@@ -566,7 +566,7 @@ void GlRenderer::Draw() {
     glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.45f));
     glm::vec3 lightColor(0.85f);
     glm::vec3 ambient(0.35f, 0.38f, 0.42f);
-    Light* light = FindObjectOfType<Light>();
+    Light* light = Light::Main();
     if (light) {
         toLight = -glm::normalize(light->transform()->forward());
         lightColor = Rgb(light->color) * light->intensity;

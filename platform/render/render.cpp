@@ -32,7 +32,35 @@ void AddQuad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::v
     m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+std::vector<Light*>& LiveLights() {
+    static std::vector<Light*> all;
+    return all;
+}
+
 }  // namespace
+
+Light::Light() { LiveLights().push_back(this); }
+Light::~Light() { std::erase(LiveLights(), this); }
+
+Light* Light::Main() {
+    Engine* engine = Engine::Current();
+    if (!engine) return nullptr;
+    Light* first = nullptr;
+    std::vector<size_t> firstKey;
+    for (Light* l : LiveLights()) {
+        if (l->IsDestroyRequested() || !l->gameObject() || !l->gameObject()->activeInHierarchy()) continue;
+        std::vector<size_t> key = engine->WalkOrderKey(*l->gameObject());
+        if (key.empty()) continue;
+        const auto& parts = l->gameObject()->components();
+        key.push_back(static_cast<size_t>(
+            std::find_if(parts.begin(), parts.end(), [l](const auto& part) { return part.get() == l; }) - parts.begin()));
+        if (!first || key < firstKey) {
+            first = l;
+            firstKey = std::move(key);
+        }
+    }
+    return first;
+}
 
 const std::vector<MeshRenderer*>& AllMeshRenderers() {
     RendererList& list = Registry();

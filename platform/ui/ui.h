@@ -40,6 +40,13 @@ public:
     glm::vec2 CanvasSize() const;
     /// Screen pixels per canvas unit (1 without a screen).
     float ScaleFactor() const;
+
+    Canvas();
+    ~Canvas() override;
+    /// Every live canvas, in no particular order (the engine's WalkOrderKey
+    /// puts them in scene order); for UI backends, which draw them every
+    /// frame and must not walk the scene for them.
+    static const std::vector<Canvas*>& Live();
 };
 
 /// Placement inside the parent rectangle (the canvas for its direct
