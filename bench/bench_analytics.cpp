@@ -241,7 +241,7 @@ void BM_LevelFrameNoCollector(benchmark::State& state) {
 }
 
 // The quick run repeats the same frames fewer times.
-const int kRepetitions = citybus::bench::FullOrQuick(5, 3);
+const int kRepetitions = citybus::bench::FullOrQuick(5, 2);
 BENCHMARK(BM_LevelFrameUploaderRetrying)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRepetitions);
 BENCHMARK(BM_LevelFrameNoCollector)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRepetitions);
 

@@ -35,8 +35,8 @@ namespace {
 
 constexpr int kShortRun = 120;
 constexpr int kFrames = 600;
-// The quick run counts half as many extra frames on each side.
-const int kLongRun = kShortRun + citybus::bench::FullOrQuick(kFrames, kFrames / 2);
+// The quick run counts fewer extra frames on each side.
+const int kLongRun = kShortRun + citybus::bench::FullOrQuick(kFrames, kFrames * 3 / 10);
 const int kHeadlessLongRun = kShortRun + citybus::bench::FullOrQuick(2400, 1200);
 constexpr const char* kBusiestLevel = "18";
 
