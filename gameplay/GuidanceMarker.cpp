@@ -18,6 +18,13 @@ constexpr float kPi = 3.14159265f;
 // arrow, plus a little air.
 constexpr float kReachAbove = 72;
 
+// True when `go` is `ancestor` or lies under it.
+bool Under(const platform::GameObject& go, const platform::GameObject& ancestor) {
+    for (const platform::Transform* t = go.transform(); t; t = t->parent())
+        if (t->gameObject() == &ancestor) return true;
+    return false;
+}
+
 }  // namespace
 
 GuidanceMarker::Placement GuidanceMarker::Place(glm::vec3 viewport, glm::vec2 size, const glm::vec4& within) const {
@@ -69,14 +76,27 @@ void GuidanceMarker::LateUpdate() {
     ArrowLookAt* guide = ArrowLookAt::instance.Get();
     platform::Transform* goal = guide && guide->gameObject()->activeInHierarchy() ? guide->PointedAt() : nullptr;
     platform::Camera* camera = platform::Camera::main();
-    platform::Canvas* canvas = m->GetCanvas();
+    // The marker's canvas, looked up again only if it went or the marker
+    // left it.
+    platform::Canvas* canvas = canvas_.Get();
+    if (!canvas || !Under(*m->gameObject(), *canvas->gameObject())) canvas_ = canvas = m->GetCanvas();
     const bool show = goal && camera && canvas;
     if (m->gameObject()->activeSelf() != show) m->gameObject()->SetActive(show);
     if (!show) return;
 
     const glm::vec2 size = canvas->CanvasSize();
     const glm::vec3 world = goal->position();
-    const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size, SafeMargins(size));
+    platform::Transform* from = player.Get();
+    // Placed again only when the goal, the player, the view, the screen or
+    // what covers the top of the view moved.
+    const platform::Transform* eye = camera->transform();
+    const glm::vec4 within = SafeMargins(size);
+    View now{world, from ? from->position() : glm::vec3(0), eye->position(), eye->rotation(),
+             glm::vec3(camera->fieldOfView, camera->nearClipPlane, camera->farClipPlane), size, within, from != nullptr};
+    if (placedFor_ && *placedFor_ == now && m == placed_.Get()) return;
+    placedFor_ = now;
+    placed_ = m;
+    const Placement at = Place(camera->WorldToViewportPoint(world, size.x / size.y), size, within);
     atEdge_ = at.atEdge;
     // The position is the marker's centre.
     m->anchorMin = m->anchorMax = {0, 0};
@@ -94,10 +114,17 @@ void GuidanceMarker::LateUpdate() {
         rt->anchoredPosition = away * t;
     }
     if (platform::Text* t = distance.Get()) {
-        if (platform::Transform* from = player.Get()) {
-            glm::vec3 d = world - from->position();
+        if (from) {
+            glm::vec3 d = world - now.player;
             d.y = 0;
-            t->text = std::to_string(static_cast<int>(std::lround(glm::length(d)))) + " m";
+            // Written when the whole metres change, not every frame.
+            const long metres = std::lround(glm::length(d));
+            if (t != shownOn_.Get() || metres != shownMetres_ || t->text != shownText_) {
+                shownText_ = std::to_string(static_cast<int>(metres)) + " m";
+                t->text = shownText_;
+                shownOn_ = t;
+                shownMetres_ = metres;
+            }
         } else {
             t->text.clear();
         }

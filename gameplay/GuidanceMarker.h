@@ -9,6 +9,9 @@
 // top) keep it inside the open view, clear of the HUD's corners and
 // columns, and below whatever `covers` shows over the top of the view (the
 // tutorial boxes), the distance included. Shown while the guidance arrow is.
+#include <optional>
+#include <string>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -53,7 +56,24 @@ public:
     void LateUpdate() override;
 
 private:
+    // What the last placement was made for.
+    struct View {
+        glm::vec3 goal, player, eye;
+        glm::quat look;
+        glm::vec3 lens;  // field of view, near and far planes
+        glm::vec2 canvas;
+        glm::vec4 margins;
+        bool hasPlayer;
+        bool operator==(const View&) const = default;
+    };
+
     bool atEdge_ = false;
+    std::optional<View> placedFor_;
+    platform::Ref<platform::RectTransform> placed_;
+    platform::Ref<platform::Canvas> canvas_;
+    platform::Ref<platform::Text> shownOn_;  // the label last written, and its metres
+    long shownMetres_ = 0;
+    std::string shownText_;
 };
 
 }  // namespace gameplay
