@@ -16,7 +16,9 @@ TEST_F(GameplayTest, AHeadlessLevelInPlayHoldsNoPixelsOfItsPictures) {
     gameplay::SessionManager::CurrentLevel = 1;
     ASSERT_TRUE(engine.LoadSceneImmediate(scenes::kGameplayScene));
     Frames(1);
-    if (Active("HUD/ObjectivePanel")) EXPECT_TRUE(Click("HUD/ObjectivePanel/CloseButton"));
+    if (Active("HUD/ObjectivePanel")) {
+        EXPECT_TRUE(Click("HUD/ObjectivePanel/CloseButton"));
+    }
     RunSeconds(3);  // traffic and people come out
     int textured = 0;
     for (platform::MeshRenderer* r : platform::AllMeshRenderers()) {
@@ -28,7 +30,9 @@ TEST_F(GameplayTest, AHeadlessLevelInPlayHoldsNoPixelsOfItsPictures) {
     EXPECT_GT(textured, 20) << "the level has its textured city and vehicles";
     for (platform::Image* image : platform::FindObjectsOfType<platform::Image>())
         for (const auto& sprite : {image->sprite, image->overrideSprite})
-            if (sprite && sprite->texture) EXPECT_FALSE(sprite->texture->HasPixels()) << image->gameObject()->name;
+            if (sprite && sprite->texture) {
+                EXPECT_FALSE(sprite->texture->HasPixels()) << image->gameObject()->name;
+            }
 }
 
 }  // namespace
