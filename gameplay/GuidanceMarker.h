@@ -4,15 +4,21 @@
 // the leg's vehicle) with the distance in metres. When the goal is off
 // screen or behind the camera the marker waits at the screen's edge, on
 // the line from the middle toward the goal, and its arrow points there.
-// It never leaves the screen: `margins` (canvas units, left, bottom, right,
-// top) keep it inside the open view, clear of the HUD's corners and
-// columns. Shown while the guidance arrow is.
+// A goal behind the camera waits at the left or right edge, on the side
+// the player would turn to, never at the bottom, where the player's own
+// vehicle is. It never leaves the screen: `margins` (canvas units, left,
+// bottom, right, top) keep it inside the open view, clear of the HUD's
+// corners and columns. Nor does it cover the player: over a goal under
+// the player (the bay being parked in) it stands above the vehicle. Shown
+// while the guidance arrow is.
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
+#include "platform/render/render.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicles/vehicle_entry.h"
 
 namespace gameplay {
 
@@ -27,24 +33,33 @@ public:
     platform::Ref<platform::RectTransform> label;
     /// Where the distance is measured from: the player.
     platform::Ref<platform::Transform> player;
+    /// What the player is on screen: the vehicle while seated, else `player`.
+    platform::Ref<platform::vehicles::VehicleEntry> entry;
     glm::vec4 margins{330, 200, 250, 220};
 
     /// Where the marker stands and the arrow's angle (degrees,
     /// counter-clockwise, 0 = up) for a goal at viewport point `viewport`
     /// (x, y 0..1 from the bottom left, z metres in front of the camera) on a
-    /// canvas of `size` units.
+    /// canvas of `size` units, kept off `avoid` (canvas units) when given.
     struct Placement {
         glm::vec2 position;
         float angle;
         bool atEdge;
     };
-    Placement Place(glm::vec3 viewport, glm::vec2 size) const;
+    Placement Place(glm::vec3 viewport, glm::vec2 size, const platform::Rect* avoid = nullptr) const;
     bool atEdge() const { return atEdge_; }
 
     void LateUpdate() override;
 
 private:
+    /// Where the player is on screen (canvas units); false when the camera
+    /// is inside it or it is out of sight.
+    bool PlayerOnScreen(const platform::Camera& camera, glm::vec2 size, platform::Rect& out);
+
     bool atEdge_ = false;
+    // The player's visible bounds in its own frame, measured when it changes.
+    platform::Ref<platform::Transform> measured_;
+    glm::vec3 boundsMin_{0}, boundsMax_{0};
 };
 
 }  // namespace gameplay

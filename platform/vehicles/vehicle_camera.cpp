@@ -22,6 +22,8 @@ constexpr float kGatherMargin = 15;
 constexpr double kGatherAge = 0.5;
 // m/s: a vehicle slower than this stands beside the walker.
 constexpr float kStanding = 0.5f;
+// Share of the angle to the walker that a shoulder view stepped aside turns.
+constexpr float kTurnToWalker = 0.3f;
 // Metres in front of the camera where the picture begins (but for the
 // driver's eye, which has no sweep).
 constexpr float kNearClip = 0.3f;
@@ -288,7 +290,11 @@ void VehicleCamera::Place(float dt, bool snap) {
     const float halfFov = glm::radians(view.fieldOfView) * 0.5f;
     const float below = std::atan((0.5f - view.screenHeight) * 2 * std::tan(halfFov));
     const float pitch = std::clamp(depression - below, -0.6f, 1.3f);
-    const glm::vec3 forward = q * glm::vec3(0, -std::sin(pitch), std::cos(pitch));
+    // Over a shoulder stepped aside, the view turns part of the way back to
+    // the walker, who stays near the middle.
+    const float turn = shoulder ? std::atan2(side_, view.footDistance) * kTurnToWalker : 0.0f;
+    const glm::vec3 forward =
+        glm::angleAxis(yaw_ - turn, glm::vec3(0, 1, 0)) * glm::vec3(0, -std::sin(pitch), std::cos(pitch));
     transform()->LookAt(eye + forward);
 }
 

@@ -22,7 +22,8 @@
 //
 // On foot the view keeps to the open side: when a wall or a parked vehicle
 // stands close beside the walker, the camera steps to the other side,
-// `footClearance` metres from it where there is room.
+// `footClearance` metres from it where there is room, and turns part of the
+// way back so that the walker stays off the edge of the picture.
 //
 // The overhead view looks steeply down from high above and behind, with
 // the target below the middle of the picture, so that the road ahead

@@ -317,8 +317,10 @@ TEST_P(OnFootBeside, AParkedVehicleKeepsToTheEdgeOfThePicture) {
     });
     Frames(60);
     const float share = ShareOfPicture(*camera, *parked, kAspect);
-    EXPECT_LT(share, 0.2f) << "the " << c.name << " fills " << share * 100 << "% of the picture";
+    EXPECT_LT(share, 0.25f) << "the " << c.name << " fills " << share * 100 << "% of the picture";
     EXPECT_GT(ShareOfPicture(*camera, *target, kAspect), 0.02f) << "the walker is out of sight";
+    const glm::vec3 walker = camera->GetComponent<Camera>()->WorldToViewportPoint(target->transform()->position() + glm::vec3(0, 1, 0), kAspect);
+    EXPECT_NEAR(walker.x, 0.5f, 0.25f) << "the walker is at the edge of the picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Camera, OnFootBeside,
