@@ -22,6 +22,8 @@ constexpr float kGatherMargin = 15;
 constexpr double kGatherAge = 0.5;
 // m/s: a vehicle slower than this stands beside the walker.
 constexpr float kStanding = 0.5f;
+// Metres: the radius of a probe for how far a wall is.
+constexpr float kProbe = 0.05f;
 // Share of the angle to the walker that a shoulder view stepped aside turns.
 constexpr float kTurnToWalker = 0.3f;
 // Metres in front of the camera where the picture begins (but for the
@@ -265,6 +267,24 @@ void VehicleCamera::Place(float dt, bool snap) {
     Gather(glm::min(pivot_, far) - around, glm::max(pivot_, far) + around);
 
     if (shoulder) {
+        // A walker brushing a wall has its head nearer to it than the near
+        // plane reaches: every sweep starts a little way out from the wall,
+        // on each axis what it lacks of the sphere's radius, or halfway
+        // between two things closer than that, but never ahead of the
+        // walker's head (the camera must stay behind it). Squeezed, the
+        // picture starts nearer to the eye.
+        const glm::vec3 head = pivot_;
+        float room = radius;
+        for (const bool sideways : {true, false}) {
+            const glm::vec3 axis = q * (sideways ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1));
+            const float a = Clear(head, head + axis * 2.0f * radius, kProbe, true) + kProbe;
+            const float b = Clear(head, head - axis * 2.0f * radius, kProbe, true) + kProbe;
+            float push = a + b >= 2 * radius ? std::max(0.0f, radius - b) - std::max(0.0f, radius - a) : (a - b) * 0.5f;
+            if (!sideways) push = std::min(push, 0.0f);
+            pivot_ += axis * push;
+            room = std::min({room, a - push, b + push});
+        }
+        if (cam && room < radius) cam->nearClipPlane = std::max(kDriverNearClip, kNearClip * room / radius);
         const float wantSide = FootSide(view, q, radius);
         side_ = snap ? wantSide : side_ + (wantSide - side_) * ease;
         want = pos + q * glm::vec3(side_, view.footHeight, -view.footDistance);

@@ -196,6 +196,8 @@ struct WallCase {
     int view;
     glm::vec3 centre, size;  // the wall, turned by `yaw` degrees
     float yaw = 0;
+    /// A post in the camera's way as well (when not at the origin).
+    glm::vec3 post{0};
 };
 void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
 
@@ -210,6 +212,7 @@ TEST_P(NearPlane, NeverReachesIntoAWall) {
     Build(c.target, [&] {
         wall = Block("Wall", c.centre, c.size);
         wall->transform()->SetEulerAngles({0, c.yaw, 0});
+        if (c.post != glm::vec3(0)) Block("Post", c.post, {0.4f, 4, 0.4f});
     });
     camera->viewIndex = c.view;
     Frames(30);
@@ -231,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Over the right shoulder, 0.6 m right of the walker.
         WallCase{"OverTheShoulderAlongsideAWall", &FollowCamera::Walker, 0, {1.37f, 5, -3}, {0.8f, 10, 4}},
         WallCase{"OverTheShoulderStoppedByASlantingWall", &FollowCamera::Walker, 0, {0.75f, 5, -3}, {0.5f, 10, 8}, -10},
+        // Brushing a wall on the left with a tree trunk close behind: the
+        // camera has nowhere to go but the walker's head.
+        WallCase{"OverTheShoulderPressedToTheWalker", &FollowCamera::Walker, 0, {-0.65f, 5, 0}, {0.6f, 10, 10}, 0, {0.3f, 2, -0.8f}},
         // The nose pushed into a wall up to just in front of the driver's eye
         // (a crash; held there): the eye must not look into it.
         WallCase{"DriverEyeNosePushedIntoAWall",
