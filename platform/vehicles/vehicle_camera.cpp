@@ -190,6 +190,26 @@ float VehicleCamera::FootSide(const CameraView& view, const glm::quat& q, float 
     return std::clamp(side, -footSideLimit, footSideLimit);
 }
 
+float VehicleCamera::Unsqueeze(const glm::quat& q, float radius) {
+    // A walker brushing a wall has its head nearer to it than the near plane
+    // reaches: the sweeps start a little way out from the wall, on each axis
+    // what the head lacks of the sphere's radius, or halfway between two
+    // things closer than that; never ahead of the head, for the camera
+    // stays behind the walker.
+    const glm::vec3 head = pivot_;
+    float room = radius;
+    for (const bool sideways : {true, false}) {
+        const glm::vec3 axis = q * (sideways ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1));
+        const float a = Clear(head, head + axis * 2.0f * radius, kProbe, true) + kProbe;
+        const float b = Clear(head, head - axis * 2.0f * radius, kProbe, true) + kProbe;
+        float push = a + b >= 2 * radius ? std::max(0.0f, radius - b) - std::max(0.0f, radius - a) : (a - b) * 0.5f;
+        if (!sideways) push = std::min(push, 0.0f);
+        pivot_ += axis * push;
+        room = std::min({room, a - push, b + push});
+    }
+    return room;
+}
+
 void VehicleCamera::Place(float dt, bool snap) {
     Transform* tgt = target.Get();
     if (!tgt) return;
@@ -267,23 +287,8 @@ void VehicleCamera::Place(float dt, bool snap) {
     Gather(glm::min(pivot_, far) - around, glm::max(pivot_, far) + around);
 
     if (shoulder) {
-        // A walker brushing a wall has its head nearer to it than the near
-        // plane reaches: every sweep starts a little way out from the wall,
-        // on each axis what it lacks of the sphere's radius, or halfway
-        // between two things closer than that, but never ahead of the
-        // walker's head (the camera must stay behind it). Squeezed, the
-        // picture starts nearer to the eye.
-        const glm::vec3 head = pivot_;
-        float room = radius;
-        for (const bool sideways : {true, false}) {
-            const glm::vec3 axis = q * (sideways ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1));
-            const float a = Clear(head, head + axis * 2.0f * radius, kProbe, true) + kProbe;
-            const float b = Clear(head, head - axis * 2.0f * radius, kProbe, true) + kProbe;
-            float push = a + b >= 2 * radius ? std::max(0.0f, radius - b) - std::max(0.0f, radius - a) : (a - b) * 0.5f;
-            if (!sideways) push = std::min(push, 0.0f);
-            pivot_ += axis * push;
-            room = std::min({room, a - push, b + push});
-        }
+        // Squeezed, the picture starts nearer to the eye.
+        const float room = Unsqueeze(q, radius);
         if (cam && room < radius) cam->nearClipPlane = std::max(kDriverNearClip, kNearClip * room / radius);
         const float wantSide = FootSide(view, q, radius);
         side_ = snap ? wantSide : side_ + (wantSide - side_) * ease;

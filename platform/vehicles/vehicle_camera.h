@@ -120,6 +120,9 @@ private:
     /// On foot: the camera's offset to the walker's right that keeps it
     /// clear of what stands beside the walker.
     float FootSide(const CameraView& view, const glm::quat& q, float radius) const;
+    /// On foot: moves the pivot out from walls the walker brushes; returns
+    /// the room left round it (at most `radius`).
+    float Unsqueeze(const glm::quat& q, float radius);
 
     Ref<Transform> measured_;
     Frame frame_;
