@@ -1096,7 +1096,7 @@ bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::
     for (const Ref<Collider>& ref : candidates) {
         Collider* c = ref.Get();
         const ColliderProxy* p = c ? c->proxy_ : nullptr;
-        if (!p || p->world != this || !p->shape || !p->shape->isConvex() || (p->trigger && !hitTriggers)) continue;
+        if (!p || p->world != this || !p->shape || (p->trigger && !hitTriggers)) continue;
         btCollisionObject* o = p->object ? p->object.get() : p->body && p->body->inWorld ? p->body->body.get() : nullptr;
         if (!o || (accept && !accept(*c))) continue;
         const btTransform pose = ShapePose(*c);

@@ -123,8 +123,9 @@ public:
     /// Sweeps a sphere of `radius` (metres) from `origin` along `direction`
     /// for up to `maxDistance`: the first collider it touches, with
     /// hit.distance how far the centre travelled and hit.point the contact.
-    /// Colliders the sphere overlaps at its start are not reported. `accept`,
-    /// when given, may turn colliders down (the caller's own vehicle).
+    /// A collider the sphere overlaps at its start is reported (at distance
+    /// 0) only when the sweep moves further into it. `accept`, when given,
+    /// may turn colliders down (the caller's own vehicle).
     bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                     RaycastHit& hit, uint32_t layerMask = kAllLayers,
                     QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,

@@ -291,7 +291,11 @@ City BuildCity(const CityDesc& desc) {
                     }
                 }
             // Trees between the pavement and the buildings, clear of the corners.
+            // Their trunks are solid: one set of boxes a block, which costs
+            // what one collider does, and no vehicle on the road or person on
+            // the pavement is near enough to touch it.
             if (!desc.buildings) continue;
+            std::vector<BoxSetCollider::Box> wood;
             const float inner = W + S + 1.0f - B * 0.5f;  // from the block centre, negative
             for (int side = 0; side < 4; ++side) {
                 const glm::vec3 n = kDirs[side];
@@ -302,15 +306,16 @@ City BuildCity(const CityDesc& desc) {
                     // One of five trunks: trees are many, and each triangle counts.
                     const auto kind = static_cast<size_t>(std::clamp(static_cast<int>(roofs.Uniform(0, 5)), 0, 4));
                     const float trunk = 1.75f + 0.25f * static_cast<float>(kind);
-                    // The trunk is solid; the crown is over the heads of people.
-                    auto* tree = GameObject::Create("Tree", br);
-                    tree->transform()->SetPosition(at);
-                    auto* wood = tree->AddComponent<BoxCollider>();
-                    wood->size = {kTrunkWidth, trunk, kTrunkWidth};
-                    wood->center = {0, trunk * 0.5f, 0};
-                    Visual("Trunk", tree->transform(), trunks[kind], look.props, at + glm::vec3(0, trunk * 0.5f, 0));
-                    Visual("Crown", tree->transform(), crown, look.props, at + glm::vec3(0, trunk * 1.3f, 0));
+                    // The crown is over the heads of people.
+                    wood.push_back({at - c + glm::vec3(0, trunk * 0.5f, 0), {kTrunkWidth, trunk, kTrunkWidth}});
+                    Visual("Trunk", br, trunks[kind], look.props, at + glm::vec3(0, trunk * 0.5f, 0));
+                    Visual("Crown", br, crown, look.props, at + glm::vec3(0, trunk * 1.3f, 0));
                 }
+            }
+            if (!wood.empty()) {
+                auto* trees = GameObject::Create("Trees", br);
+                trees->transform()->SetPosition(c);
+                trees->AddComponent<BoxSetCollider>()->SetBoxes(std::move(wood));
             }
         }
 

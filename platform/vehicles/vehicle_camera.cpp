@@ -22,8 +22,11 @@ constexpr float kGatherMargin = 15;
 constexpr double kGatherAge = 0.5;
 // m/s: a vehicle slower than this stands beside the walker.
 constexpr float kStanding = 0.5f;
-// Metres: the radius of a probe for how far a wall is.
-constexpr float kProbe = 0.05f;
+// Metres: the radius of the probes for how far things are round the
+// walker's head; wide enough that eight of them find a post between them.
+constexpr float kProbe = 0.15f;
+// Metres left between the pushed-out sphere and what it was pushed from.
+constexpr float kProbeSlack = 0.02f;
 // Share of the angle to the walker that a shoulder view stepped aside turns.
 constexpr float kTurnToWalker = 0.3f;
 // Metres in front of the camera where the picture begins (but for the
@@ -151,6 +154,11 @@ void VehicleCamera::Gather(const glm::vec3& lo, const glm::vec3& hi) {
 }
 
 float VehicleCamera::Clear(const glm::vec3& from, const glm::vec3& to, float radius, bool standingOnly) const {
+    return Clear(from, to, radius, standingOnly, candidates_);
+}
+
+float VehicleCamera::Clear(const glm::vec3& from, const glm::vec3& to, float radius, bool standingOnly,
+                           const std::vector<Ref<Collider>>& among) const {
     const glm::vec3 ray = to - from;
     const float full = glm::length(ray);
     if (full < 1e-4f) return full;
@@ -169,7 +177,7 @@ float VehicleCamera::Clear(const glm::vec3& from, const glm::vec3& to, float rad
         return true;
     };
     RaycastHit hit;
-    if (Physics::SphereCast(from, radius, ray / full, full, hit, candidates_, QueryTriggerInteraction::Ignore, solid))
+    if (Physics::SphereCast(from, radius, ray / full, full, hit, among, QueryTriggerInteraction::Ignore, solid))
         return std::clamp(hit.distance, 0.0f, full);
     return full;
 }
@@ -191,23 +199,44 @@ float VehicleCamera::FootSide(const CameraView& view, const glm::quat& q, float 
 }
 
 float VehicleCamera::Unsqueeze(const glm::quat& q, float radius) {
-    // A walker brushing a wall has its head nearer to it than the near plane
-    // reaches: the sweeps start a little way out from the wall, on each axis
-    // what the head lacks of the sphere's radius, or halfway between two
-    // things closer than that; never ahead of the head, for the camera
-    // stays behind the walker.
+    // A walker brushing a wall or a post has its head nearer to it than the
+    // near plane reaches: the sweeps start a little way out from it, moved
+    // away from the nearest thing round the head, at most to the middle of
+    // the gap (never ahead of the head: the camera stays behind the walker).
     const glm::vec3 head = pivot_;
-    float room = radius;
-    for (const bool sideways : {true, false}) {
-        const glm::vec3 axis = q * (sideways ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1));
-        const float a = Clear(head, head + axis * 2.0f * radius, kProbe, true) + kProbe;
-        const float b = Clear(head, head - axis * 2.0f * radius, kProbe, true) + kProbe;
-        float push = a + b >= 2 * radius ? std::max(0.0f, radius - b) - std::max(0.0f, radius - a) : (a - b) * 0.5f;
-        if (!sideways) push = std::min(push, 0.0f);
-        pivot_ += axis * push;
-        room = std::min({room, a - push, b + push});
+    const float reach = 2 * radius;
+    nearby_.clear();
+    for (const Ref<Collider>& ref : candidates_) {
+        Collider* c = ref.Get();
+        if (!c) continue;
+        const Bounds b = c->bounds();
+        if (glm::all(glm::lessThan(b.min, head + glm::vec3(reach))) && glm::all(glm::greaterThan(b.max, head - glm::vec3(reach))))
+            nearby_.push_back(ref);
     }
-    return room;
+    if (nearby_.empty()) return radius;
+    constexpr int kWays = 8;
+    glm::vec3 way[kWays];
+    float room[kWays];
+    int tightest = 0;
+    for (int k = 0; k < kWays; ++k) {
+        const float a = static_cast<float>(k) * 2 * kPi / kWays;
+        way[k] = q * glm::vec3(std::sin(a), 0, std::cos(a));
+        room[k] = Clear(head, head + way[k] * reach, kProbe, true, nearby_) + kProbe;
+        if (room[k] < room[tightest]) tightest = k;
+    }
+    if (room[tightest] >= radius) return radius;
+    glm::vec3 away = -way[tightest];
+    const glm::vec3 ahead = q * glm::vec3(0, 0, 1);
+    if (glm::dot(away, ahead) > 0) away -= ahead * glm::dot(away, ahead);
+    const float opposite = room[(tightest + kWays / 2) % kWays];
+    const float push = glm::length(away) < 1e-3f
+                           ? 0.0f
+                           : std::min(radius + kProbeSlack - room[tightest], std::max(0.0f, (opposite - room[tightest]) * 0.5f));
+    const glm::vec3 moved = glm::length(away) < 1e-3f ? glm::vec3(0) : glm::normalize(away) * push;
+    pivot_ += moved;
+    float left = radius;
+    for (int k = 0; k < kWays; ++k) left = std::min(left, room[k] - glm::dot(moved, way[k]));
+    return std::clamp(left, 0.0f, radius);
 }
 
 void VehicleCamera::Place(float dt, bool snap) {
@@ -286,10 +315,12 @@ void VehicleCamera::Place(float dt, bool snap) {
     const glm::vec3 around(shoulder ? footClearance + footSideLimit + radius : radius);
     Gather(glm::min(pivot_, far) - around, glm::max(pivot_, far) + around);
 
-    if (shoulder) {
+    if (onFoot) {
         // Squeezed, the picture starts nearer to the eye.
         const float room = Unsqueeze(q, radius);
         if (cam && room < radius) cam->nearClipPlane = std::max(kDriverNearClip, kNearClip * room / radius);
+    }
+    if (shoulder) {
         const float wantSide = FootSide(view, q, radius);
         side_ = snap ? wantSide : side_ + (wantSide - side_) * ease;
         want = pos + q * glm::vec3(side_, view.footHeight, -view.footDistance);

@@ -117,10 +117,12 @@ private:
     /// `to` before it touches something solid (with `standingOnly`, moving
     /// vehicles are not).
     float Clear(const glm::vec3& from, const glm::vec3& to, float radius, bool standingOnly) const;
+    float Clear(const glm::vec3& from, const glm::vec3& to, float radius, bool standingOnly,
+                const std::vector<Ref<Collider>>& among) const;
     /// On foot: the camera's offset to the walker's right that keeps it
     /// clear of what stands beside the walker.
     float FootSide(const CameraView& view, const glm::quat& q, float radius) const;
-    /// On foot: moves the pivot out from walls the walker brushes; returns
+    /// On foot: moves the pivot out from what the walker brushes; returns
     /// the room left round it (at most `radius`).
     float Unsqueeze(const glm::quat& q, float radius);
 
@@ -132,7 +134,7 @@ private:
     float side_ = 0;
     int lastIndex_ = -1;
     glm::vec3 desired_{0}, pivot_{0};
-    std::vector<Ref<Collider>> candidates_;
+    std::vector<Ref<Collider>> candidates_, nearby_;
     glm::vec3 gatheredMin_{0}, gatheredMax_{-1};
     double gatheredAt_ = -1;
 };

@@ -50,17 +50,26 @@ protected:
         return x;
     }
 
-    // The nearest object named `name` with a collider, and that collider.
-    static BoxCollider* Nearest(const City& c, const std::string& name, glm::vec3 to) {
-        BoxCollider* best = nullptr;
+    // Where the nearest tree trunk or traffic-light post to `to` stands, and
+    // the collider it belongs to.
+    static Collider* Nearest(const City& c, bool tree, glm::vec3 to, glm::vec3& at) {
+        Collider* best = nullptr;
         float bestD = 1e30f;
-        for (auto* col : c.root->GetComponentsInChildren<BoxCollider>()) {
-            if (col->gameObject()->name != name) continue;
-            const float d = glm::distance(col->transform()->position(), to);
-            if (d < bestD) {
-                bestD = d;
+        auto consider = [&](Collider* col, glm::vec3 p) {
+            p.y = 0;
+            if (glm::distance(p, to) < bestD) {
+                bestD = glm::distance(p, to);
                 best = col;
+                at = p;
             }
+        };
+        if (tree) {
+            for (auto* set : c.root->GetComponentsInChildren<BoxSetCollider>())
+                for (const BoxSetCollider::Box& b : set->boxes())
+                    consider(set, set->transform()->TransformPoint(set->center + b.center));
+        } else {
+            for (auto* col : c.root->GetComponentsInChildren<BoxCollider>())
+                if (col->gameObject()->name == "Post") consider(col, col->transform()->position());
         }
         return best;
     }
@@ -68,7 +77,7 @@ protected:
 
 struct Obstacle {
     const char* name;
-    const char* object;  // what the city calls it
+    bool tree;  // else a traffic-light post
 };
 void PrintTo(const Obstacle& c, std::ostream* os) { *os << c.name; }
 
@@ -80,20 +89,20 @@ TEST_P(CityObstacle, StopsACarDrivenAtIt) {
     const Obstacle& c = GetParam();
     // Find one first, on a city built for looking.
     engine.BuildScene("Look", [&](Scene&) { city = BuildCity(CityDesc{}); });
-    BoxCollider* found = Nearest(city, c.object, {30, 0, 30});
-    ASSERT_TRUE(found) << "the city has no " << c.object;
+    glm::vec3 at(0);
+    Collider* found = Nearest(city, c.tree, {30, 0, 30}, at);
+    ASSERT_TRUE(found) << "the city has no " << c.name;
     EXPECT_FALSE(found->isTrigger);
     EXPECT_EQ(found->attachedRigidbody(), nullptr) << "a static collider";
-    const glm::vec3 at = found->transform()->position();
     // Drive along x towards it, the car's middle line through its middle.
     Build(VehicleKind::Car, at - glm::vec3(25, 0, 0), 90);
     RunSeconds(4);
-    EXPECT_LT(pos().x, at.x) << "the car went through the " << c.object;
+    EXPECT_LT(pos().x, at.x) << "the car went through the " << c.name;
     EXPECT_LT(std::abs(vehicle->forwardSpeed()), 3) << "the car is still going";
 }
 
 INSTANTIATE_TEST_SUITE_P(City, CityObstacle,
-                         ::testing::Values(Obstacle{"Tree", "Tree"}, Obstacle{"TrafficLightPost", "Post"}),
+                         ::testing::Values(Obstacle{"Tree", true}, Obstacle{"TrafficLightPost", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Escape {

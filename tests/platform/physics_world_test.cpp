@@ -325,6 +325,36 @@ TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets)
     EXPECT_NEAR(hit.distance, 9.5f - 0.3f, 0.05f) << "the crate's part where it stands now (z 4.5)";
 }
 
+// Scenery placed by the hundred as one collider: each box of the set holds
+// a body up and answers rays and sweeps as the set; a new set of boxes takes
+// effect at the next step.
+TEST_F(PhysicsWorldTest, ASetOfBoxesIsOneColliderWhoseEveryBoxIsSolid) {
+    BoxSetCollider* set = nullptr;
+    GameObject* ball = nullptr;
+    engine.BuildScene("S", [&](Scene&) {
+        GameObject* posts = GameObject::Create("Posts");
+        posts->transform()->SetPosition({0, 0, 10});
+        set = posts->AddComponent<BoxSetCollider>();
+        set->SetBoxes({{{-3, 1, 0}, {1, 2, 1}}, {{3, 1, 0}, {1, 2, 1}}});
+        ball = Ball("Ball", {3, 3, 10}, 0.4f);
+    });
+    RunSeconds(1);
+    EXPECT_NEAR(ball->transform()->position().y, 2.4f, 0.05f) << "rests on the box under it";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-3, 1, 0}, {0, 0, 1}, 50, hit));
+    EXPECT_EQ(hit.collider, set);
+    EXPECT_NEAR(hit.distance, 9.5f, 0.05f);
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 50, hit)) << "nothing between the boxes";
+    std::vector<Ref<Collider>> gathered;
+    for (Collider* c : Physics::OverlapBounds({-10, 0, 0}, {10, 5, 20})) gathered.emplace_back(c);
+    ASSERT_TRUE(Physics::SphereCast({-3, 1, 0}, 0.3f, {0, 0, 1}, 50, hit, gathered));
+    EXPECT_EQ(hit.collider, set);
+    // Without the box under it, the ball falls.
+    set->SetBoxes({{{-3, 1, 0}, {1, 2, 1}}});
+    RunSeconds(1);
+    EXPECT_LT(ball->transform()->position().y, 1.0f);
+}
+
 TEST_F(PhysicsWorldTest, JointHoldsAHangingBodyAtItsAnchor) {
     GameObject* bob = nullptr;
     engine.BuildScene("S", [&](Scene&) {
