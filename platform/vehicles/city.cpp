@@ -327,14 +327,14 @@ City BuildCity(const CityDesc& desc) {
         auto* edge = GameObject::Create("Boundary", rt);
         const float out = W + S + kBoundaryGap + kBoundaryThickness * 0.5f;  // from the outer road centre lines
         const glm::vec3 lo2 = city.min - glm::vec3(out, 0, out), hi2 = city.max + glm::vec3(out, 0, out);
-        const glm::vec3 middle = (lo2 + hi2) * 0.5f;
+        const glm::vec3 ringMiddle = (lo2 + hi2) * 0.5f;
         const float spanX = hi2.x - lo2.x + kBoundaryThickness, spanZ = hi2.z - lo2.z + kBoundaryThickness;
         struct Side {
             glm::vec3 at, size;
         };
         const Side sides[] = {
-            {{middle.x, 0, lo2.z}, {spanX, 0, kBoundaryThickness}}, {{middle.x, 0, hi2.z}, {spanX, 0, kBoundaryThickness}},
-            {{lo2.x, 0, middle.z}, {kBoundaryThickness, 0, spanZ}}, {{hi2.x, 0, middle.z}, {kBoundaryThickness, 0, spanZ}},
+            {{ringMiddle.x, 0, lo2.z}, {spanX, 0, kBoundaryThickness}}, {{ringMiddle.x, 0, hi2.z}, {spanX, 0, kBoundaryThickness}},
+            {{lo2.x, 0, ringMiddle.z}, {kBoundaryThickness, 0, spanZ}}, {{hi2.x, 0, ringMiddle.z}, {kBoundaryThickness, 0, spanZ}},
         };
         for (const Side& side : sides) {
             auto* wall = GameObject::Create("Barrier", edge->transform());

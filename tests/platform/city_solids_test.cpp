@@ -103,7 +103,7 @@ TEST_P(CityObstacle, StopsACarDrivenAtIt) {
 
 INSTANTIATE_TEST_SUITE_P(City, CityObstacle,
                          ::testing::Values(Obstacle{"Tree", true}, Obstacle{"TrafficLightPost", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct Escape {
     const char* name;
@@ -137,6 +137,6 @@ INSTANTIATE_TEST_SUITE_P(City, CityEdge,
                                            Escape{"BusStraightOn", VehicleKind::Bus, {70, 0, -3}, 90},
                                            Escape{"BikeStraightOn", VehicleKind::Bike, {70, 0, -3}, 90},
                                            Escape{"CarAtASlant", VehicleKind::Car, {112, 0, -16}, 45}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return bus;
                  },
                  2, {0, 5, 5.72f}, {30, 10, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The top of the picture belongs to the banner ad (90 of 720 units).
 constexpr float kUnderBanner = 1 - 90.0f / 720;
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Camera, OnFootBeside,
                          ::testing::Values(Beside{"BusOnTheRight", VehicleKind::Bus, 1},
                                            Beside{"BusOnTheLeft", VehicleKind::Bus, -1},
                                            Beside{"CarOnTheRight", VehicleKind::Car, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FollowCamera, DriverViewLooksOutOfTheWindscreenOverTheDashboard) {
     Build(&FollowCamera::Bus);

@@ -200,7 +200,7 @@ TEST_P(CameraOnRoutes, NoViewEntersABuildingOrLosesThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Camera, CameraOnRoutes, ::testing::Range(0, 20),
-                         [](const auto& info) { return "level_" + std::to_string(info.param); });
+                         [](const auto& test) { return "level_" + std::to_string(test.param); });
 
 }  // namespace
 }  // namespace citybus::test
