@@ -307,8 +307,8 @@ TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets)
     };
     const Sweep sweeps[] = {{{0, 1, 0}, {0, 0, 1}, "Wall"}, {{6, 1, -5}, {0, 0, 1}, "Crate"}, {{0, 1, 20}, {0, 0, 1}, nullptr}};
     for (const Sweep& s : sweeps) {
-        RaycastHit world, gathered;
-        const bool inWorld = Physics::SphereCast(s.from, 0.3f, s.dir, 50, world, kAllLayers, QueryTriggerInteraction::Ignore);
+        RaycastHit inTheWorld, gathered;
+        const bool inWorld = Physics::SphereCast(s.from, 0.3f, s.dir, 50, inTheWorld, kAllLayers, QueryTriggerInteraction::Ignore);
         const bool inNear = Physics::SphereCast(s.from, 0.3f, s.dir, 50, gathered, near, QueryTriggerInteraction::Ignore);
         if (!s.meets) {
             EXPECT_TRUE(inWorld);
@@ -317,8 +317,8 @@ TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets)
         }
         ASSERT_TRUE(inWorld && inNear) << s.meets;
         EXPECT_EQ(gathered.collider->tag(), s.meets);
-        EXPECT_EQ(gathered.collider, world.collider);
-        EXPECT_NEAR(gathered.distance, world.distance, 0.02f) << s.meets;
+        EXPECT_EQ(gathered.collider, inTheWorld.collider);
+        EXPECT_NEAR(gathered.distance, inTheWorld.distance, 0.02f) << s.meets;
     }
     RaycastHit hit;
     ASSERT_TRUE(Physics::SphereCast({6, 1, -5}, 0.3f, {0, 0, 1}, 50, hit, near));
