@@ -28,6 +28,7 @@
 // ShowRewardedVideo replaces it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@
 
 namespace ads {
 
+struct NetworkIdentifier;
+
 class QXAdsManager : public platform::Behaviour, public platform::adclients::unityads::IUnityAdsListener {
 public:
     /// Reward callback: `adState` is "incentivized_result_complete" when the
@@ -56,6 +59,8 @@ public:
 
     static constexpr const char* kRewardState = "incentivized_result_complete";
     static constexpr const char* kRewardTag = "QX_rewardedReceiveReward";
+    /// The native alert when no listed network has a rewarded video.
+    static constexpr const char* kNoRewardedVideo = "Rewarded video not available, Try again later.";
 
     // ---- Configuration (replaced by a document read) ----------------------
     bool _AllEnabled = false;
@@ -216,6 +221,24 @@ public:
     void CrossPromoInterstitial__onAdClosed(const std::string& type);
 
 private:
+    /// Where an identifier is checked: its start-up step, or a show.
+    enum class IdCheck { StartUp, Show };
+    /// Whether the document gave `id`; when not, logs the line of `check`.
+    bool HasIdentifier(const NetworkIdentifier& id, IdCheck check);
+
+    /// How a walk over a placeholder's networks ended, and which one showed.
+    struct WaterfallEnd {
+        enum Kind { NotListed, Shown, Stopped, UsedUp } kind;
+        AdNetworkName network = AdNetworkName::NONE;
+    };
+    /// Looks `placeholderName` up in `table` and asks its networks, first to
+    /// last, the show `showFor` gives, until one shows. A network without
+    /// one is logged as not found, then skipped or, with `unservedStops`,
+    /// ends the walk. `operation` begins every line ("ShowInterstitial").
+    WaterfallEnd WalkWaterfall(const char* operation, const std::optional<std::vector<PlaceHolder>>& table,
+                               PlaceholderName placeholderName, NetworkShow (*showFor)(AdNetworkName),
+                               bool unservedStops);
+
     /// The rewarded show in progress, for the one-reward-per-show rule.
     struct RewardedShow {
         bool active = false;

@@ -9,16 +9,10 @@ namespace ads {
 
 AdNetworkName QXUtils::GetNetworkNameEnumFromString(std::optional<std::string_view> NameStr) {
     if (!NameStr) return AdNetworkName::NONE;
-    static constexpr std::array<std::pair<const char*, AdNetworkName>, 6> kNetworks{{
-        {QXConstants::KEY_Admob, AdNetworkName::ADMOB},
-        {QXConstants::KEY_Unity, AdNetworkName::UNITY},
-        {QXConstants::KEY_QXAds, AdNetworkName::QXADS},
-        {QXConstants::KEY_Applovin, AdNetworkName::APPLOVIN},
-        {QXConstants::KEY_Facebook, AdNetworkName::FACEBOOK},
-        {QXConstants::KEY_IronSource, AdNetworkName::IRONSOURCE},
-    }};
-    for (const auto& [text, network] : kNetworks)
-        if (*NameStr == text) return network;
+    for (int value = 0; value <= static_cast<int>(AdNetworkName::IRONSOURCE); ++value) {
+        const auto network = static_cast<AdNetworkName>(value);
+        if (*NameStr == DocumentText(network)) return network;
+    }
     return AdNetworkName::NONE;
 }
 

@@ -25,20 +25,29 @@ struct AgentState {
     int announced = -1;
 };
 
-AgentState* Find() {
-    AdSandbox* s = AdSandbox::Find();
-    return s ? &s->ClientState<AgentState>() : nullptr;
-}
-AgentState* Get() {
-    AdSandbox* s = AdSandbox::Current();
-    return s ? &s->ClientState<AgentState>() : nullptr;
-}
+AgentState* Find() { return AdSandbox::FoundClientState<AgentState>(); }
+AgentState* Get() { return AdSandbox::CurrentClientState<AgentState>(); }
 
 void Announce(AgentState& state, bool available) {
     state.rewardedAvailable = available;
     if (state.announced == static_cast<int>(available)) return;
     state.announced = static_cast<int>(available);
     IronSourceEvents::onRewardedVideoAvailabilityChangedEvent.Raise(available);
+}
+
+// Shows a full-screen ad of `format` when `ready`. A show refused (nothing
+// ready, or another ad on screen) reports through `showFailed` in a later
+// frame. Whether the ad went on screen.
+bool ShowFullScreen(AdSandbox& sandbox, const AgentState& state, AdFormat format, bool ready,
+                    platform::Event<const IronSourceError&>& showFailed, AdSandbox::ShowHandlers handlers) {
+    auto refuse = [&](const char* why) {
+        sandbox.Post([&showFailed, why] { showFailed.Raise(IronSourceError(kShowFailCode, why)); });
+        return false;
+    };
+    if (!ready) return refuse(kNoAds);
+    if (!sandbox.Show(AdNetwork::IronSource, format, state.appKey, std::move(handlers), kShowError))
+        return refuse("Another ad is already showing");
+    return true;
 }
 
 // The agent keeps a rewarded video loaded: after the start, after each show
@@ -174,26 +183,15 @@ void IronSource::showInterstitial() {
     AdSandbox* sandbox = AdSandbox::Current();
     AgentState* s = Get();
     if (!sandbox || !s) return;
-    if (!s->interstitialReady) {
-        sandbox->Post([] {
-            IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, kNoAds));
-        });
-        return;
-    }
     AdSandbox::ShowHandlers h;
     h.opened = [] { IronSourceEvents::onInterstitialAdOpenedEvent.Raise(); };
     h.failed = [](const std::string& error) {
         IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, error));
     };
     h.closed = [](bool) { IronSourceEvents::onInterstitialAdClosedEvent.Raise(); };
-    if (!sandbox->Show(AdNetwork::IronSource, AdFormat::Interstitial, s->appKey, std::move(h), kShowError)) {
-        sandbox->Post([] {
-            IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(
-                IronSourceError(kShowFailCode, "Another ad is already showing"));
-        });
-        return;
-    }
-    s->interstitialReady = false;
+    if (ShowFullScreen(*sandbox, *s, AdFormat::Interstitial, s->interstitialReady,
+                       IronSourceEvents::onInterstitialAdShowFailedEvent, std::move(h)))
+        s->interstitialReady = false;
 }
 
 bool IronSource::isRewardedVideoAvailable() const {
@@ -205,12 +203,6 @@ void IronSource::showRewardedVideo() {
     AdSandbox* sandbox = AdSandbox::Current();
     AgentState* s = Get();
     if (!sandbox || !s) return;
-    if (!s->rewardedAvailable) {
-        sandbox->Post([] {
-            IronSourceEvents::onRewardedVideoAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, kNoAds));
-        });
-        return;
-    }
     AdSandbox::ShowHandlers h;
     h.opened = [] { IronSourceEvents::onRewardedVideoAdOpenedEvent.Raise(); };
     h.failed = [](const std::string& error) {
@@ -222,13 +214,9 @@ void IronSource::showRewardedVideo() {
         IronSourceEvents::onRewardedVideoAdClosedEvent.Raise();
         LoadRewarded();
     };
-    if (!sandbox->Show(AdNetwork::IronSource, AdFormat::Rewarded, s->appKey, std::move(h), kShowError)) {
-        sandbox->Post([] {
-            IronSourceEvents::onRewardedVideoAdShowFailedEvent.Raise(
-                IronSourceError(kShowFailCode, "Another ad is already showing"));
-        });
+    if (!ShowFullScreen(*sandbox, *s, AdFormat::Rewarded, s->rewardedAvailable,
+                        IronSourceEvents::onRewardedVideoAdShowFailedEvent, std::move(h)))
         return;
-    }
     s->rewardedAvailable = false;
     sandbox->Post([] {
         if (AgentState* state = Find()) Announce(*state, state->rewardedAvailable);

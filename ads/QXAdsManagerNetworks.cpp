@@ -1,0 +1,318 @@
+// QXAdsManager: each network's start-up and loads, in the order
+// IntializeAdnetworks runs them, and the banners.
+#include "ads/QXAdsManager.h"
+
+#include "ads/CrossPromoInterstitial.h"
+#include "ads/NetworkIdentifier.h"
+#include "ads/QXUtils.h"
+#include "ads/TestIdentifiers.h"
+#include "analytics/QXLogsManager.h"
+
+namespace ads {
+namespace {
+
+using analytics::QXLogsManager;
+namespace admob = platform::adclients::admob;
+namespace unityads = platform::adclients::unityads;
+namespace audience = platform::adclients::audience;
+namespace ironsource = platform::adclients::ironsource;
+using ironsource::IronSource;
+using ironsource::IronSourceEvents;
+
+// AdMob's published test identifiers.
+constexpr const char* kAdmobSampleAppId = TestIdentifiers::kAdmobAppId;
+constexpr const char* kAdmobSampleBannerId = TestIdentifiers::kAdmobBannerId;
+constexpr const char* kAdmobSampleInterstitialId = TestIdentifiers::kAdmobInterstitialId;
+constexpr const char* kAdmobSampleRewardedId = TestIdentifiers::kAdmobRewardedId;
+/// Where the Audience Network banner goes while a cross-promotion
+/// interstitial covers the screen.
+constexpr double kOffScreenY = -500;
+
+bool InBannerList(const QXBannerMediation& banner, AdNetworkName network) {
+    return banner._adNetworkName && !banner._adNetworkName->empty() && banner._adNetworkName->front() == network;
+}
+
+audience::AdPosition FacebookPosition(BannerPosition position) {
+    switch (position) {
+        case BannerPosition::Bottom:
+        case BannerPosition::BottomLeft:
+        case BannerPosition::BottomRight: return audience::AdPosition::BOTTOM;
+        default: return audience::AdPosition::TOP;
+    }
+}
+
+ironsource::IronSourceBannerPosition IronSourcePosition(BannerPosition position) {
+    switch (position) {
+        case BannerPosition::Top:
+        case BannerPosition::TopLeft:
+        case BannerPosition::TopRight: return ironsource::IronSourceBannerPosition::TOP;
+        default: return ironsource::IronSourceBannerPosition::BOTTOM;
+    }
+}
+
+}  // namespace
+
+// ---- AdMob ------------------------------------------------------------------------
+
+void QXAdsManager::initializeAdmob() {
+    if (ShouldProceedForAds()) intializeAdmobAppID();
+    if (ShouldProceedForAds()) intializeAdmobBanner();
+    if (ShouldProceedForAds()) intializeAdmobInterstitial();
+    if (ShouldProceedForAds()) RequestAdmobRewardedVideo();
+}
+
+void QXAdsManager::intializeAdmobAppID() {
+    if (!HasIdentifier(ids::kAdmobApp, IdCheck::StartUp)) return;
+    if (_TestMode) _qXAdNetworkIDS._admobAppID = kAdmobSampleAppId;
+    admob::MobileAds::Initialize(*_qXAdNetworkIDS._admobAppID);
+}
+
+void QXAdsManager::intializeAdmobBanner() {
+    const QXBannerMediation& banner = _qXAdType._qXBannerMediation;
+    if (!banner._isEnabled) {
+        QXLogsManager::DebugLog(this, "Banner Ad Disbale");
+        return;
+    }
+    if (!InBannerList(banner, AdNetworkName::ADMOB)) {
+        QXLogsManager::DebugLog(this, "Admob Banner Ad not at No.1 in list");
+        return;
+    }
+    if (!HasIdentifier(ids::kAdmobBanner, IdCheck::StartUp)) return;
+    if (_TestMode) _qXAdNetworkIDS._admobBannerID = kAdmobSampleBannerId;
+    // A record no document has filled has no size; AdMob's standard banner
+    // stands in for it.
+    const admob::AdSize size = QXUtils::GetAdmobBannerSizeFromQXBannerSize(banner._size).value_or(admob::AdSize::Banner());
+    bannerView = std::make_shared<admob::BannerView>(*_qXAdNetworkIDS._admobBannerID, size,
+                                                     QXUtils::GetAdmobBannerPosFromQXBannerPos(banner._position));
+    RequestAdmobBanner();
+}
+
+void QXAdsManager::intializeAdmobInterstitial() {
+    if (!HasIdentifier(ids::kAdmobInterstitial, IdCheck::StartUp)) return;
+    if (_TestMode) _qXAdNetworkIDS._admobInterstitialID = kAdmobSampleInterstitialId;
+    AM_Interstitial = std::make_shared<admob::InterstitialAd>(*_qXAdNetworkIDS._admobInterstitialID);
+    RequestAdmobInterstitial();
+}
+
+void QXAdsManager::RequestAdmobBanner() {
+    if (!ShouldProceedForAds() || !bannerView) return;
+    bannerView->LoadAd(admob::AdRequest::Builder().Build());
+}
+
+void QXAdsManager::RequestAdmobInterstitial() {
+    if (!ShouldProceedForAds() || !AM_Interstitial) return;
+    AM_Interstitial->LoadAd(admob::AdRequest::Builder().Build());
+}
+
+void QXAdsManager::RequestAdmobRewardedVideo() {
+    if (!ShouldProceedForAds()) return;
+    if (!HasIdentifier(ids::kAdmobRewarded, IdCheck::StartUp)) return;
+    if (_TestMode) _qXAdNetworkIDS._admobRewardedID = kAdmobSampleRewardedId;
+    AM_rewardedAd = std::make_shared<admob::RewardedAd>(*_qXAdNetworkIDS._admobRewardedID);
+    AM_rewardedAd->OnAdLoaded.Subscribe<&QXAdsManager::HandleRewardedAdLoaded>(this);
+    AM_rewardedAd->OnAdFailedToLoad.Subscribe<&QXAdsManager::HandleRewardedAdFailedToLoad>(this);
+    AM_rewardedAd->OnAdOpening.Subscribe<&QXAdsManager::HandleRewardedAdOpening>(this);
+    AM_rewardedAd->OnAdFailedToShow.Subscribe<&QXAdsManager::HandleRewardedAdFailedToShow>(this);
+    AM_rewardedAd->OnUserEarnedReward.Subscribe<&QXAdsManager::HandleUserEarnedReward>(this);
+    AM_rewardedAd->OnAdClosed.Subscribe<&QXAdsManager::HandleRewardedAdClosed>(this);
+    AM_rewardedAd->LoadAd(admob::AdRequest::Builder().Build());
+}
+
+// ---- Unity Ads --------------------------------------------------------------------
+
+void QXAdsManager::intializeUnityAds() {
+    if (!ShouldProceedForAds()) return;
+    if (!HasIdentifier(ids::kUnityApp, IdCheck::StartUp)) return;
+    unityads::Advertisement::Initialize(*_qXAdNetworkIDS._unityAppID, _TestMode);
+    if (!isSubscribedUnity_) {
+        unityads::Advertisement::AddListener(this);
+        isSubscribedUnity_ = true;
+    }
+    unityads::Advertisement::Load(UnityAdVideoPlacement);
+    unityads::Advertisement::Load(UnityAdRewardPlacement);
+}
+
+void QXAdsManager::RequestUnityInterstitial() { unityads::Advertisement::Load(UnityAdVideoPlacement); }
+
+void QXAdsManager::RequestUnityRewardedAds() {
+    if (!ShouldProceedForAds()) return;
+    unityads::Advertisement::Load(UnityAdRewardPlacement);
+}
+
+// ---- Audience Network ------------------------------------------------------------
+
+void QXAdsManager::intializeFacebookAds() {
+    IntializeFBBanner();
+    LoadFBInterstitial();
+    LoadFBRewardedVideo();
+}
+
+void QXAdsManager::IntializeFBBanner() {
+    if (!ShouldProceedForAds()) return;
+    const QXBannerMediation& banner = _qXAdType._qXBannerMediation;
+    if (!banner._isEnabled) {
+        QXLogsManager::DebugLog(this, "Banner Ad Disbale");
+        return;
+    }
+    if (!InBannerList(banner, AdNetworkName::FACEBOOK)) {
+        QXLogsManager::DebugLog(this, "Facebook Banner Ad not at No.1 in list");
+        return;
+    }
+    if (!HasIdentifier(ids::kFBBanner, IdCheck::StartUp)) return;
+    if (_TestMode) _qXAdNetworkIDS._fbBannerID = TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbBannerID, true);
+    if (!audience::AudienceNetworkAds::IsInitialized()) audience::AudienceNetworkAds::Initialize();
+    _fbBannerView = std::make_shared<audience::AdView>(*_qXAdNetworkIDS._fbBannerID, audience::AdSize::BANNER_HEIGHT_50);
+    _fbBannerView->Register(gameObject());
+    const platform::Ref<QXAdsManager> self(this);
+    _fbBannerView->AdViewDidLoad = [self] {
+        if (!self || !self->_fbBannerView) return;
+        self->_fbBannerView->Show(FacebookPosition(self->_qXAdType._qXBannerMediation._position));
+        QXLogsManager::DebugLog(self.Get(), "FBBanner loaded");
+    };
+    _fbBannerView->AdViewDidFailWithError = [self](const std::string& error) {
+        if (self) QXLogsManager::DebugLog(self.Get(), "FBBanner failed to load with error: " + error);
+    };
+    _fbBannerView->LoadAd();
+}
+
+void QXAdsManager::LoadFBInterstitial() {
+    if (!ShouldProceedForAds()) return;
+    if (!HasIdentifier(ids::kFBInterstitial, IdCheck::StartUp)) return;
+    const std::string placement =
+        _TestMode ? TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbInterID, false) : *_qXAdNetworkIDS._fbInterID;
+    _fbInterstitialAd = std::make_shared<audience::InterstitialAd>(placement);
+    _fbInterstitialAd->Register(gameObject());
+    const platform::Ref<QXAdsManager> self(this);
+    _fbInterstitialAd->InterstitialAdDidLoad = [self] {
+        if (self) self->FBInterstitialAdDidLoad();
+    };
+    _fbInterstitialAd->InterstitialAdDidFailWithError = [self](const std::string& error) {
+        if (self) self->FBInterstitialAdDidFailWithError(error);
+    };
+    // The close disposes of the ad that closed: by then the stored one is
+    // usually its re-load, a loaded ad the next show needs.
+    _fbInterstitialAd->InterstitialAdDidClose = [self, closed = std::weak_ptr(_fbInterstitialAd)] {
+        if (self) self->FBInterstitialAdDidClose(closed.lock().get());
+    };
+    _fbInterstitialAd->LoadAd();
+}
+
+void QXAdsManager::LoadFBRewardedVideo() {
+    if (!ShouldProceedForAds()) return;
+    if (!HasIdentifier(ids::kFBRewarded, IdCheck::StartUp)) return;
+    const std::string placement = _TestMode ? TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbRewardedID, false)
+                                            : *_qXAdNetworkIDS._fbRewardedID;
+    _fbrewardedVideoAd = std::make_shared<audience::RewardedVideoAd>(placement);
+    _fbrewardedVideoAd->Register(gameObject());
+    const platform::Ref<QXAdsManager> self(this);
+    _fbrewardedVideoAd->RewardedVideoAdDidLoad = [self] {
+        if (self) self->FBRewardedVideoAdDidLoad();
+    };
+    _fbrewardedVideoAd->RewardedVideoAdDidFailWithError = [self](const std::string& error) {
+        if (self) self->FBRewardedVideoAdDidFailWithError(error);
+    };
+    _fbrewardedVideoAd->RewardedVideoAdDidClose = [self, closed = std::weak_ptr(_fbrewardedVideoAd)] {
+        if (self) self->FBRewardedVideoAdDidClose(closed.lock().get());
+    };
+    _fbrewardedVideoAd->LoadAd();
+}
+
+// ---- Cross-promotion --------------------------------------------------------------
+
+void QXAdsManager::intializeQXVrossPromotion() {
+    if (!ShouldProceedForAds() || isSubscribedCrossPromo_) return;
+    CrossPromoInterstitial::_onAdLoaded.Subscribe<&QXAdsManager::CrossPromoInterstitial__onAdLoaded>(this);
+    CrossPromoInterstitial::_onAdOpening.Subscribe<&QXAdsManager::CrossPromoInterstitial__onAdOpening>(this);
+    CrossPromoInterstitial::_onAdClosed.Subscribe<&QXAdsManager::CrossPromoInterstitial__onAdClosed>(this);
+    isSubscribedCrossPromo_ = true;
+}
+
+// ---- ironSource -------------------------------------------------------------------
+
+void QXAdsManager::IntializeIronSource() {
+    if (!ShouldProceedForAds()) return;
+    if (!HasIdentifier(ids::kISApp, IdCheck::StartUp)) return;
+    IronSource::Agent()->init(*_qXAdNetworkIDS._ISAPPID);
+    // ironSource raises its events process-wide: the manager takes them
+    // while it lives.
+    if (!isSubscribedIS_) {
+        IronSourceEvents::onRewardedVideoAdClosedEvent.Subscribe<&QXAdsManager::RewardedVideoAdClosedEvent>(this);
+        isSubscribedIS_ = true;
+    }
+    IntializeISBanner();
+    IntializeISInterstitial();
+    IntializeISRewarded();
+}
+
+void QXAdsManager::IntializeISBanner() {
+    if (!InBannerList(_qXAdType._qXBannerMediation, AdNetworkName::IRONSOURCE)) {
+        QXLogsManager::DebugLog(this, "Iron Source Banner ad not at No.1 in list");
+        return;
+    }
+    IronSourceEvents::onBannerAdLoadedEvent.Subscribe<&QXAdsManager::BannerAdLoadedEvent>(this);
+    IronSourceEvents::onBannerAdLoadFailedEvent.Subscribe<&QXAdsManager::BannerAdLoadFailedEvent>(this);
+    IronSource::Agent()->loadBanner(ironsource::IronSourceBannerSize::BANNER,
+                                    IronSourcePosition(_qXAdType._qXBannerMediation._position));
+}
+
+void QXAdsManager::IntializeISInterstitial() {
+    IronSourceEvents::onInterstitialAdReadyEvent.Subscribe<&QXAdsManager::InterstitialAdReadyEvent>(this);
+    IronSourceEvents::onInterstitialAdLoadFailedEvent.Subscribe<&QXAdsManager::InterstitialAdLoadFailedEvent>(this);
+    IronSource::Agent()->loadInterstitial();
+}
+
+void QXAdsManager::IntializeISRewarded() {
+    IronSourceEvents::onRewardedVideoAvailabilityChangedEvent
+        .Subscribe<&QXAdsManager::RewardedVideoAvailabilityChangedEvent>(this);
+    IronSourceEvents::onRewardedVideoAdRewardedEvent.Subscribe<&QXAdsManager::RewardedVideoAdRewardedEvent>(this);
+    IronSourceEvents::onRewardedVideoAdShowFailedEvent.Subscribe<&QXAdsManager::RewardedVideoAdShowFailedEvent>(this);
+}
+
+void QXAdsManager::RequestISInterstitial() { IronSource::Agent()->loadInterstitial(); }
+
+void QXAdsManager::RequestISRewarded() {}
+
+// ---- Banners ------------------------------------------------------------------------
+
+bool QXAdsManager::ServesBanner(AdNetworkName network) {
+    // intializeAdmobBanner, IntializeFBBanner and IntializeISBanner, each
+    // for the network first in the banner list.
+    return network == AdNetworkName::ADMOB || network == AdNetworkName::FACEBOOK ||
+           network == AdNetworkName::IRONSOURCE;
+}
+
+void QXAdsManager::showBanner() {
+    if (!ShouldProceedForAds()) return;
+    _isDevBannerHide = false;
+    if (bannerView) bannerView->Show();
+}
+
+void QXAdsManager::hideBanner() {
+    if (!ShouldProceedForAds()) return;
+    _isDevBannerHide = true;
+    if (bannerView) bannerView->Hide();
+}
+
+void QXAdsManager::destroyBanner() {
+    if (!ShouldProceedForAds()) return;
+    if (bannerView) {
+        bannerView->Destroy();
+        bannerView.reset();
+    }
+}
+
+void QXAdsManager::HideBannersForCrossPromo() {
+    if (_isDevBannerHide) return;
+    if (bannerView) bannerView->Hide();
+    if (_fbBannerView) _fbBannerView->Show(kOffScreenY);
+    IronSource::Agent()->hideBanner();
+}
+
+void QXAdsManager::ShowBannersAfterCrossPromo() {
+    if (_isDevBannerHide) return;
+    if (bannerView) bannerView->Show();
+    if (_fbBannerView) _fbBannerView->Show(FacebookPosition(_qXAdType._qXBannerMediation._position));
+    IronSource::Agent()->displayBanner();
+}
+
+}  // namespace ads
