@@ -13,14 +13,8 @@ namespace ads {
 using analytics::QXLogsManager;
 
 void CrossPromoClientController::Awake() {
-    if (Instance && Instance.Get() != this) {
-        inert_ = true;
-        Destroy(gameObject());
-        return;
-    }
-    HideFlag = false;
-    Instance = this;
-    platform::DontDestroyOnLoad(gameObject());
+    inert_ = !RegisterFirstInstance(Instance, this);
+    if (!inert_) HideFlag = false;
 }
 
 void CrossPromoClientController::Start() {

@@ -12,15 +12,7 @@ namespace ads {
 
 using analytics::QXLogsManager;
 
-void CrossPromoInterstitial::Awake() {
-    if (Instance && Instance.Get() != this) {
-        inert_ = true;
-        Destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    platform::DontDestroyOnLoad(gameObject());
-}
+void CrossPromoInterstitial::Awake() { inert_ = !RegisterFirstInstance(Instance, this); }
 
 void CrossPromoInterstitial::Start() {
     if (inert_) return;

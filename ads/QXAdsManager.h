@@ -103,6 +103,8 @@ public:
 
     /// A per-network show: whether an ad went on screen.
     using NetworkShow = bool (QXAdsManager::*)();
+    /// A per-network load of one format.
+    using NetworkLoad = void (QXAdsManager::*)();
     /// The interstitial show ShowInterstitial calls for `network`; null for
     /// APPLOVIN and NONE, which it logs as not found and skips.
     static NetworkShow InterstitialShowFor(AdNetworkName network);
@@ -252,6 +254,18 @@ private:
     void HideBannersForCrossPromo();
     void ShowBannersAfterCrossPromo();
     void UnsubscribeAll();
+    /// Runs `load` (when there is one) one second of game time from now.
+    platform::Routine LoadAfterASecond(NetworkLoad load);
+    /// Audience Network's interstitial and rewarded video start alike:
+    /// behind the gate and the check of `id`, a new ad for the configured
+    /// placement (behind the test prefix in test mode) replaces `stored`
+    /// (dropped, not disposed), registered with this object. False when no
+    /// ad was made.
+    template <class Ad>
+    bool NewFBAd(const NetworkIdentifier& id, std::shared_ptr<Ad>& stored);
+    /// Unity Ads' shows: when the placement `ready` is, shows `shown`;
+    /// otherwise logs `notAvailable`.
+    bool ShowUnityPlacement(const std::string& ready, const std::string& shown, const char* notAvailable);
 
     static inline platform::Ref<QXAdsManager> _instance;
     std::vector<PlaceholderName> interstitialRequests_;

@@ -11,10 +11,8 @@ namespace ads {
 namespace {
 
 using analytics::QXLogsManager;
-namespace admob = platform::adclients::admob;
-namespace unityads = platform::adclients::unityads;
-namespace audience = platform::adclients::audience;
-namespace ironsource = platform::adclients::ironsource;
+// The four clients' namespaces: admob, unityads, audience, ironsource.
+using namespace platform::adclients;
 
 std::string Decimal(double value) {
     char text[32];

@@ -28,8 +28,20 @@ constexpr const char* kAdmobSampleRewardedId = TestIdentifiers::kAdmobRewardedId
 /// interstitial covers the screen.
 constexpr double kOffScreenY = -500;
 
-bool InBannerList(const QXBannerMediation& banner, AdNetworkName network) {
-    return banner._adNetworkName && !banner._adNetworkName->empty() && banner._adNetworkName->front() == network;
+// Whether the start-up loads `network`'s banner: the first entry of the
+// banner list chooses it, and, `whenEnabled` (AdMob, Audience Network),
+// only while the banner is enabled. Otherwise logs why not.
+bool BannerIsFor(QXAdsManager* manager, AdNetworkName network, bool whenEnabled, const char* notFirst) {
+    const QXBannerMediation& banner = manager->_qXAdType._qXBannerMediation;
+    if (whenEnabled && !banner._isEnabled) {
+        QXLogsManager::DebugLog(manager, "Banner Ad Disbale");
+        return false;
+    }
+    if (!banner._adNetworkName || banner._adNetworkName->empty() || banner._adNetworkName->front() != network) {
+        QXLogsManager::DebugLog(manager, notFirst);
+        return false;
+    }
+    return true;
 }
 
 audience::AdPosition FacebookPosition(BannerPosition position) {
@@ -50,6 +62,25 @@ ironsource::IronSourceBannerPosition IronSourcePosition(BannerPosition position)
     }
 }
 
+// A callback that reaches `handler` of `manager` while the manager lives.
+template <class... A>
+std::function<void(A...)> WhileAlive(QXAdsManager* manager, void (QXAdsManager::*handler)(A...)) {
+    return [self = platform::Ref<QXAdsManager>(manager), handler](A... args) {
+        if (self) (self.Get()->*handler)(args...);
+    };
+}
+
+// An Audience Network ad's close, for `handler` with the ad that closed:
+// by then the stored one is usually its re-load, a loaded ad the next show
+// needs, so the one to dispose of is this one (null once it is gone).
+template <class Ad>
+std::function<void()> ClosedWhileAlive(QXAdsManager* manager, void (QXAdsManager::*handler)(Ad*),
+                                       const std::shared_ptr<Ad>& ad) {
+    return [self = platform::Ref<QXAdsManager>(manager), handler, closed = std::weak_ptr<Ad>(ad)] {
+        if (self) (self.Get()->*handler)(closed.lock().get());
+    };
+}
+
 }  // namespace
 
 // ---- AdMob ------------------------------------------------------------------------
@@ -68,15 +99,8 @@ void QXAdsManager::intializeAdmobAppID() {
 }
 
 void QXAdsManager::intializeAdmobBanner() {
+    if (!BannerIsFor(this, AdNetworkName::ADMOB, true, "Admob Banner Ad not at No.1 in list")) return;
     const QXBannerMediation& banner = _qXAdType._qXBannerMediation;
-    if (!banner._isEnabled) {
-        QXLogsManager::DebugLog(this, "Banner Ad Disbale");
-        return;
-    }
-    if (!InBannerList(banner, AdNetworkName::ADMOB)) {
-        QXLogsManager::DebugLog(this, "Admob Banner Ad not at No.1 in list");
-        return;
-    }
     if (!HasIdentifier(ids::kAdmobBanner, IdCheck::StartUp)) return;
     if (_TestMode) _qXAdNetworkIDS._admobBannerID = kAdmobSampleBannerId;
     // A record no document has filled has no size; AdMob's standard banner
@@ -149,15 +173,7 @@ void QXAdsManager::intializeFacebookAds() {
 
 void QXAdsManager::IntializeFBBanner() {
     if (!ShouldProceedForAds()) return;
-    const QXBannerMediation& banner = _qXAdType._qXBannerMediation;
-    if (!banner._isEnabled) {
-        QXLogsManager::DebugLog(this, "Banner Ad Disbale");
-        return;
-    }
-    if (!InBannerList(banner, AdNetworkName::FACEBOOK)) {
-        QXLogsManager::DebugLog(this, "Facebook Banner Ad not at No.1 in list");
-        return;
-    }
+    if (!BannerIsFor(this, AdNetworkName::FACEBOOK, true, "Facebook Banner Ad not at No.1 in list")) return;
     if (!HasIdentifier(ids::kFBBanner, IdCheck::StartUp)) return;
     if (_TestMode) _qXAdNetworkIDS._fbBannerID = TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbBannerID, true);
     if (!audience::AudienceNetworkAds::IsInitialized()) audience::AudienceNetworkAds::Initialize();
@@ -175,45 +191,29 @@ void QXAdsManager::IntializeFBBanner() {
     _fbBannerView->LoadAd();
 }
 
+template <class Ad>
+bool QXAdsManager::NewFBAd(const NetworkIdentifier& id, std::shared_ptr<Ad>& stored) {
+    if (!ShouldProceedForAds()) return false;
+    if (!HasIdentifier(id, IdCheck::StartUp)) return false;
+    const std::string& configured = *(_qXAdNetworkIDS.*id.field);
+    stored = std::make_shared<Ad>(_TestMode ? TestIdentifiers::FBTestModePlacement(configured, false) : configured);
+    stored->Register(gameObject());
+    return true;
+}
+
 void QXAdsManager::LoadFBInterstitial() {
-    if (!ShouldProceedForAds()) return;
-    if (!HasIdentifier(ids::kFBInterstitial, IdCheck::StartUp)) return;
-    const std::string placement =
-        _TestMode ? TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbInterID, false) : *_qXAdNetworkIDS._fbInterID;
-    _fbInterstitialAd = std::make_shared<audience::InterstitialAd>(placement);
-    _fbInterstitialAd->Register(gameObject());
-    const platform::Ref<QXAdsManager> self(this);
-    _fbInterstitialAd->InterstitialAdDidLoad = [self] {
-        if (self) self->FBInterstitialAdDidLoad();
-    };
-    _fbInterstitialAd->InterstitialAdDidFailWithError = [self](const std::string& error) {
-        if (self) self->FBInterstitialAdDidFailWithError(error);
-    };
-    // The close disposes of the ad that closed: by then the stored one is
-    // usually its re-load, a loaded ad the next show needs.
-    _fbInterstitialAd->InterstitialAdDidClose = [self, closed = std::weak_ptr(_fbInterstitialAd)] {
-        if (self) self->FBInterstitialAdDidClose(closed.lock().get());
-    };
+    if (!NewFBAd(ids::kFBInterstitial, _fbInterstitialAd)) return;
+    _fbInterstitialAd->InterstitialAdDidLoad = WhileAlive(this, &QXAdsManager::FBInterstitialAdDidLoad);
+    _fbInterstitialAd->InterstitialAdDidFailWithError = WhileAlive(this, &QXAdsManager::FBInterstitialAdDidFailWithError);
+    _fbInterstitialAd->InterstitialAdDidClose = ClosedWhileAlive(this, &QXAdsManager::FBInterstitialAdDidClose, _fbInterstitialAd);
     _fbInterstitialAd->LoadAd();
 }
 
 void QXAdsManager::LoadFBRewardedVideo() {
-    if (!ShouldProceedForAds()) return;
-    if (!HasIdentifier(ids::kFBRewarded, IdCheck::StartUp)) return;
-    const std::string placement = _TestMode ? TestIdentifiers::FBTestModePlacement(*_qXAdNetworkIDS._fbRewardedID, false)
-                                            : *_qXAdNetworkIDS._fbRewardedID;
-    _fbrewardedVideoAd = std::make_shared<audience::RewardedVideoAd>(placement);
-    _fbrewardedVideoAd->Register(gameObject());
-    const platform::Ref<QXAdsManager> self(this);
-    _fbrewardedVideoAd->RewardedVideoAdDidLoad = [self] {
-        if (self) self->FBRewardedVideoAdDidLoad();
-    };
-    _fbrewardedVideoAd->RewardedVideoAdDidFailWithError = [self](const std::string& error) {
-        if (self) self->FBRewardedVideoAdDidFailWithError(error);
-    };
-    _fbrewardedVideoAd->RewardedVideoAdDidClose = [self, closed = std::weak_ptr(_fbrewardedVideoAd)] {
-        if (self) self->FBRewardedVideoAdDidClose(closed.lock().get());
-    };
+    if (!NewFBAd(ids::kFBRewarded, _fbrewardedVideoAd)) return;
+    _fbrewardedVideoAd->RewardedVideoAdDidLoad = WhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidLoad);
+    _fbrewardedVideoAd->RewardedVideoAdDidFailWithError = WhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidFailWithError);
+    _fbrewardedVideoAd->RewardedVideoAdDidClose = ClosedWhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidClose, _fbrewardedVideoAd);
     _fbrewardedVideoAd->LoadAd();
 }
 
@@ -245,10 +245,8 @@ void QXAdsManager::IntializeIronSource() {
 }
 
 void QXAdsManager::IntializeISBanner() {
-    if (!InBannerList(_qXAdType._qXBannerMediation, AdNetworkName::IRONSOURCE)) {
-        QXLogsManager::DebugLog(this, "Iron Source Banner ad not at No.1 in list");
-        return;
-    }
+    // ironSource's banner does not ask whether the banner is enabled.
+    if (!BannerIsFor(this, AdNetworkName::IRONSOURCE, false, "Iron Source Banner ad not at No.1 in list")) return;
     IronSourceEvents::onBannerAdLoadedEvent.Subscribe<&QXAdsManager::BannerAdLoadedEvent>(this);
     IronSourceEvents::onBannerAdLoadFailedEvent.Subscribe<&QXAdsManager::BannerAdLoadFailedEvent>(this);
     IronSource::Agent()->loadBanner(ironsource::IronSourceBannerSize::BANNER,

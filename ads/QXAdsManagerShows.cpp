@@ -15,7 +15,41 @@ namespace {
 
 using analytics::QXLogsManager;
 namespace unityads = platform::adclients::unityads;
+namespace audience = platform::adclients::audience;
 using platform::adclients::ironsource::IronSource;
+
+// What the manager asks of each network for full-screen ads: its show of
+// each kind, and the re-load a show starts. A network not listed, or a null
+// entry, has none (APPLOVIN, NONE; QXADS serves no rewarded video and loads
+// itself).
+struct FullScreenNetwork {
+    AdNetworkName network;
+    QXAdsManager::NetworkShow interstitialShow;
+    QXAdsManager::NetworkShow rewardedShow;
+    QXAdsManager::NetworkLoad interstitialReload;
+    QXAdsManager::NetworkLoad rewardedReload;
+};
+
+using M = QXAdsManager;
+constexpr FullScreenNetwork kFullScreenNetworks[] = {
+    {AdNetworkName::ADMOB, &M::showAdmobInterstitial, &M::showAdmobRewardedAds, &M::RequestAdmobInterstitial,
+     &M::RequestAdmobRewardedVideo},
+    {AdNetworkName::UNITY, &M::ShowUnityInterstitial, &M::ShowUnityRewardedAds, &M::RequestUnityInterstitial,
+     &M::RequestUnityRewardedAds},
+    {AdNetworkName::QXADS, &M::ShowQXAdsInterstitial, nullptr, nullptr, nullptr},
+    {AdNetworkName::FACEBOOK, &M::ShowFBInterstitial, &M::ShowFBRewardedVideo, &M::LoadFBInterstitial,
+     &M::LoadFBRewardedVideo},
+    {AdNetworkName::IRONSOURCE, &M::ShowISInterstitial, &M::ShowISRewarded, &M::RequestISInterstitial,
+     &M::RequestISRewarded},
+};
+
+// `network`'s entry `what`; null for a network not listed.
+template <class Member>
+Member Of(AdNetworkName network, Member FullScreenNetwork::*what) {
+    for (const FullScreenNetwork& entry : kFullScreenNetworks)
+        if (entry.network == network) return entry.*what;
+    return nullptr;
+}
 
 // The first entry of a table named `name`; null when the table is absent
 // (a document that enabled ads without "AdType") or has none.
@@ -26,29 +60,41 @@ const PlaceHolder* Lookup(const std::optional<std::vector<PlaceHolder>>& table, 
     return nullptr;
 }
 
+// An AdMob ad goes on screen once it has loaded.
+template <class Ad>
+bool ShowIfLoaded(Ad* ad) {
+    if (!ad || !ad->IsLoaded()) return false;
+    ad->Show();
+    return true;
+}
+
+// An Audience Network ad goes on screen when it has loaded; only one that
+// went on screen counts as shown (a disposed one does not, whatever its
+// loaded flag said). The flag is spent either way.
+bool ShowFBIfLoaded(bool& loaded, audience::FullScreenAd* ad) {
+    const bool shown = loaded && ad && ad->Show();
+    loaded = false;
+    return shown;
+}
+
+// ironSource shows what its agent reports ready.
+bool ShowIfReady(bool (IronSource::*ready)() const, void (IronSource::*show)()) {
+    IronSource* agent = IronSource::Agent();
+    if (!(agent->*ready)()) return false;
+    (agent->*show)();
+    return true;
+}
+
 }  // namespace
 
 // ---- Waterfalls ---------------------------------------------------------------------
 
 QXAdsManager::NetworkShow QXAdsManager::InterstitialShowFor(AdNetworkName network) {
-    switch (network) {
-        case AdNetworkName::ADMOB: return &QXAdsManager::showAdmobInterstitial;
-        case AdNetworkName::UNITY: return &QXAdsManager::ShowUnityInterstitial;
-        case AdNetworkName::QXADS: return &QXAdsManager::ShowQXAdsInterstitial;
-        case AdNetworkName::FACEBOOK: return &QXAdsManager::ShowFBInterstitial;
-        case AdNetworkName::IRONSOURCE: return &QXAdsManager::ShowISInterstitial;
-        default: return nullptr;
-    }
+    return Of(network, &FullScreenNetwork::interstitialShow);
 }
 
 QXAdsManager::NetworkShow QXAdsManager::RewardedShowFor(AdNetworkName network) {
-    switch (network) {
-        case AdNetworkName::ADMOB: return &QXAdsManager::showAdmobRewardedAds;
-        case AdNetworkName::UNITY: return &QXAdsManager::ShowUnityRewardedAds;
-        case AdNetworkName::FACEBOOK: return &QXAdsManager::ShowFBRewardedVideo;
-        case AdNetworkName::IRONSOURCE: return &QXAdsManager::ShowISRewarded;
-        default: return nullptr;
-    }
+    return Of(network, &FullScreenNetwork::rewardedShow);
 }
 
 QXAdsManager::WaterfallEnd QXAdsManager::WalkWaterfall(const char* operation,
@@ -118,44 +164,32 @@ void QXAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnRewarded
 // ---- Per-network shows --------------------------------------------------------------
 
 bool QXAdsManager::showAdmobInterstitial() {
-    if (!ShouldProceedForAds()) return false;
-    if (!HasIdentifier(ids::kAdmobInterstitial, IdCheck::Show)) return false;
-    if (AM_Interstitial && AM_Interstitial->IsLoaded()) {
-        AM_Interstitial->Show();
-        return true;
-    }
-    return false;
+    return ShouldProceedForAds() && HasIdentifier(ids::kAdmobInterstitial, IdCheck::Show) &&
+           ShowIfLoaded(AM_Interstitial.get());
 }
 
 bool QXAdsManager::showAdmobRewardedAds() {
-    if (!ShouldProceedForAds()) return false;
-    if (!HasIdentifier(ids::kAdmobRewarded, IdCheck::Show)) return false;
-    if (AM_rewardedAd && AM_rewardedAd->IsLoaded()) {
-        AM_rewardedAd->Show();
-        return true;
-    }
-    return false;
+    return ShouldProceedForAds() && HasIdentifier(ids::kAdmobRewarded, IdCheck::Show) &&
+           ShowIfLoaded(AM_rewardedAd.get());
 }
 
 bool QXAdsManager::ShowUnityInterstitial() {
-    if (!ShouldProceedForAds()) return false;
-    if (!HasIdentifier(ids::kUnityApp, IdCheck::Show)) return false;
-    if (unityads::Advertisement::IsReady(UnityAdVideoPlacement)) {
-        unityads::Advertisement::Show();
-        return true;
-    }
-    QXLogsManager::DebugLog(this, "Unity Ad not available");
-    return false;
+    // Unity Ads shows its default placement for an interstitial.
+    return ShowUnityPlacement(UnityAdVideoPlacement, unityads::Advertisement::kDefaultPlacement,
+                              "Unity Ad not available");
 }
 
 bool QXAdsManager::ShowUnityRewardedAds() {
-    if (!ShouldProceedForAds()) return false;
-    if (!HasIdentifier(ids::kUnityApp, IdCheck::Show)) return false;
-    if (unityads::Advertisement::IsReady(UnityAdRewardPlacement)) {
-        unityads::Advertisement::Show(UnityAdRewardPlacement);
+    return ShowUnityPlacement(UnityAdRewardPlacement, UnityAdRewardPlacement, "Unity Rewarded Ad not available");
+}
+
+bool QXAdsManager::ShowUnityPlacement(const std::string& ready, const std::string& shown, const char* notAvailable) {
+    if (!ShouldProceedForAds() || !HasIdentifier(ids::kUnityApp, IdCheck::Show)) return false;
+    if (unityads::Advertisement::IsReady(ready)) {
+        unityads::Advertisement::Show(shown);
         return true;
     }
-    QXLogsManager::DebugLog(this, "Unity Rewarded Ad not available");
+    QXLogsManager::DebugLog(this, notAvailable);
     return false;
 }
 
@@ -172,44 +206,28 @@ bool QXAdsManager::ShowQXAdsInterstitial() {
 }
 
 bool QXAdsManager::ShowFBInterstitial() {
-    // Only an ad that went on screen counts as shown (a disposed one does
-    // not, whatever its loaded flag said).
-    if (_isFBInterLoaded && _fbInterstitialAd && _fbInterstitialAd->Show()) {
-        _isFBInterLoaded = false;
-        return true;
-    }
-    _isFBInterLoaded = false;
+    if (ShowFBIfLoaded(_isFBInterLoaded, _fbInterstitialAd.get())) return true;
     QXLogsManager::DebugLog(this, "FB Interstitial Ad not available. Requesting ad again ....");
     LoadFBInterstitial();
     return false;
 }
 
 bool QXAdsManager::ShowFBRewardedVideo() {
-    if (_isFBRewardedLoaded && _fbrewardedVideoAd && _fbrewardedVideoAd->Show()) {
-        _isFBRewardedLoaded = false;
-        return true;
-    }
-    _isFBRewardedLoaded = false;
+    if (ShowFBIfLoaded(_isFBRewardedLoaded, _fbrewardedVideoAd.get())) return true;
     platform::Debug::Log("FB Rewarded Ad not available. Requesting ad again ....");
     LoadFBRewardedVideo();
     return false;
 }
 
 bool QXAdsManager::ShowISInterstitial() {
-    if (IronSource::Agent()->isInterstitialReady()) {
-        IronSource::Agent()->showInterstitial();
-        return true;
-    }
+    if (ShowIfReady(&IronSource::isInterstitialReady, &IronSource::showInterstitial)) return true;
     QXLogsManager::DebugLog(this, "Iron source Interstitial Ad Not Ready. Requesting again ...");
     RequestISInterstitial();
     return false;
 }
 
 bool QXAdsManager::ShowISRewarded() {
-    if (IronSource::Agent()->isRewardedVideoAvailable()) {
-        IronSource::Agent()->showRewardedVideo();
-        return true;
-    }
+    if (ShowIfReady(&IronSource::isRewardedVideoAvailable, &IronSource::showRewardedVideo)) return true;
     QXLogsManager::DebugLog(this, "Iron Spurce Rewarded Not available. Requesting again....");
     return false;
 }
@@ -217,25 +235,17 @@ bool QXAdsManager::ShowISRewarded() {
 // ---- Re-loads -----------------------------------------------------------------------
 
 platform::Routine QXAdsManager::RequestInterstitialCR(AdNetworkName adNetworkName) {
-    co_await platform::WaitForSeconds{1};
-    switch (adNetworkName) {
-        case AdNetworkName::ADMOB: RequestAdmobInterstitial(); break;
-        case AdNetworkName::UNITY: RequestUnityInterstitial(); break;
-        case AdNetworkName::FACEBOOK: LoadFBInterstitial(); break;
-        case AdNetworkName::IRONSOURCE: RequestISInterstitial(); break;
-        default: break;
-    }
+    return LoadAfterASecond(Of(adNetworkName, &FullScreenNetwork::interstitialReload));
 }
 
 platform::Routine QXAdsManager::RequestRewardedCR(AdNetworkName adNetworkName) {
+    return LoadAfterASecond(Of(adNetworkName, &FullScreenNetwork::rewardedReload));
+}
+
+platform::Routine QXAdsManager::LoadAfterASecond(NetworkLoad load) {
+    // Game time: the wait does not advance while the game's time scale is 0.
     co_await platform::WaitForSeconds{1};
-    switch (adNetworkName) {
-        case AdNetworkName::ADMOB: RequestAdmobRewardedVideo(); break;
-        case AdNetworkName::UNITY: RequestUnityRewardedAds(); break;
-        case AdNetworkName::FACEBOOK: LoadFBRewardedVideo(); break;
-        case AdNetworkName::IRONSOURCE: RequestISRewarded(); break;
-        default: break;
-    }
+    if (load) (this->*load)();
 }
 
 }  // namespace ads

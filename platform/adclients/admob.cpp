@@ -177,12 +177,7 @@ void BannerView::Hide() {
         if (BannerInfo* b = s->Banner(state_->bannerId)) b->visible = false;
 }
 
-void BannerView::Destroy() {
-    if (state_->destroyed) return;
-    state_->destroyed = true;
-    state_->loaded = false;
-    if (AdSandbox* s = AdSandbox::Find()) s->RemoveBanner(state_->bannerId);
-}
+void BannerView::Destroy() { DestroyBanner(*state_, state_->bannerId); }
 
 const std::string& BannerView::AdUnitId() const { return state_->unit; }
 AdSize BannerView::Size() const { return state_->size; }

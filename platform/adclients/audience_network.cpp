@@ -135,12 +135,7 @@ bool AdView::Show(AdPosition position) {
 
 bool AdView::Show(double y) { return PlaceBanner(*state_, {0.5f, 1}, static_cast<float>(y)); }
 
-void AdView::Dispose() {
-    if (state_->destroyed) return;
-    state_->destroyed = true;
-    state_->loaded = false;
-    if (AdSandbox* s = AdSandbox::Find()) s->RemoveBanner(state_->bannerId);
-}
+void AdView::Dispose() { DestroyBanner(*state_, state_->bannerId); }
 
 const std::string& AdView::PlacementId() const { return state_->unit; }
 

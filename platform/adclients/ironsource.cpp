@@ -35,21 +35,6 @@ void Announce(AgentState& state, bool available) {
     IronSourceEvents::onRewardedVideoAvailabilityChangedEvent.Raise(available);
 }
 
-// Shows a full-screen ad of `format` when `ready`. A show refused (nothing
-// ready, or another ad on screen) reports through `showFailed` in a later
-// frame. Whether the ad went on screen.
-bool ShowFullScreen(AdSandbox& sandbox, const AgentState& state, AdFormat format, bool ready,
-                    platform::Event<const IronSourceError&>& showFailed, AdSandbox::ShowHandlers handlers) {
-    auto refuse = [&](const char* why) {
-        sandbox.Post([&showFailed, why] { showFailed.Raise(IronSourceError(kShowFailCode, why)); });
-        return false;
-    };
-    if (!ready) return refuse(kNoAds);
-    if (!sandbox.Show(AdNetwork::IronSource, format, state.appKey, std::move(handlers), kShowError))
-        return refuse("Another ad is already showing");
-    return true;
-}
-
 // The agent keeps a rewarded video loaded: after the start, after each show
 // and, while nothing fills, every few seconds.
 void LoadRewarded() {
@@ -68,6 +53,55 @@ void LoadRewarded() {
             if (!filled) box->Post(LoadRewarded, IronSource::kRewardedRetrySeconds);
         },
         kNoFill);
+}
+
+// The events of one full-screen format.
+struct FullScreenEvents {
+    platform::Event<>& opened;
+    platform::Event<const IronSourceError&>& showFailed;
+    platform::Event<>& closed;
+};
+
+// Shows a full-screen ad of `format` when the agent's flag `ready` is set,
+// and then clears it.
+// A show refused (nothing ready, or another ad on screen) reports through
+// `showFailed` in a later frame; `earned` runs when the ad was watched to
+// its end, `ended` after a failed show or a close. Whether the ad went on
+// screen.
+bool ShowFullScreen(AdFormat format, bool AgentState::*ready, const FullScreenEvents& events,
+                    std::function<void()> earned, void (*ended)()) {
+    AdSandbox* sandbox = AdSandbox::Current();
+    AgentState* s = Get();
+    if (!sandbox || !s) return false;
+    auto refuse = [&](const char* why) {
+        sandbox->Post([&failed = events.showFailed, why] { failed.Raise(IronSourceError(kShowFailCode, why)); });
+        return false;
+    };
+    if (!(s->*ready)) return refuse(kNoAds);
+    AdSandbox::ShowHandlers h;
+    h.opened = [&opened = events.opened] { opened.Raise(); };
+    h.failed = [&failed = events.showFailed, ended](const std::string& error) {
+        failed.Raise(IronSourceError(kShowFailCode, error));
+        if (ended) ended();
+    };
+    h.earned = std::move(earned);
+    h.closed = [&closed = events.closed, ended](bool) {
+        closed.Raise();
+        if (ended) ended();
+    };
+    if (!sandbox->Show(AdNetwork::IronSource, format, s->appKey, std::move(h), kShowError))
+        return refuse("Another ad is already showing");
+    s->*ready = false;
+    return true;
+}
+
+// Hides or displays the banner, also one still loading.
+void SetBannerHidden(bool hidden) {
+    AgentState* s = Find();
+    AdSandbox* box = AdSandbox::Find();
+    if (!s || !box) return;
+    s->bannerHidden = hidden;
+    if (BannerInfo* b = box->Banner(s->bannerId)) b->visible = !hidden;
 }
 
 }  // namespace
@@ -131,21 +165,9 @@ void IronSource::loadBanner(IronSourceBannerSize size, IronSourceBannerPosition 
         kNoFill);
 }
 
-void IronSource::hideBanner() {
-    AgentState* s = Find();
-    AdSandbox* box = AdSandbox::Find();
-    if (!s || !box) return;
-    s->bannerHidden = true;
-    if (BannerInfo* b = box->Banner(s->bannerId)) b->visible = false;
-}
+void IronSource::hideBanner() { SetBannerHidden(true); }
 
-void IronSource::displayBanner() {
-    AgentState* s = Find();
-    AdSandbox* box = AdSandbox::Find();
-    if (!s || !box) return;
-    s->bannerHidden = false;
-    if (BannerInfo* b = box->Banner(s->bannerId)) b->visible = true;
-}
+void IronSource::displayBanner() { SetBannerHidden(false); }
 
 void IronSource::destroyBanner() {
     AgentState* s = Find();
@@ -180,18 +202,10 @@ bool IronSource::isInterstitialReady() const {
 }
 
 void IronSource::showInterstitial() {
-    AdSandbox* sandbox = AdSandbox::Current();
-    AgentState* s = Get();
-    if (!sandbox || !s) return;
-    AdSandbox::ShowHandlers h;
-    h.opened = [] { IronSourceEvents::onInterstitialAdOpenedEvent.Raise(); };
-    h.failed = [](const std::string& error) {
-        IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, error));
-    };
-    h.closed = [](bool) { IronSourceEvents::onInterstitialAdClosedEvent.Raise(); };
-    if (ShowFullScreen(*sandbox, *s, AdFormat::Interstitial, s->interstitialReady,
-                       IronSourceEvents::onInterstitialAdShowFailedEvent, std::move(h)))
-        s->interstitialReady = false;
+    ShowFullScreen(AdFormat::Interstitial, &AgentState::interstitialReady,
+                   {IronSourceEvents::onInterstitialAdOpenedEvent, IronSourceEvents::onInterstitialAdShowFailedEvent,
+                    IronSourceEvents::onInterstitialAdClosedEvent},
+                   nullptr, nullptr);
 }
 
 bool IronSource::isRewardedVideoAvailable() const {
@@ -200,25 +214,13 @@ bool IronSource::isRewardedVideoAvailable() const {
 }
 
 void IronSource::showRewardedVideo() {
-    AdSandbox* sandbox = AdSandbox::Current();
-    AgentState* s = Get();
-    if (!sandbox || !s) return;
-    AdSandbox::ShowHandlers h;
-    h.opened = [] { IronSourceEvents::onRewardedVideoAdOpenedEvent.Raise(); };
-    h.failed = [](const std::string& error) {
-        IronSourceEvents::onRewardedVideoAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, error));
-        LoadRewarded();
-    };
-    h.earned = [] { IronSourceEvents::onRewardedVideoAdRewardedEvent.Raise(IronSourcePlacement{}); };
-    h.closed = [](bool) {
-        IronSourceEvents::onRewardedVideoAdClosedEvent.Raise();
-        LoadRewarded();
-    };
-    if (!ShowFullScreen(*sandbox, *s, AdFormat::Rewarded, s->rewardedAvailable,
-                        IronSourceEvents::onRewardedVideoAdShowFailedEvent, std::move(h)))
+    // After each show the agent loads the next video by itself.
+    if (!ShowFullScreen(AdFormat::Rewarded, &AgentState::rewardedAvailable,
+                        {IronSourceEvents::onRewardedVideoAdOpenedEvent, IronSourceEvents::onRewardedVideoAdShowFailedEvent,
+                         IronSourceEvents::onRewardedVideoAdClosedEvent},
+                        [] { IronSourceEvents::onRewardedVideoAdRewardedEvent.Raise(IronSourcePlacement{}); }, LoadRewarded))
         return;
-    s->rewardedAvailable = false;
-    sandbox->Post([] {
+    AdSandbox::Current()->Post([] {
         if (AgentState* state = Find()) Announce(*state, state->rewardedAvailable);
     });
 }
