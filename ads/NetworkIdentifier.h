@@ -39,41 +39,51 @@ struct NetworkIdentifier {
 
 namespace ids {
 
-inline constexpr NetworkIdentifier kAdmobApp{QXConstants::KEY_AdmobAppID, &QXAdNetworkIDS::_admobAppID,
-                                             AdNetworkName::ADMOB, AdFormat::Any, "Admob App Id empty", nullptr,
-                                             "the game does not initialise AdMob"};
-inline constexpr NetworkIdentifier kAdmobBanner{QXConstants::KEY_AdmobBannerID, &QXAdNetworkIDS::_admobBannerID,
-                                                AdNetworkName::ADMOB, AdFormat::Banner, "AdmobBanner Id empty", nullptr,
-                                                "no AdMob banner shows"};
+// key, field, network, format; start-up line, show line; effect.
+inline constexpr NetworkIdentifier kAdmobApp{
+    QXConstants::KEY_AdmobAppID, &QXAdNetworkIDS::_admobAppID, AdNetworkName::ADMOB, AdFormat::Any,
+    "Admob App Id empty", nullptr,
+    "the game does not initialise AdMob"};
+inline constexpr NetworkIdentifier kAdmobBanner{
+    QXConstants::KEY_AdmobBannerID, &QXAdNetworkIDS::_admobBannerID, AdNetworkName::ADMOB, AdFormat::Banner,
+    "AdmobBanner Id empty", nullptr,
+    "no AdMob banner shows"};
 inline constexpr NetworkIdentifier kAdmobInterstitial{
     QXConstants::KEY_AdmobInterstitialID, &QXAdNetworkIDS::_admobInterstitialID, AdNetworkName::ADMOB,
-    AdFormat::Interstitial, "AdmobInterstitial ID Empty", "AdmobInterstitial ID Empty", "AdMob shows no interstitial"};
+    AdFormat::Interstitial,
+    "AdmobInterstitial ID Empty", "AdmobInterstitial ID Empty",
+    "AdMob shows no interstitial"};
 inline constexpr NetworkIdentifier kAdmobRewarded{
     QXConstants::KEY_AdmobRewardedID, &QXAdNetworkIDS::_admobRewardedID, AdNetworkName::ADMOB, AdFormat::Rewarded,
-    "Admob Rewarded ID Empty", "AdmobRewarded ID Empty", "AdMob plays no rewarded video"};
-inline constexpr NetworkIdentifier kUnityApp{QXConstants::KEY_UnityAppID, &QXAdNetworkIDS::_unityAppID,
-                                             AdNetworkName::UNITY, AdFormat::Any, "Unity Ads ID Empty",
-                                             "Unity Ads ID Empty", "Unity Ads never starts and shows nothing"};
-inline constexpr NetworkIdentifier kFBBanner{QXConstants::KEY_FBBannerID, &QXAdNetworkIDS::_fbBannerID,
-                                             AdNetworkName::FACEBOOK, AdFormat::Banner, "Facebook Banner Id empty",
-                                             nullptr, "no Audience Network banner shows"};
-inline constexpr NetworkIdentifier kFBInterstitial{QXConstants::KEY_FBInterID, &QXAdNetworkIDS::_fbInterID,
-                                                   AdNetworkName::FACEBOOK, AdFormat::Interstitial,
-                                                   "Facebook Interstitial Id empty", nullptr,
-                                                   "Audience Network shows no interstitial"};
-inline constexpr NetworkIdentifier kFBRewarded{QXConstants::KEY_FBRewardedID, &QXAdNetworkIDS::_fbRewardedID,
-                                               AdNetworkName::FACEBOOK, AdFormat::Rewarded, "Facebook Rewarded Id empty",
-                                               nullptr, "Audience Network plays no rewarded video"};
-inline constexpr NetworkIdentifier kISApp{QXConstants::KEY_ISAPPID, &QXAdNetworkIDS::_ISAPPID,
-                                          AdNetworkName::IRONSOURCE, AdFormat::Any, "Iron Source App Id empty", nullptr,
-                                          "ironSource never starts and shows nothing"};
+    "Admob Rewarded ID Empty", "AdmobRewarded ID Empty",
+    "AdMob plays no rewarded video"};
+inline constexpr NetworkIdentifier kUnityApp{
+    QXConstants::KEY_UnityAppID, &QXAdNetworkIDS::_unityAppID, AdNetworkName::UNITY, AdFormat::Any,
+    "Unity Ads ID Empty", "Unity Ads ID Empty",
+    "Unity Ads never starts and shows nothing"};
+inline constexpr NetworkIdentifier kFBBanner{
+    QXConstants::KEY_FBBannerID, &QXAdNetworkIDS::_fbBannerID, AdNetworkName::FACEBOOK, AdFormat::Banner,
+    "Facebook Banner Id empty", nullptr,
+    "no Audience Network banner shows"};
+inline constexpr NetworkIdentifier kFBInterstitial{
+    QXConstants::KEY_FBInterID, &QXAdNetworkIDS::_fbInterID, AdNetworkName::FACEBOOK, AdFormat::Interstitial,
+    "Facebook Interstitial Id empty", nullptr,
+    "Audience Network shows no interstitial"};
+inline constexpr NetworkIdentifier kFBRewarded{
+    QXConstants::KEY_FBRewardedID, &QXAdNetworkIDS::_fbRewardedID, AdNetworkName::FACEBOOK, AdFormat::Rewarded,
+    "Facebook Rewarded Id empty", nullptr,
+    "Audience Network plays no rewarded video"};
+inline constexpr NetworkIdentifier kISApp{
+    QXConstants::KEY_ISAPPID, &QXAdNetworkIDS::_ISAPPID, AdNetworkName::IRONSOURCE, AdFormat::Any,
+    "Iron Source App Id empty", nullptr,
+    "ironSource never starts and shows nothing"};
 
 }  // namespace ids
 
 /// All nine, in the order of "AdIDs".
 inline constexpr NetworkIdentifier kNetworkIdentifiers[] = {
-    ids::kAdmobApp,       ids::kAdmobBanner, ids::kAdmobInterstitial, ids::kAdmobRewarded, ids::kUnityApp,
-    ids::kFBBanner,       ids::kFBInterstitial, ids::kFBRewarded,     ids::kISApp,
+    ids::kAdmobApp, ids::kAdmobBanner,     ids::kAdmobInterstitial, ids::kAdmobRewarded, ids::kUnityApp,
+    ids::kFBBanner, ids::kFBInterstitial, ids::kFBRewarded,        ids::kISApp,
 };
 
 }  // namespace ads

@@ -203,18 +203,20 @@ bool QXAdsManager::NewFBAd(const NetworkIdentifier& id, std::shared_ptr<Ad>& sto
 
 void QXAdsManager::LoadFBInterstitial() {
     if (!NewFBAd(ids::kFBInterstitial, _fbInterstitialAd)) return;
-    _fbInterstitialAd->InterstitialAdDidLoad = WhileAlive(this, &QXAdsManager::FBInterstitialAdDidLoad);
-    _fbInterstitialAd->InterstitialAdDidFailWithError = WhileAlive(this, &QXAdsManager::FBInterstitialAdDidFailWithError);
-    _fbInterstitialAd->InterstitialAdDidClose = ClosedWhileAlive(this, &QXAdsManager::FBInterstitialAdDidClose, _fbInterstitialAd);
-    _fbInterstitialAd->LoadAd();
+    audience::InterstitialAd& ad = *_fbInterstitialAd;
+    ad.InterstitialAdDidLoad = WhileAlive(this, &QXAdsManager::FBInterstitialAdDidLoad);
+    ad.InterstitialAdDidFailWithError = WhileAlive(this, &QXAdsManager::FBInterstitialAdDidFailWithError);
+    ad.InterstitialAdDidClose = ClosedWhileAlive(this, &QXAdsManager::FBInterstitialAdDidClose, _fbInterstitialAd);
+    ad.LoadAd();
 }
 
 void QXAdsManager::LoadFBRewardedVideo() {
     if (!NewFBAd(ids::kFBRewarded, _fbrewardedVideoAd)) return;
-    _fbrewardedVideoAd->RewardedVideoAdDidLoad = WhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidLoad);
-    _fbrewardedVideoAd->RewardedVideoAdDidFailWithError = WhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidFailWithError);
-    _fbrewardedVideoAd->RewardedVideoAdDidClose = ClosedWhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidClose, _fbrewardedVideoAd);
-    _fbrewardedVideoAd->LoadAd();
+    audience::RewardedVideoAd& ad = *_fbrewardedVideoAd;
+    ad.RewardedVideoAdDidLoad = WhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidLoad);
+    ad.RewardedVideoAdDidFailWithError = WhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidFailWithError);
+    ad.RewardedVideoAdDidClose = ClosedWhileAlive(this, &QXAdsManager::FBRewardedVideoAdDidClose, _fbrewardedVideoAd);
+    ad.LoadAd();
 }
 
 // ---- Cross-promotion --------------------------------------------------------------

@@ -160,7 +160,8 @@ bool FullScreenAd::Show() {
     AdSandbox::ShowHandlers h;
     h.earned = [state = state_] { Deliver(state, [](S& x) { return x.complete; }); };
     h.closed = [state = state_](bool) { Deliver(state, [](S& x) { return x.didClose; }); };
-    if (!sandbox->Show(AdNetwork::AudienceNetwork, state_->format, state_->unit, std::move(h), kShowError)) return false;
+    if (!sandbox->Show(AdNetwork::AudienceNetwork, state_->format, state_->unit, std::move(h), kShowError))
+        return false;
     state_->shown = true;
     state_->loaded = false;
     return true;

@@ -215,11 +215,11 @@ bool IronSource::isRewardedVideoAvailable() const {
 
 void IronSource::showRewardedVideo() {
     // After each show the agent loads the next video by itself.
-    if (!ShowFullScreen(AdFormat::Rewarded, &AgentState::rewardedAvailable,
-                        {IronSourceEvents::onRewardedVideoAdOpenedEvent, IronSourceEvents::onRewardedVideoAdShowFailedEvent,
-                         IronSourceEvents::onRewardedVideoAdClosedEvent},
-                        [] { IronSourceEvents::onRewardedVideoAdRewardedEvent.Raise(IronSourcePlacement{}); }, LoadRewarded))
-        return;
+    const FullScreenEvents events{IronSourceEvents::onRewardedVideoAdOpenedEvent,
+                                  IronSourceEvents::onRewardedVideoAdShowFailedEvent,
+                                  IronSourceEvents::onRewardedVideoAdClosedEvent};
+    auto earned = [] { IronSourceEvents::onRewardedVideoAdRewardedEvent.Raise(IronSourcePlacement{}); };
+    if (!ShowFullScreen(AdFormat::Rewarded, &AgentState::rewardedAvailable, events, earned, LoadRewarded)) return;
     AdSandbox::Current()->Post([] {
         if (AgentState* state = Find()) Announce(*state, state->rewardedAvailable);
     });
