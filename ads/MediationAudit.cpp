@@ -214,7 +214,8 @@ private:
             if (IsMissing(value)) {
                 if (!where.empty())
                     findings_.Add(at, std::string(value ? "\"\"" : "missing") + ": " + need.effect + " (\"" +
-                                          need.LineSeen() + "\"), though the document asks for it at " + JoinNames(where));
+                                          need.LineSeen() + "\"), though the document asks for it at " +
+                                          JoinNames(where));
                 else if (value)
                     findings_.Add(at, "\"\": an empty identifier, which the game treats as missing");
                 continue;
@@ -230,7 +231,8 @@ private:
                 findings_.Add(at, QuoteJson(*value) + " already starts with the test-ad type " +
                                       QuoteJson(std::string(TestIdentifiers::FBTestType(*value))) +
                                       ", and TestMode adds one: the game asks for " +
-                                      QuoteJson(TestIdentifiers::FBTestModePlacement(*value, need.format == AdFormat::Banner)) +
+                                      QuoteJson(TestIdentifiers::FBTestModePlacement(
+                                          *value, need.format == AdFormat::Banner)) +
                                       "; write the placement without a prefix");
         }
     }
