@@ -32,16 +32,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using citybus::test::Count;
 using citybus::test::ReadFile;
 using citybus::test::RunGameQuiet;
 using citybus::test::RunResult;
 using citybus::test::WriteFile;
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 

@@ -19,6 +19,7 @@
 
 #include "platform/analyticsclients/outbox.h"
 #include "platform/prefs/player_prefs.h"
+#include "tests/e2e/log_lines.h"
 #include "tests/e2e/run_binary.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
@@ -26,15 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using citybus::test::Count;
 using citybus::test::LockHolder;
 using citybus::test::RunGame;
 using citybus::test::TempDir;
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // A tmpfs of `kilobytes` at `where`, unmounted when the object goes.
 class SmallFileSystem {
