@@ -221,13 +221,7 @@ TEST_F(IconsTest, WithoutAnAnalyticsManagerATapStillOpensTheStorePage) {
 }
 
 TEST_F(IconsTest, ALaterCopyDestroysItself) {
-    CrossPromoClientController* second = nullptr;
-    engine.BuildScene("Again", [&](platform::Scene&) {
-        second = GameObject::Create("Copy")->AddComponent<CrossPromoClientController>();
-    });
-    platform::Ref<CrossPromoClientController> copy(second);
-    Frames(1);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(ALaterCopySurvives<CrossPromoClientController>());
     EXPECT_EQ(CrossPromoClientController::Instance.Get(), icons);
 }
 

@@ -162,13 +162,7 @@ TEST_F(InterstitialTest, InstallSendsItsEventOpensTheStorePageOfTheAppOnShowAndK
 }
 
 TEST_F(InterstitialTest, ALaterCopyDestroysItselfAndTheFirstStaysRegistered) {
-    CrossPromoInterstitial* second = nullptr;
-    engine.BuildScene("Again", [&](platform::Scene&) {
-        second = GameObject::Create("Copy")->AddComponent<CrossPromoInterstitial>();
-    });
-    platform::Ref<CrossPromoInterstitial> copy(second);
-    Frames(1);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(ALaterCopySurvives<CrossPromoInterstitial>());
     EXPECT_EQ(CrossPromoInterstitial::Instance.Get(), ad);
     Deliver({App("com.a.b")});
     EXPECT_EQ(events->seen, std::vector<std::string>{"loaded:Interstitial"}) << "only the first one listens";

@@ -11,6 +11,7 @@
 #include "analytics/QXAnalyticsManager.h"
 #include "platform/app/application.h"
 #include "platform/core/game_object.h"
+#include "platform/core/object.h"
 #include "platform/image/texture.h"
 #include "platform/ui/ui.h"
 #include "tests/support/engine_fixture.h"
@@ -45,6 +46,19 @@ protected:
         analyticsManager->_DebugMode = true;
     }
     void TearDown() override { platform::Application::Configure(saved_); }
+
+    /// Whether a second `Screen`, made in a later scene, outlives its first
+    /// frame.
+    template <class Screen>
+    bool ALaterCopySurvives() {
+        Screen* second = nullptr;
+        engine.BuildScene("Again", [&](platform::Scene&) {
+            second = platform::GameObject::Create("Copy")->AddComponent<Screen>();
+        });
+        platform::Ref<Screen> copy(second);
+        Frames(1);
+        return static_cast<bool>(copy);
+    }
 
     analytics::QXAnalyticsManager* analyticsManager = nullptr;
 
