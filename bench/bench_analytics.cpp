@@ -15,11 +15,6 @@
 //    same frames from the same start, so both time the same world; one event
 //    is logged every 30 frames on both. Drawing is left out, as in the
 //    busiest-level benchmark.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -40,6 +35,7 @@
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "scenes/scenes.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -133,28 +129,6 @@ constexpr double kStep = 0.02;
 constexpr int kFrames = 1500;
 constexpr int kWarmUp = 100;
 
-// Accepts connections into its backlog and never reads or answers.
-class SilentCollector {
-public:
-    SilentCollector() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, SOMAXCONN) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
-    }
-    ~SilentCollector() { ::close(fd_); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
-    bool ok() const { return port_ > 0; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // Level 0 in play: the objective closed, the countdown kept from ending.
 struct LevelInPlay {
     TempDir dir;
@@ -197,14 +171,14 @@ void RunLevelFrames(benchmark::State& state, const std::string& collector) {
 }
 
 void BM_LevelFrameUploaderRetrying(benchmark::State& state) {
-    SilentCollector collector;
+    citybus::test::SilentServer collector;
     if (!collector.ok()) {
         state.SkipWithError("no loopback socket");
         return;
     }
     // The uploader's lines (one warning) are not what is measured.
     platform::Debug::ClearSinks();
-    RunLevelFrames(state, collector.Url());
+    RunLevelFrames(state, collector.Url("/collect"));
 }
 
 void BM_LevelFrameNoCollector(benchmark::State& state) {

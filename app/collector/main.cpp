@@ -1,8 +1,5 @@
 // citybus-collector: the maker's analytics service (serve, the default), its
 // figures on the terminal (report) and synthetic players (simulate).
-#include <pthread.h>
-#include <signal.h>
-
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -16,6 +13,7 @@
 #include "app/collector/event_store.h"
 #include "app/collector/figures.h"
 #include "app/collector/simulate.h"
+#include "app/http/stop_signals.h"
 #include "platform/net/web_request.h"
 
 namespace {
@@ -80,13 +78,7 @@ int Serve(const std::string& storeAddress, CollectorOptions options, const std::
         std::fprintf(stderr, "citybus-collector: %s\n", error.c_str());
         return 2;
     }
-    // Blocked before any thread starts, so that only sigwait below takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const app::http::StopSignals stopSignals;
 
     std::unique_ptr<EventStore> store = OpenStore(storeAddress, error);
     if (!store) {
@@ -100,16 +92,12 @@ int Serve(const std::string& storeAddress, CollectorOptions options, const std::
         return 2;
     }
     const std::string& bind = options.bindAddress;
-    const std::string host =
-        (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(server.Port());
+    const std::string host = app::http::HostAndPort(bind, server.Port());
     server.Log("citybus-collector: storing in " + store->Describe() + ", serving on http://" + host);
     server.Log("  the game: --analytics-collector http://" + host + "/collect; the dashboard: http://" + host + "/");
     if (options.dashboardToken.empty() && !IsLoopback(bind))
         server.Log("  the dashboard is off: beyond loopback it needs --dashboard-token-file");
-    int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {
-    }
-    server.Log(std::string("citybus-collector: stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+    server.Log(std::string("citybus-collector: stopping (") + stopSignals.Wait() + ")");
     server.Stop();
     server.Log("citybus-collector: stopped after " + std::to_string(server.Requests()) + " requests");
     store.reset();

@@ -1,9 +1,6 @@
 // citybus-devserver: a maker's folder served on loopback as the game's ads,
 // analytics and cross-promotion servers and an analytics collector, with
 // faults from a faults file, until SIGINT or SIGTERM.
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "app/devserver/dev_server.h"
 #include "app/devserver/options.h"
+#include "app/http/stop_signals.h"
 
 int main(int argc, char** argv) {
     using namespace app::devserver;
@@ -28,13 +26,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Blocked before any thread starts, so that only sigwait below takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const app::http::StopSignals stopSignals;
 
     cl.options.echo = &std::cout;
     cl.options.echoErrors = &std::cerr;
@@ -45,8 +37,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string& bind = cl.options.bindAddress;
-    const std::string host =
-        (bind.find(':') != std::string::npos ? "[" + bind + "]" : bind) + ":" + std::to_string(server.Port());
+    const std::string host = app::http::HostAndPort(bind, server.Port());
     RequestLog& log = server.Log();
     log.Info("citybus-devserver: serving " + server.Root().string() + " on http://" + host);
     log.Info("  the game: --ads-server " + host + " --analytics-server " + host + " --crosspromo-server " + host +
@@ -59,10 +50,7 @@ int main(int argc, char** argv) {
                   server.Root().string() + " and post to the collector");
     }
 
-    int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {
-    }
-    log.Info(std::string("citybus-devserver: stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+    log.Info(std::string("citybus-devserver: stopping (") + stopSignals.Wait() + ")");
     server.Stop();
     log.Info("citybus-devserver: stopped after " + std::to_string(server.Requests()) + " requests");
     return 0;

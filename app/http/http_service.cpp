@@ -10,6 +10,10 @@
 
 namespace app::http {
 
+std::string HostAndPort(const std::string& address, int port) {
+    return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
 HttpService::HttpService(const ServiceLimits& limits) {
     const auto threads = static_cast<std::size_t>(std::max(1, limits.maxThreads));
     server_.new_task_queue = [threads] { return new GrowingThreadPool(threads); };

@@ -28,6 +28,10 @@
 
 namespace app::http {
 
+/// "address:port" for an address and port to listen on, with an IPv6
+/// address in brackets: the host part of a URL.
+std::string HostAndPort(const std::string& address, int port);
+
 struct ServiceLimits {
     int maxThreads = 512;          ///< connections served at once; more wait for a thread
     int keepAliveMaxCount = 1000;  ///< requests per connection
