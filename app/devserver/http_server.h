@@ -41,7 +41,7 @@ using HttpServerOptions = app::http::ServiceLimits;
 /// One request and what became of it. Owned by the server; valid from the
 /// moment the request was read until `onExchange` returns.
 struct Exchange {
-    std::chrono::system_clock::time_point received;  ///< wall clock, the request read
+    std::chrono::system_clock::time_point received;  ///< wall clock, the request's line and headers read
     std::chrono::steady_clock::time_point start;
     std::chrono::milliseconds elapsed{0};  ///< until the response ended
 
