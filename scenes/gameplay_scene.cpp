@@ -555,10 +555,12 @@ Hud BuildHud(GameControl* control) {
     uim->TextPunch = MakeTaskRow(rows, "TextPunch", "Punches", 3);
     uim->TextCatch = MakeTaskRow(rows, "TextCatch", "Throws", 4);
     uim->TextSnatch = MakeTaskRow(rows, "TextSnatch", "Vehicles left", 5);
-    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {0, 100}, {300, 24}), kGreen, false);
+    // Beside the speedometer, on the bottom row: never over the vehicle,
+    // which the camera keeps in the middle of the picture.
+    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {-245, 22}, {200, 22}), kGreen, false);
     bar->type = platform::Image::Type::Filled;
     bar->fillAmount = 0;
-    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {300, 26}), 20);
+    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {200, 26}), 20);
     hud.parkingBar = bar->gameObject();
     uim->GamePlayPanel = play;
     hud.play = play;

@@ -71,7 +71,7 @@ void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& netwo
     for (platform::RectTransform* rt : {map->bayDot.Get(), map->goalDot.Get(), map->playerDot.Get()}) rt->pivot = {0.5f, 0.5f};
 }
 
-void BuildMarker(GameObject* play, platform::Transform* player) {
+void BuildMarker(GameObject* play, platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
     GameObject* group = ui::MakeGroup(play, "GuidanceMarker", Placement::At({0, 0}, {640, 360}, {80, 80}), false);
     // Drawn first after the countdown (which stays child 0): under every display.
     group->transform()->SetSiblingIndex(1);
@@ -85,6 +85,7 @@ void BuildMarker(GameObject* play, platform::Transform* player) {
     marker->distance =
         ui::MakeText(back->gameObject(), "Text", "", Placement::Stretch(), 22, Text::Align::MiddleCenter, Color::White());
     marker->player = player;
+    marker->entry = entry;
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ void BuildMarker(GameObject* play, platform::Transform* player) {
 void BuildDisplays(GameObject* play, const platform::vehicles::RoadNetwork& network, glm::vec2 worldMin, glm::vec2 worldMax,
                    platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
     // The marker first: it passes under the displays, which stay readable.
-    BuildMarker(play, player);
+    BuildMarker(play, player, entry);
     BuildSpeedometer(play, entry);
     BuildKillCounter(play);
     BuildMinimap(play, network, worldMin, worldMax, player, entry);

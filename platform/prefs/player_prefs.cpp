@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -127,6 +128,23 @@ const char* PrefsStore::UpsertSql() { return kUpsert; }
 
 PrefsStore::OpenOutcome PrefsStore::Classify(int sqliteCode) {
     return IsDamage(sqliteCode) ? OpenOutcome::Damaged : OpenOutcome::Unwritable;
+}
+
+namespace {
+
+// Revisions come from one counter, so that no two stores ever share one.
+std::uint64_t NextRevision() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore() : revision_(NextRevision()) {}
+
+std::uint64_t PrefsStore::Revision() {
+    if (!open_) Refresh();
+    return revision_;
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
@@ -358,6 +376,7 @@ void PrefsStore::Refresh() {
         saved_ = std::move(rows);
         seenVersion_ = version;
         refreshFailed_ = false;
+        revision_ = NextRevision();
         return;
     }
     // Keep playing with what was read last; say so once per failing spell.
@@ -510,6 +529,7 @@ bool PrefsStore::Update(const std::function<void()>& change) {
         if (began) transaction->Commit();
         return true;
     }
+    revision_ = NextRevision();  // saved or kept for the session, the values changed
     if (began && WriteChanges(changes, error)) {
         if (transaction->Commit() == SQLITE_OK) {
             if (changes.wiped) {
@@ -623,6 +643,10 @@ void PlayerPrefs::DeleteAll() {
 
 bool PlayerPrefs::Update(const std::function<void()>& change) {
     return WithStore([&](PrefsStore& s) { return s.Update(change); });
+}
+
+std::uint64_t PlayerPrefs::Revision() {
+    return WithStore([](PrefsStore& s) { return s.Revision(); });
 }
 
 int PlayerPrefs::UnsavedChanges() {
