@@ -13,11 +13,8 @@
 #include "bench/ratio.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,8 +34,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "scenes/scenes.h"
-
-extern char** environ;
+#include "tests/support/quiet_process.h"
 
 namespace {
 
@@ -136,26 +132,6 @@ float SplashWait() {
     return splash ? splash->changeAfter : 1.0f;
 }
 
-int RunOnce(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int code = -1;
-    if (posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return code;
-}
-
 void BM_StartupWithSilentAdsServer(benchmark::State& state) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -170,11 +146,11 @@ void BM_StartupWithSilentAdsServer(benchmark::State& state) {
     const std::vector<std::string> args = {GameBinary().string(), "--headless", "--data-dir", (dir / "data").string(),
                                            "--ads-server", "127.0.0.1:" + std::to_string(silent.Port()),
                                            "--script", (dir / "script.txt").string()};
-    if (RunOnce(args) != 0) {  // the first launch makes the store; not timed
+    if (citybus::test::RunQuiet(args) != 0) {  // the first launch makes the store; not timed
         state.SkipWithError("citybus did not reach the main menu");
     } else {
         for (auto _ : state)
-            if (RunOnce(args) != 0) {
+            if (citybus::test::RunQuiet(args) != 0) {
                 state.SkipWithError("citybus did not reach the main menu");
                 break;
             }

@@ -25,25 +25,17 @@
 #include "platform/json/json.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using citybus::test::LoopbackServer;
 using citybus::test::TempDir;
+using citybus::test::WaitFor;
 using platform::AnalyticsOutbox;
 using platform::AnalyticsUploader;
 using platform::OutboxEvent;
 using platform::UploaderOptions;
-
-// The bound only keeps a broken build from hanging the suite.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 using Key = std::tuple<std::string, std::string, std::int64_t>;  // service, session, seq
 
