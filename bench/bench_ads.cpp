@@ -13,8 +13,6 @@
 #include "bench/ratio.h"
 
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +33,7 @@
 #include "platform/core/scene.h"
 #include "scenes/scenes.h"
 #include "tests/support/quiet_process.h"
+#include "tests/support/silent_server.h"
 
 namespace {
 
@@ -93,31 +92,6 @@ BENCHMARK(BM_MediationDocumentNlohmannParse)->Unit(benchmark::kMicrosecond);
 
 const int kRequestTimeLimitMs = platform::Settings{}.requestTimeoutMs;
 
-/// A loopback port whose connections are taken by the kernel and never
-/// answered.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 64) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-    }
-    ~SilentServer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = -1;
-};
-
 std::filesystem::path GameBinary() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -135,9 +109,9 @@ float SplashWait() {
 void BM_StartupWithSilentAdsServer(benchmark::State& state) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    SilentServer silent;
+    citybus::test::SilentServer silent;
     std::string pattern = "/tmp/citybus-bench-ads-XXXXXX";
-    if (silent.Port() < 0 || !mkdtemp(pattern.data()) || !std::filesystem::exists(GameBinary())) {
+    if (!silent.ok() || !mkdtemp(pattern.data()) || !std::filesystem::exists(GameBinary())) {
         state.SkipWithError("no loopback socket, temp folder or citybus binary next to citybus-bench");
         return;
     }

@@ -170,7 +170,11 @@ void BareStep(DrivingLevel& d) {
                                     static_cast<btScalar>(DrivingLevel::kStep));
 }
 
-void BM_PlayerDrivingFrame(benchmark::State& state) {
+void Frame(DrivingLevel& d) { d.engine.Tick(DrivingLevel::kStep); }
+
+// Turns of the bus put back at its start: the other side's step untimed,
+// then the timed one.
+void DrivingTurns(benchmark::State& state, void (*untimed)(DrivingLevel&), void (*timed)(DrivingLevel&)) {
     DrivingLevel* d = Driving();
     if (!d) {
         state.SkipWithError("the level has no bus to drive or no accelerate pedal");
@@ -179,28 +183,19 @@ void BM_PlayerDrivingFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         d->BackToStart();
-        BareStep(*d);
+        untimed(*d);
         state.ResumeTiming();
-        d->engine.Tick(DrivingLevel::kStep);
+        timed(*d);
     }
-    state.counters["kmh"] = d->bus->speed() * 3.6;
+}
+
+void BM_PlayerDrivingFrame(benchmark::State& state) {
+    DrivingTurns(state, BareStep, Frame);
+    if (DrivingLevel* d = Driving()) state.counters["kmh"] = d->bus->speed() * 3.6;
 }
 BENCHMARK(BM_PlayerDrivingFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_PlayerDrivingStepSimulation(benchmark::State& state) {
-    DrivingLevel* d = Driving();
-    if (!d) {
-        state.SkipWithError("the level has no bus to drive or no accelerate pedal");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        d->BackToStart();
-        d->engine.Tick(DrivingLevel::kStep);
-        state.ResumeTiming();
-        BareStep(*d);
-    }
-}
+void BM_PlayerDrivingStepSimulation(benchmark::State& state) { DrivingTurns(state, Frame, BareStep); }
 BENCHMARK(BM_PlayerDrivingStepSimulation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

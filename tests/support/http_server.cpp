@@ -1,12 +1,11 @@
 #include "tests/support/http_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <limits>
+
+#include "tests/support/loopback_socket.h"
 
 namespace citybus::test {
 
@@ -113,22 +112,11 @@ void LoopbackServer::Dispatch(const httplib::Request& req, httplib::Response& re
 }
 
 int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        ADD_FAILURE() << "ClosedPort: socket() failed";
-        return 1;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
     int port = 1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
-    } else {
+    const int fd = LoopbackSocket(port, /*listen=*/false);
+    if (fd < 0) {
         ADD_FAILURE() << "ClosedPort: could not bind a loopback socket";
+        return 1;
     }
     ::close(fd);
     return port;
