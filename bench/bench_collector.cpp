@@ -2,7 +2,7 @@
 // - ingest: one iteration is one batch of 100 simulated events POSTed to an
 //   in-process collector (HTTP, the check of every event, the store's
 //   commit), against the same rows written straight into the same store
-//   (SQLite: the same schema, pragmas and statement in one transaction;
+//   (SQLite: the store's schema, pragmas and statement in one transaction;
 //   ClickHouse: the same JSONEachRow insert over its HTTP interface).
 //   items_per_second is one collector's events per second into the store.
 // - the dashboard's queries on 10 million simulated events in ClickHouse:
@@ -14,7 +14,6 @@
 //   --benchmark_filter=-10M leaves both out.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <charconv>
 #include <chrono>
@@ -99,10 +98,10 @@ void BM_PlainInsertSqlite(benchmark::State& state) {
     citybus::test::TempDir dir;
     platform::sqlite::Database db;
     db.Open(dir.File("e.sqlite3").string());
-    db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    db.Exec(SqliteStore::Pragmas());
     db.Exec(SqliteStore::Schema());
     platform::sqlite::Statement insert;
-    insert.Prepare(db, SqliteStore::InsertSql());
+    insert.Prepare(db, SqliteStore::InsertSql(), /*persistent=*/true);
     const Batches& b = TheBatches();
     std::size_t i = 0;
     for (auto _ : state) {

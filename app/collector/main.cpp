@@ -11,7 +11,8 @@
 #include "app/collector/event_store.h"
 #include "app/collector/figures.h"
 #include "app/collector/simulate.h"
-#include "app/stop_signals.h"
+#include "app/http/http_service.h"
+#include "app/http/stop_signals.h"
 #include "platform/net/web_request.h"
 
 namespace {
@@ -53,14 +54,14 @@ int Serve(const std::string& storeAddress, CollectorOptions options, const std::
     std::string error;
     if (!tokenFile.empty() && !ReadToken(tokenFile, options.dashboardToken, error))
         return app::RefuseToStart(kProgram, error);
-    app::StopSignals stopSignals;
+    const app::http::StopSignals stopSignals;
     std::unique_ptr<EventStore> store = OpenStore(storeAddress, error);
     if (!store) return app::RefuseToStart(kProgram, error);
     options.log = &std::cout;
     CollectorServer server(*store, options);
     if (!server.Start(error)) return app::RefuseToStart(kProgram, error);
     const std::string& bind = options.bindAddress;
-    const std::string host = app::HostAndPort(bind, server.Port());
+    const std::string host = app::http::HostAndPort(bind, server.Port());
     server.Log("citybus-collector: storing in " + store->Describe() + ", serving on http://" + host);
     server.Log("  the game: --analytics-collector http://" + host + "/collect; the dashboard: http://" + host + "/");
     if (options.dashboardToken.empty() && !IsLoopback(bind))

@@ -22,11 +22,14 @@ public:
     StoreResult Insert(const std::vector<CollectedEvent>& events) override;
     QueryResult Query(const std::string& sql, const std::vector<std::string>& params = {}) override;
 
-    /// The schema, for the docs and the benchmark's plain inserts.
+    /// The schema, the writer's pragmas and the insert, for the docs and the
+    /// benchmark's plain inserts.
     static const char* Schema();
+    static const char* Pragmas();
     static const char* InsertSql();
-    /// Binds `e`, received at `receivedMs`, to InsertSql()'s parameters.
-    static void BindEvent(platform::sqlite::Statement& insert, const CollectedEvent& e, std::int64_t receivedMs);
+    /// An event's values into InsertSql()'s parameters; its texts are not
+    /// copied, so `event` must stay until the statement is reset.
+    static void BindEvent(platform::sqlite::Statement& insert, const CollectedEvent& event, std::int64_t received);
 
 private:
     std::string path_;

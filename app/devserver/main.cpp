@@ -10,7 +10,8 @@
 #include "app/collector/collector_server.h"
 #include "app/devserver/dev_server.h"
 #include "app/devserver/options.h"
-#include "app/stop_signals.h"
+#include "app/http/http_service.h"
+#include "app/http/stop_signals.h"
 
 int main(int argc, char** argv) {
     using namespace app::devserver;
@@ -26,14 +27,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    app::StopSignals stopSignals;
+    const app::http::StopSignals stopSignals;
     cl.options.echo = &std::cout;
     cl.options.echoErrors = &std::cerr;
     DevServer server(cl.options);
     std::string error;
     if (!server.Start(&error)) return app::RefuseToStart(kProgram, error);
     const std::string& bind = cl.options.bindAddress;
-    const std::string host = app::HostAndPort(bind, server.Port());
+    const std::string host = app::http::HostAndPort(bind, server.Port());
     RequestLog& log = server.Log();
     log.Info("citybus-devserver: serving " + server.Root().string() + " on http://" + host);
     log.Info("  the game: --ads-server " + host + " --analytics-server " + host + " --crosspromo-server " + host +

@@ -1,8 +1,8 @@
-#include "app/stop_signals.h"
+#include "app/http/stop_signals.h"
 
 #include <pthread.h>
 
-namespace app {
+namespace app::http {
 
 StopSignals::StopSignals() {
     sigemptyset(&signals_);
@@ -12,15 +12,11 @@ StopSignals::StopSignals() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-const char* StopSignals::Wait() {
+const char* StopSignals::Wait() const {
     int received = 0;
     while (sigwait(&signals_, &received) != 0) {
     }
     return received == SIGINT ? "SIGINT" : "SIGTERM";
 }
 
-std::string HostAndPort(const std::string& address, int port) {
-    return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
-}
-
-}  // namespace app
+}  // namespace app::http
