@@ -37,6 +37,7 @@
 #include "frontend/ControlText.h"
 #include "frontend/PlayerPrefz.h"
 #include "scenes/hud_builder.h"
+#include "scenes/palette.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -235,44 +236,42 @@ void BuildSignals(World& w) {
     link->crossGroup = 1;
 }
 
-// Traffic templates with the game's reactions: strikes count, far traffic
-// is cleared.
 // The level's mix of traffic: each kind as often as its weight says, in
 // a few paints.
 std::vector<platform::Prefab> TrafficVehicles(const LevelDef::TrafficMix& mix) {
-    constexpr Color kCarPaint[] = {{0.8f, 0.15f, 0.12f, 1}, {0.15f, 0.35f, 0.75f, 1}, {0.9f, 0.9f, 0.88f, 1}};
-    constexpr Color kBikePaint[] = {{0.1f, 0.1f, 0.12f, 1}, {0.75f, 0.75f, 0.78f, 1}};
+    using palette::kBikePaint, palette::kCarPaint;
     std::vector<platform::Prefab> out;
-    for (int i = 0; i < mix.car; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Car, kCarPaint[i % 3]));
-    for (int i = 0; i < mix.bus; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bus, {0.95f, 0.65f, 0.1f, 1}));
-    for (int i = 0; i < mix.bike; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bike, kBikePaint[i % 2]));
+    for (int i = 0; i < mix.car; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Car, kCarPaint[i % std::size(kCarPaint)]));
+    for (int i = 0; i < mix.bus; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bus, palette::kBusPaint));
+    for (int i = 0; i < mix.bike; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bike, kBikePaint[i % std::size(kBikePaint)]));
     return out;
 }
 
+// `prefab` with the game's reaction `Reaction` to it, cleared by the
+// traffic once far: a pedestrian when `human`, else a vehicle.
+template <class Reaction>
+platform::Prefab WithReaction(const platform::Prefab& prefab, const Ref<veh::TrafficManager>& traffic, bool human) {
+    return {prefab.name, [prefab, traffic, human](GameObject& root) {
+                prefab.build(root);
+                root.AddComponent<Reaction>();
+                auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
+                cleanup->myRoot = &root;
+                cleanup->myBody = RendererOf(root, 0);
+                cleanup->vehicle = !human;
+                cleanup->human = human;
+                cleanup->traffic = traffic;
+            }};
+}
+
+// Traffic templates with the game's reactions: strikes count, far traffic
+// is cleared.
 veh::TrafficPrefabs GameTraffic(const Ref<veh::TrafficManager>& traffic, const LevelDef::TrafficMix& mix) {
     veh::TrafficPrefabs base = veh::DefaultTrafficPrefabs();
     base.vehicles = TrafficVehicles(mix);
     veh::TrafficPrefabs out;
-    for (const platform::Prefab& p : base.vehicles)
-        out.vehicles.push_back({p.name, [p, traffic](GameObject& root) {
-                                    p.build(root);
-                                    root.AddComponent<gameplay::AIVehicleHit>();
-                                    auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
-                                    cleanup->myRoot = &root;
-                                    cleanup->myBody = RendererOf(root, 0);
-                                    cleanup->vehicle = true;
-                                    cleanup->traffic = traffic;
-                                }});
+    for (const platform::Prefab& p : base.vehicles) out.vehicles.push_back(WithReaction<gameplay::AIVehicleHit>(p, traffic, false));
     for (const platform::Prefab& p : base.pedestrians)
-        out.pedestrians.push_back({p.name, [p, traffic](GameObject& root) {
-                                       p.build(root);
-                                       root.AddComponent<gameplay::PublicReaction>();
-                                       auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
-                                       cleanup->myRoot = &root;
-                                       cleanup->myBody = RendererOf(root, 0);
-                                       cleanup->human = true;
-                                       cleanup->traffic = traffic;
-                                   }});
+        out.pedestrians.push_back(WithReaction<gameplay::PublicReaction>(p, traffic, true));
     return out;
 }
 
@@ -375,8 +374,6 @@ World BuildWorld(const LevelDef* current) {
 
 std::string TwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
-constexpr Color kLegPaint[3] = {{0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1}, {0.55f, 0.25f, 0.65f, 1}};
-
 // The shop's models of the bus on a bus leg; the selected one is shown in
 // place of the package's own body, around the simulated wheels.
 void AddBusModels(GameObject* vehicle) {
@@ -431,7 +428,7 @@ GameObject* BuildVehicle(const std::string& name, Transform* parent, const Vehic
 }
 
 GameObject* BuildExtra(const std::string& name, Transform* parent, const VehicleDef& def, const Looks& looks) {
-    if (def.kind != PropKind::Prop) return BuildVehicle(name, parent, def, {0.6f, 0.6f, 0.65f, 1});
+    if (def.kind != PropKind::Prop) return BuildVehicle(name, parent, def, palette::kExtraPaint);
     GameObject* prop = MakeBox(name, parent, def.pose, looks.prop);
     auto* box = prop->AddComponent<platform::BoxCollider>();
     box->center = {0, 0.5f, 0};
@@ -443,7 +440,7 @@ void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Loo
     GameObject* group = GameObject::Create("Leg" + std::to_string(index), levelRoot);
     group->AddComponent<gameplay::LeveVehicles>();
     static_cast<gameplay::LegSettings&>(leg) = src;
-    leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, kLegPaint[index % 3]);
+    leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, palette::kLegPaint[index % std::size(palette::kLegPaint)]);
     leg.Player->AddComponent<gameplay::DontDestroyCar>();
     GameObject* start = MakeObject("StartPoint", group->transform(), src.StartingPoint.pose);
     for (size_t i = 0; i < src.StartingPoint.children.size(); ++i)
@@ -480,7 +477,7 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
 
     if (def.Tutorial) {
         GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -ui::kBannerStrip - 70}, {640, 96}),
-                                            {0.05f, 0.1f, 0.2f, 0.75f}, false);
+                                            palette::kTutorial, false);
         platform::Text* text = ui::MakeText(overlay, "TutorialText", *def.Tutorial, Placement::Stretch(8), 24);
         // It names the controls of the device in use.
         text->gameObject()->AddComponent<frontend::ControlText>()->source = *def.Tutorial;

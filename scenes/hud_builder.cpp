@@ -29,29 +29,12 @@ using platform::Ref;
 using platform::Text;
 using ui::Placement;
 
-constexpr Color kDisplay{0.05f, 0.07f, 0.12f, 0.8f};
-constexpr Color kMarker{1, 0.85f, 0.1f, 1};
-constexpr Color kBay{0.25f, 0.6f, 1, 1};
-
-constexpr Color kPanelColor{0.05f, 0.07f, 0.12f, 0.85f};
-constexpr Color kBoxColor{0.12f, 0.16f, 0.26f, 0.95f};
-constexpr Color kRowColor{0.1f, 0.12f, 0.18f, 0.8f};
-constexpr Color kGreen{0.2f, 0.7f, 0.3f, 1};
-constexpr Color kRed{0.8f, 0.2f, 0.2f, 1};
-
-// Marks `panel` as a menu screen: the keyboard and the gamepad move a focus
-// over its buttons, starting on `first`; Backspace and B press `back`.
-platform::NavigationScreen* Screen(GameObject* panel, platform::Button* first, platform::Button* back) {
-    auto* screen = panel->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = first;
-    screen->backButton = back;
-    return screen;
-}
+using palette::kDisplay;
 
 // A task row: child 0 the target, 1 the count, 2 the caption, 3 the done mark.
 GameObject* MakeTaskRow(GameObject* parent, const std::string& name, const std::string& caption, int slot) {
     const Placement at = Placement::At(ui::kTopLeft, {0, -slot * 46.0f}, {260, 40});
-    platform::Image* row = ui::MakeImage(parent, name, at, kRowColor, false);
+    platform::Image* row = ui::MakeImage(parent, name, at, palette::kTaskRow, false);
     GameObject* go = row->gameObject();
     platform::Text* target = ui::MakeText(go, "Target", "0", Placement::At(ui::kRight, {-40, 0}, {40, 36}), 24,
                                           platform::Text::Align::MiddleLeft);
@@ -60,7 +43,7 @@ GameObject* MakeTaskRow(GameObject* parent, const std::string& name, const std::
                  platform::Text::Align::MiddleRight);
     ui::MakeText(go, "Caption", caption, Placement::At(ui::kLeft, {10, 0}, {140, 36}), 22,
                  platform::Text::Align::MiddleLeft);
-    ui::MakeImage(go, "Done", Placement::At(ui::kRight, {-6, 0}, {28, 28}), kGreen, false);
+    ui::MakeImage(go, "Done", Placement::At(ui::kRight, {-6, 0}, {28, 28}), palette::kOn, false);
     return go;
 }
 
@@ -82,7 +65,7 @@ void BuildControls(Hud& hud, GameControl* control) {
     using Action = frontend::GameSettings::Action;
     GameObject* controls = ui::MakeGroup(hud.root, "ControllerUI", Placement::Stretch());
     controls->AddComponent<gameplay::CommonOnScreenControl>();
-    const Color pedal{0.25f, 0.25f, 0.3f, 0.8f};
+    const Color pedal = palette::kPedal;
     // Each binding holds a handle of its own (made, not copied: GCC 12
     // mistakes a copied handle's count for freed memory once inlined here).
     auto on = [control](auto fn) -> std::function<void()> {
@@ -92,7 +75,7 @@ void BuildControls(Hud& hud, GameControl* control) {
     };
     auto* keys = controls->AddComponent<gameplay::GameControlKeys>();
     hud.keys = keys;
-    keys->steerLeft = MakeHoldButton(controls, "SteerLeft", Label(Action::SteerLeft), Placement::At(ui::kBottomLeft, {30, 30}, {120, 120}),
+    keys->steerLeft = MakeHoldButton(controls, "SteerLeft", Label(Action::SteerLeft), Placement::Corner(ui::kBottomLeft, {120, 120}),
                                      "GameControl.VehicleSteer(-1)", on([](GameControl& g) { g.VehicleSteer(-1); }),
                                      "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
     keys->steerRight = MakeHoldButton(controls, "SteerRight", Label(Action::SteerRight), Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}),
@@ -102,7 +85,7 @@ void BuildControls(Hud& hud, GameControl* control) {
     // displays of the in-play panel) overlap; a larger or wider window only
     // moves the corners apart.
     keys->accelerate =
-        MakeHoldButton(controls, "Accelerate", Label(Action::Accelerate), Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}),
+        MakeHoldButton(controls, "Accelerate", Label(Action::Accelerate), Placement::Corner(ui::kBottomRight, {120, 150}),
                        "GameControl.VehicleAccelForward(1)", on([](GameControl& g) { g.VehicleAccelForward(1); }),
                        "GameControl.VehicleAccelForward(0)", on([](GameControl& g) { g.VehicleAccelForward(0); }), pedal);
     keys->reverse =
@@ -121,7 +104,7 @@ void BuildControls(Hud& hud, GameControl* control) {
                                         "GameControl.CameraSwitch()", ui::Call<&GameControl::CameraSwitch>(control), pedal);
     platform::Button* getIn =
         ui::MakeButton(controls, "GetInVehicle", Label(Action::GetInOut), Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
-                       "GameControl.GetInVehicle()", ui::Call<&GameControl::GetInVehicle>(control), kGreen);
+                       "GameControl.GetInVehicle()", ui::Call<&GameControl::GetInVehicle>(control), palette::kConfirm);
     getIn->gameObject()->SetActive(false);
     keys->getIn = getIn;
     platform::Button* getOut =
@@ -132,12 +115,12 @@ void BuildControls(Hud& hud, GameControl* control) {
     control->getInVehicle = getIn->gameObject();
     control->getOutVehicle = getOut->gameObject();
     hud.punch = ui::MakeButton(controls, "Punch", Label(Action::Punch), Placement::At(ui::kBottomRight, {-30, 200}, {100, 100}),
-                               "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
+                               "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), palette::kDanger);
     hud.hitcar = ui::MakeButton(controls, "HitCar", "HIT", Placement::At(ui::kBottomRight, {-140, 200}, {100, 100}),
-                                "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
+                                "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), palette::kDanger);
     hud.catchnthrow =
         ui::MakeButton(controls, "CatchnThrow", Label(Action::CatchThrow), Placement::At(ui::kBottomRight, {-250, 200}, {100, 100}),
-                       "GameControl.CatchingBTN()", ui::Call<&GameControl::CatchingBTN>(control), kRed);
+                       "GameControl.CatchingBTN()", ui::Call<&GameControl::CatchingBTN>(control), palette::kDanger);
     hud.jump = ui::MakeButton(controls, "Jump", Label(Action::Jump), Placement::At(ui::kBottomRight, {-360, 200}, {100, 100}),
                               "GameControl.Jumping()", ui::Call<&GameControl::Jumping>(control), pedal);
     platform::Button* hold =
@@ -167,6 +150,116 @@ void BuildControls(Hud& hud, GameControl* control) {
     hud.controls = shown;
 }
 
+// In play: countdown (child 0), pause button, task rows, parking bar.
+platform::Button* BuildPlayPanel(Hud& hud) {
+    UIManager* uim = hud.ui;
+    GameObject* play = ui::MakeGroup(hud.root, "GamePlayPanel", Placement::Stretch());
+    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {180, 60}), palette::kBox);
+    ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
+    platform::Button* pauseButton =
+        ui::MakeButton(play, "PauseButton", frontend::ControlNames::kPauseLabel, Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
+                       "UIManager.BTNclickGamePause()", ui::Call<&UIManager::BTNclickGamePause>(uim));
+    GameObject* rows = ui::MakeGroup(play, "TaskRows", Placement::At(ui::kTopLeft, {16, -16}, {260, 280}));
+    uim->TextBusHit = MakeTaskRow(rows, "TextBusHit", "Buses hit", 0);
+    uim->TextCarhit = MakeTaskRow(rows, "TextCarhit", "Cars hit", 1);
+    uim->TextBikeHit = MakeTaskRow(rows, "TextBikeHit", "Bikes hit", 2);
+    uim->TextPunch = MakeTaskRow(rows, "TextPunch", "Punches", 3);
+    uim->TextCatch = MakeTaskRow(rows, "TextCatch", "Throws", 4);
+    uim->TextSnatch = MakeTaskRow(rows, "TextSnatch", "Vehicles left", 5);
+    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {0, 100}, {300, 24}), palette::kOn, false);
+    bar->type = platform::Image::Type::Filled;
+    bar->fillAmount = 0;
+    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {300, 26}), 20);
+    hud.parkingBar = bar->gameObject();
+    uim->GamePlayPanel = play;
+    hud.play = play;
+    return pauseButton;
+}
+
+// Dialogs keep their buttons inside their boxes, the confirming one on the
+// right (the buttons stay direct children of the panels, where the driver
+// bot and scripts find them). `position` is from the middle of the screen.
+
+platform::Button* RestartButton(GameObject* panel, UIManager* uim, glm::vec2 position, Color color) {
+    return ui::MakeButton(panel, "RestartButton", "RESTART", Placement::At(ui::kCenter, position, palette::kButton),
+                          "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), color);
+}
+
+platform::Button* MenuButton(GameObject* panel, UIManager* uim, glm::vec2 position) {
+    return ui::MakeButton(panel, "MainMenuButton", "MENU", Placement::At(ui::kCenter, position, palette::kButton),
+                          "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
+}
+
+// Objective: Dialog (child 0) holds the text (its child 0) and portraits.
+void BuildObjective(Hud& hud) {
+    UIManager* uim = hud.ui;
+    GameObject* dialog = nullptr;
+    GameObject* objective = ui::MakePopup(hud.root, "ObjectivePanel", {860, 400}, &dialog, palette::kDim, "Dialog");
+    ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 40}, {600, 240}), 30);
+    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White());
+    user->sprite = icons::Portrait(icons::Speaker::Driver);
+    user->preserveAspect = true;
+    hud.userPortrait = user->gameObject();
+    platform::Image* boss =
+        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White(), false);
+    boss->sprite = icons::Portrait(icons::Speaker::Boss);
+    boss->preserveAspect = true;
+    hud.bossPortrait = boss->gameObject();
+    platform::Button* ok = ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {310, -150}, {200, 70}),
+                                          "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim),
+                                          palette::kConfirm);
+    ui::MakeScreen(objective, ok, ok);
+    uim->ObjectivePanel = objective;
+}
+
+// Pause: Box (child 0) with the title and the current leg's line 0.
+void BuildPause(Hud& hud) {
+    UIManager* uim = hud.ui;
+    GameObject* pauseBox = nullptr;
+    GameObject* pause = ui::MakePopup(hud.root, "PausePanel", {800, 420}, &pauseBox, palette::kVeil);
+    ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, Text::Align::MiddleCenter,
+                 palette::kTitle);
+    hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
+    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {250, -150}, palette::kButton),
+                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim),
+                                      palette::kConfirm);
+    RestartButton(pause, uim, {0, -150}, palette::kCancel);
+    MenuButton(pause, uim, {-250, -150});
+    ui::MakeScreen(pause, hud.keys->resume.Get(), hud.keys->resume.Get());
+    uim->PausePanel = pause;
+}
+
+// Level complete: RewardBox (child 0) holds the reward text (its child 0).
+void BuildComplete(Hud& hud) {
+    UIManager* uim = hud.ui;
+    GameObject* rewardBox = nullptr;
+    GameObject* complete = ui::MakePopup(hud.root, "LevelCompletePanel", {800, 440}, &rewardBox, palette::kVeil, "RewardBox");
+    ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64, Text::Align::MiddleCenter,
+                 palette::kTitle);
+    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
+                 Text::Align::MiddleCenter, palette::kTitle);
+    ui::MakeText(rewardBox, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
+    platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, palette::kButton),
+                                            "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
+                                            palette::kConfirm);
+    RestartButton(complete, uim, {0, -150}, palette::kCancel);
+    hud.completeScreen = ui::MakeScreen(complete, next, MenuButton(complete, uim, {-250, -150}));
+    uim->LevelCompletePanel = complete;
+}
+
+void BuildFailed(Hud& hud) {
+    UIManager* uim = hud.ui;
+    GameObject* failedBox = nullptr;
+    GameObject* failed = ui::MakePopup(hud.root, "LevelFailedPanel", {700, 320}, &failedBox, palette::kVeil);
+    ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52, Text::Align::MiddleCenter,
+                 palette::kDanger);
+    // What ended it.
+    uim->LevelFailedReason = ui::MakeText(failedBox, "Reason", "", Placement::At(ui::kCenter, {0, 10}, {640, 50}), 32);
+    platform::Button* retry = RestartButton(failed, uim, {150, -100}, palette::kConfirm);
+    ui::MakeScreen(failed, retry, MenuButton(failed, uim, {-150, -100}));
+    uim->LevelFailedPanel = failed;
+}
+
 void BuildSpeedometer(GameObject* play, platform::vehicles::VehicleEntry* entry) {
     platform::Image* box = ui::MakeImage(play, "Speedometer", Placement::At(ui::kBottom, {0, 16}, {220, 70}), kDisplay, false);
     GameObject* go = box->gameObject();
@@ -175,7 +268,7 @@ void BuildSpeedometer(GameObject* play, platform::vehicles::VehicleEntry* entry)
     meter->display = go;
     meter->value = ui::MakeText(go, "Value", "0", Placement::At(ui::kLeft, {10, 6}, {120, 52}), 44, Text::Align::MiddleRight);
     ui::MakeText(go, "Unit", "km/h", Placement::At(ui::kRight, {-12, 6}, {74, 40}), 22, Text::Align::MiddleLeft);
-    platform::Image* bar = ui::MakeImage(go, "Bar", Placement::At(ui::kBottom, {0, 6}, {196, 6}), kMarker);
+    platform::Image* bar = ui::MakeImage(go, "Bar", Placement::At(ui::kBottom, {0, 6}, {196, 6}), palette::kGoal);
     bar->type = platform::Image::Type::Filled;
     bar->fillAmount = 0;
     meter->bar = bar;
@@ -194,7 +287,7 @@ void BuildKillCounter(GameObject* play) {
 void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& network, glm::vec2 worldMin, glm::vec2 worldMax,
                   platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
     platform::Image* frame = ui::MakeImage(play, "Minimap", Placement::At(ui::kTopRight, {-16, -100}, {200, 200}),
-                                           {0.08f, 0.11f, 0.1f, 0.85f});
+                                           palette::kMapFrame);
     platform::Image* streets = ui::MakeImage(frame->gameObject(), "Streets", Placement::Stretch(4), Color::White());
     streets->sprite = platform::Sprite::Create(gameplay::Minimap::DrawStreets(network, worldMin, worldMax, 256));
     auto* map = frame->gameObject()->AddComponent<gameplay::Minimap>();
@@ -209,8 +302,8 @@ void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& netwo
         d->preserveAspect = true;
         return d->gameObject()->GetComponent<platform::RectTransform>();
     };
-    map->bayDot = dot("Bay", sprites::Dot(kBay), 16);
-    map->goalDot = dot("Goal", sprites::Dot(kMarker), 16);
+    map->bayDot = dot("Bay", sprites::Dot(palette::kBay), 16);
+    map->goalDot = dot("Goal", sprites::Dot(palette::kGoal), 16);
     map->playerDot = dot("Player", sprites::Arrow({1, 1, 1, 1}), 26);
     for (platform::RectTransform* rt : {map->bayDot.Get(), map->goalDot.Get(), map->playerDot.Get()}) rt->pivot = {0.5f, 0.5f};
 }
@@ -240,111 +333,23 @@ Hud BuildHud(GameControl* control) {
     hud.root->AddComponent<platform::UiNavigator>();
     hud.ui = uim;
 
-    // In play: countdown (child 0), pause button, task rows, parking bar.
-    GameObject* play = ui::MakeGroup(hud.root, "GamePlayPanel", Placement::Stretch());
-    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {180, 60}), kBoxColor);
-    ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
-    platform::Button* pauseButton =
-        ui::MakeButton(play, "PauseButton", frontend::ControlNames::kPauseLabel, Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
-                       "UIManager.BTNclickGamePause()", ui::Call<&UIManager::BTNclickGamePause>(uim));
-    GameObject* rows = ui::MakeGroup(play, "TaskRows", Placement::At(ui::kTopLeft, {16, -16}, {260, 280}));
-    uim->TextBusHit = MakeTaskRow(rows, "TextBusHit", "Buses hit", 0);
-    uim->TextCarhit = MakeTaskRow(rows, "TextCarhit", "Cars hit", 1);
-    uim->TextBikeHit = MakeTaskRow(rows, "TextBikeHit", "Bikes hit", 2);
-    uim->TextPunch = MakeTaskRow(rows, "TextPunch", "Punches", 3);
-    uim->TextCatch = MakeTaskRow(rows, "TextCatch", "Throws", 4);
-    uim->TextSnatch = MakeTaskRow(rows, "TextSnatch", "Vehicles left", 5);
-    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {0, 100}, {300, 24}), kGreen, false);
-    bar->type = platform::Image::Type::Filled;
-    bar->fillAmount = 0;
-    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {300, 26}), 20);
-    hud.parkingBar = bar->gameObject();
-    uim->GamePlayPanel = play;
-    hud.play = play;
-
+    platform::Button* pauseButton = BuildPlayPanel(hud);
     BuildControls(hud, control);
     hud.keys->pause = pauseButton;
 
     // Tutorial overlays, one per tutorial level, shown by the level.
     hud.tutorials = ui::MakeGroup(hud.root, "Tutorials", Placement::Stretch());
 
-    // Objective: Dialog (child 0) holds the text (its child 0) and portraits.
-    // Dialogs keep their buttons inside their boxes, the confirming one on
-    // the right (the buttons stay direct children of the panels, where the
-    // driver bot and scripts find them).
-    GameObject* objective = ui::MakePanel(hud.root, "ObjectivePanel", Placement::Stretch(), {0, 0, 0, 0.55f}, false);
-    GameObject* dialog = ui::MakePanel(objective, "Dialog", Placement::At(ui::kCenter, {0, 0}, {860, 400}), kBoxColor);
-    ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 40}, {600, 240}), 30);
-    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White());
-    user->sprite = icons::Portrait(icons::Speaker::Driver);
-    user->preserveAspect = true;
-    hud.userPortrait = user->gameObject();
-    platform::Image* boss =
-        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White(), false);
-    boss->sprite = icons::Portrait(icons::Speaker::Boss);
-    boss->preserveAspect = true;
-    hud.bossPortrait = boss->gameObject();
-    platform::Button* ok = ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {310, -150}, {200, 70}),
-                                          "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim),
-                                          palette::kConfirm);
-    Screen(objective, ok, ok);
-    uim->ObjectivePanel = objective;
+    BuildObjective(hud);
+    BuildPause(hud);
+    BuildComplete(hud);
+    BuildFailed(hud);
 
-    // Pause: Box (child 0) with the title and the current leg's line 0.
-    GameObject* pause = ui::MakePanel(hud.root, "PausePanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* pauseBox = ui::MakePanel(pause, "Box", Placement::At(ui::kCenter, {0, 0}, {800, 420}), kBoxColor);
-    ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, platform::Text::Align::MiddleCenter,
-                 palette::kTitle);
-    hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
-    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
-                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim),
-                                      palette::kConfirm);
-    ui::MakeButton(pause, "RestartButton", "RESTART", Placement::At(ui::kCenter, {0, -150}, {220, 70}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kCancel);
-    ui::MakeButton(pause, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-250, -150}, {220, 70}),
-                   "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
-    Screen(pause, hud.keys->resume.Get(), hud.keys->resume.Get());
-    uim->PausePanel = pause;
-
-    // Level complete: RewardBox (child 0) holds the reward text (its child 0).
-    GameObject* complete = ui::MakePanel(hud.root, "LevelCompletePanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* rewardBox = ui::MakePanel(complete, "RewardBox", Placement::At(ui::kCenter, {0, 0}, {800, 440}), kBoxColor);
-    ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64, Text::Align::MiddleCenter,
-                 {1, 0.85f, 0.2f, 1});
-    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
-                 Text::Align::MiddleCenter, palette::kTitle);
-    ui::MakeText(rewardBox, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
-    platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
-                                            "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
-                                            palette::kConfirm);
-    ui::MakeButton(complete, "RestartButton", "RESTART", Placement::At(ui::kCenter, {0, -150}, {220, 70}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kCancel);
-    platform::Button* completeMenu =
-        ui::MakeButton(complete, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-250, -150}, {220, 70}),
-                       "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
-    hud.completeScreen = Screen(complete, next, completeMenu);
-    uim->LevelCompletePanel = complete;
-
-    GameObject* failed = ui::MakePanel(hud.root, "LevelFailedPanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* failedBox = ui::MakePanel(failed, "Box", Placement::At(ui::kCenter, {0, 0}, {700, 320}), kBoxColor);
-    ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52, Text::Align::MiddleCenter,
-                 kRed);
-    // What ended it.
-    uim->LevelFailedReason = ui::MakeText(failedBox, "Reason", "", Placement::At(ui::kCenter, {0, 10}, {640, 50}), 32);
-    platform::Button* retry =
-        ui::MakeButton(failed, "RestartButton", "RESTART", Placement::At(ui::kCenter, {150, -100}, {220, 70}),
-                       "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kConfirm);
-    platform::Button* failedMenu =
-        ui::MakeButton(failed, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-150, -100}, {220, 70}),
-                       "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
-    Screen(failed, retry, failedMenu);
-    uim->LevelFailedPanel = failed;
-
-    GameObject* loading = ui::MakePanel(hud.root, "LoadingPanel", Placement::Stretch(), {0.02f, 0.02f, 0.05f, 1}, false);
+    GameObject* loading = ui::MakePanel(hud.root, "LoadingPanel", Placement::Stretch(), palette::kLoading, false);
     ui::MakeText(loading, "LoadingText", "LOADING...", Placement::Stretch(), 48);
     uim->LoadingPanel = loading;
 
-    GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kTopLeft, {16, -300}, {140, 30}), kBoxColor, false);
+    GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kTopLeft, {16, -300}, {140, 30}), palette::kBox, false);
     ui::MakeText(fps, "FPSText", "FPS", Placement::Stretch(), 20);
     uim->FPSPanel = fps;
     cash::AddHudCashDisplays(*uim);
@@ -362,17 +367,15 @@ void BuildDisplays(GameObject* play, const platform::vehicles::RoadNetwork& netw
 
 void BuildClosingScreen(GameObject* root, GameObject* complete, gameplay::UIManager* ui) {
     auto* closing = root->AddComponent<gameplay::ClosingScreen>();
-    GameObject* panel = ui::MakePanel(root, "ClosingPanel", Placement::Stretch(), {0.03f, 0.05f, 0.1f, 0.96f}, false);
-    GameObject* box = ui::MakePanel(panel, "Box", Placement::At(ui::kCenter, {0, 0}, {820, 420}), palette::kBox);
+    GameObject* box = nullptr;
+    GameObject* panel = ui::MakePopup(root, "ClosingPanel", {820, 420}, &box, palette::kClosingVeil);
     ui::MakeText(box, "Title", "THE CITY IS YOURS", Placement::At(ui::kTop, {0, -24}, {760, 80}), 56, Text::Align::MiddleCenter,
                  palette::kTitle);
     closing->summary = ui::MakeText(box, "Summary", "", Placement::At(ui::kCenter, {0, 20}, {720, 140}), 30);
     platform::Button* next =
-        ui::MakeButton(box, "ContinueButton", "CONTINUE", Placement::At(ui::kBottomRight, {-30, 30}, {260, 76}),
+        ui::MakeButton(box, "ContinueButton", "CONTINUE", Placement::Corner(ui::kBottomRight, {260, 76}),
                        "UIManager.BTNclickNextlevel()", ui::Call<&gameplay::UIManager::BTNclickNextlevel>(ui), palette::kConfirm);
-    auto* screen = panel->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = next;
-    screen->backButton = next;
+    ui::MakeScreen(panel, next, next);
     closing->panel = panel;
 
     platform::Transform* nextButton = complete->transform()->Find("NextButton");
