@@ -249,6 +249,65 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// What a purchase costs and leaves: the garage's buy, watch-video and
+// receipt popups.
+void BuildPurchase(GameObject* panel, frontend::VehicalSelectionController* garage, const std::vector<GarageVehicle>& catalog) {
+    auto* receipt = panel->AddComponent<frontend::PurchaseReceipt>();
+    receipt->garage = garage;
+    for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
+
+    GameObject* box = nullptr;
+    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 420}, &box);
+    // Below the screen's title.
+    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -25};
+    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -24}, {560, 50}), 32);
+    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 62}, {560, 70}), 48,
+                                           Text::Align::MiddleCenter, palette::kTitle);
+    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 8}, {600, 40}), 24);
+    // While the wallet cannot pay: YES is disabled and a video is offered.
+    platform::Button* earn =
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -62}, {360, 64}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
+    earn->gameObject()->SetActive(false);
+    receipt->videoOffer = earn->gameObject();
+    receipt->videoLabels.emplace_back(earn->transform()->Find("Label")->gameObject()->GetComponent<Text>());
+    platform::Button* yes = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "PurchaseReceipt.Before()",
+                                           Call<&frontend::PurchaseReceipt::Before>(receipt), palette::kConfirm);
+    yes->AddListener("VehicalSelectionController.buyYesClick()",
+                     Call<&frontend::VehicalSelectionController::buyYesClick>(garage));
+    yes->AddListener("PurchaseReceipt.After()", Call<&frontend::PurchaseReceipt::After>(receipt));
+    platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "VehicalSelectionController.closeUnlockPanel()",
+                                          Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage),
+                                          palette::kCancel);
+    receipt->confirm = yes;
+    MakeScreen(unlock, yes, no);
+    garage->unlockPanel = unlock;
+
+    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {640, 340}, &box);
+    ui::MakeText(box, "Message", "NOT ENOUGH CASH. PRICE:", Placement::At(ui::kTop, {0, -30}, {560, 50}), 30);
+    garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
+                                              Text::Align::MiddleCenter, palette::kTitle);
+    platform::Button* video =
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {150, 30}, {270, 70}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
+    platform::Button* close =
+        ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
+                       Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
+    receipt->videoLabels.emplace_back(video->transform()->Find("Label")->gameObject()->GetComponent<Text>());
+    MakeScreen(watch, video, close);
+    garage->watchVideoPanel = watch;
+
+    GameObject* bought = MakePopup(panel, "ReceiptPanel", {640, 320}, &box);
+    ui::MakeText(box, "Title", "PURCHASE", Placement::At(ui::kTop, {0, -24}, {560, 50}), 34, Text::Align::MiddleCenter, palette::kTitle);
+    receipt->text = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {600, 110}), 30);
+    platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "PurchaseReceipt.Close()",
+                                          Call<&frontend::PurchaseReceipt::Close>(receipt), palette::kConfirm);
+    MakeScreen(bought, ok, ok);
+    receipt->panel = bought;
+}
+
 void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     // No backdrop: the preview models show through from the menu camera.
     GameObject* panel = ui::MakeGroup(p.canvas, "VehicalSelection", Placement::Stretch(), false);
@@ -321,62 +380,7 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
                        "VehicalSelectionController.openMainMenu()",
                        Call<&frontend::VehicalSelectionController::openMainMenu>(garage));
     MakeScreen(panel, onward, back);
-
-    // What a purchase costs and leaves.
-    auto* receipt = panel->AddComponent<frontend::PurchaseReceipt>();
-    receipt->garage = garage;
-    for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
-
-    GameObject* box = nullptr;
-    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 420}, &box);
-    // Below the screen's title.
-    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -25};
-    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -24}, {560, 50}), 32);
-    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 62}, {560, 70}), 48,
-                                           Text::Align::MiddleCenter, palette::kTitle);
-    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 8}, {600, 40}), 24);
-    // While the wallet cannot pay: YES is disabled and a video is offered.
-    platform::Button* earn =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -62}, {360, 64}),
-                       "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
-    earn->gameObject()->SetActive(false);
-    receipt->videoOffer = earn->gameObject();
-    receipt->videoLabels.emplace_back(earn->transform()->Find("Label")->gameObject()->GetComponent<Text>());
-    platform::Button* yes = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "PurchaseReceipt.Before()",
-                                           Call<&frontend::PurchaseReceipt::Before>(receipt), palette::kConfirm);
-    yes->AddListener("VehicalSelectionController.buyYesClick()",
-                     Call<&frontend::VehicalSelectionController::buyYesClick>(garage));
-    yes->AddListener("PurchaseReceipt.After()", Call<&frontend::PurchaseReceipt::After>(receipt));
-    platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "VehicalSelectionController.closeUnlockPanel()",
-                                          Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage),
-                                          palette::kCancel);
-    receipt->confirm = yes;
-    MakeScreen(unlock, yes, no);
-    garage->unlockPanel = unlock;
-
-    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {640, 340}, &box);
-    ui::MakeText(box, "Message", "NOT ENOUGH CASH. PRICE:", Placement::At(ui::kTop, {0, -30}, {560, 50}), 30);
-    garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
-                                              Text::Align::MiddleCenter, palette::kTitle);
-    platform::Button* video =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {150, 30}, {270, 70}),
-                       "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
-    platform::Button* close =
-        ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
-                       Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
-    receipt->videoLabels.emplace_back(video->transform()->Find("Label")->gameObject()->GetComponent<Text>());
-    MakeScreen(watch, video, close);
-    garage->watchVideoPanel = watch;
-
-    GameObject* bought = MakePopup(panel, "ReceiptPanel", {640, 320}, &box);
-    ui::MakeText(box, "Title", "PURCHASE", Placement::At(ui::kTop, {0, -24}, {560, 50}), 34, Text::Align::MiddleCenter, palette::kTitle);
-    receipt->text = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {600, 110}), 30);
-    platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "PurchaseReceipt.Close()",
-                                          Call<&frontend::PurchaseReceipt::Close>(receipt), palette::kConfirm);
-    MakeScreen(bought, ok, ok);
-    receipt->panel = bought;
+    BuildPurchase(panel, garage, catalog);
 }
 
 // ---- Track panel ----------------------------------------------------------------
