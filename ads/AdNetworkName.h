@@ -3,6 +3,8 @@
 // names are what the manager's log lines print ("ADMOB", "QXADS").
 #include <cstdint>
 
+#include "ads/QXConstants.h"
+
 namespace ads {
 
 enum class AdNetworkName : std::int32_t {
@@ -25,6 +27,20 @@ constexpr const char* EnumName(AdNetworkName network) {
         case AdNetworkName::FACEBOOK: return "FACEBOOK";
         case AdNetworkName::IRONSOURCE: return "IRONSOURCE";
         default: return "NONE";
+    }
+}
+
+/// The network's text in a mediation document ("Admob"); null for NONE and
+/// any value outside the enumeration.
+constexpr const char* DocumentText(AdNetworkName network) {
+    switch (network) {
+        case AdNetworkName::ADMOB: return QXConstants::KEY_Admob;
+        case AdNetworkName::UNITY: return QXConstants::KEY_Unity;
+        case AdNetworkName::QXADS: return QXConstants::KEY_QXAds;
+        case AdNetworkName::APPLOVIN: return QXConstants::KEY_Applovin;
+        case AdNetworkName::FACEBOOK: return QXConstants::KEY_Facebook;
+        case AdNetworkName::IRONSOURCE: return QXConstants::KEY_IronSource;
+        default: return nullptr;
     }
 }
 

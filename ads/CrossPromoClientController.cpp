@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "ads/CrossPromotionServerController.h"
-#include "ads/PackageIdentifier.h"
-#include "analytics/QXAnalyticsManager.h"
+#include "ads/PromotedApps.h"
 #include "analytics/QXLogsManager.h"
-#include "platform/app/application.h"
 #include "platform/core/debug.h"
 #include "platform/core/scene.h"
 
@@ -15,14 +13,8 @@ namespace ads {
 using analytics::QXLogsManager;
 
 void CrossPromoClientController::Awake() {
-    if (Instance && Instance.Get() != this) {
-        inert_ = true;
-        Destroy(gameObject());
-        return;
-    }
-    HideFlag = false;
-    Instance = this;
-    platform::DontDestroyOnLoad(gameObject());
+    inert_ = !RegisterFirstInstance(Instance, this);
+    if (!inert_) HideFlag = false;
 }
 
 void CrossPromoClientController::Start() {
@@ -98,13 +90,7 @@ void CrossPromoClientController::ShowIconsAfterHiddenInterval() {
     if (_CrossPromoPannel) _CrossPromoPannel->SetActive(true);
 }
 
-void CrossPromoClientController::OnClick() {
-    if (currentURL.empty()) return;
-    const std::string url = currentURL;
-    if (auto* manager = analytics::QXAnalyticsManager::Instance())
-        manager->LogEvent("cp_icon_clk_" + PackageSuffixOf(url));
-    platform::Application::OpenURL(url);
-}
+void CrossPromoClientController::OnClick() { OpenPromotedApp(currentURL, "cp_icon_clk_"); }
 
 void CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded(
     const std::vector<AppDetails>& appDetails) {
@@ -116,17 +102,14 @@ void CrossPromoClientController::CrossPromotionServerController__onCrossPromoIco
 platform::Routine CrossPromoClientController::populateButtonData(std::vector<AppDetails> appData) {
     icons_ = std::move(appData);
     if (icons_.empty()) co_return;
-    if (currentIndex >= static_cast<int>(icons_.size()) || currentIndex < 0) currentIndex = 0;
     for (;;) {
         SetPicturesEnabled(true);
         if (!HideFlag && _CrossPromoPannel) _CrossPromoPannel->SetActive(true);
-        if (_crossPromoBtn) {
+        if (_crossPromoBtn)
             if (auto* animator = _crossPromoBtn->GetComponent<platform::Animator>()) animator->Play("IconAnim");
-            if (platform::Image* picture = ButtonPicture())
-                picture->sprite = icons_[static_cast<std::size_t>(currentIndex)].icon;
-        }
-        currentURL = icons_[static_cast<std::size_t>(currentIndex)].url;
-        if (++currentIndex >= static_cast<int>(icons_.size())) currentIndex = 0;
+        const AppDetails& app = icons_[NextInRotation(currentIndex, icons_.size())];
+        if (platform::Image* picture = ButtonPicture()) picture->sprite = app.icon;
+        currentURL = app.url;
         co_await platform::WaitForSeconds{5};
     }
 }

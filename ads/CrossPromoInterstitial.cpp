@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "ads/CrossPromotionServerController.h"
-#include "ads/PackageIdentifier.h"
-#include "analytics/QXAnalyticsManager.h"
+#include "ads/PromotedApps.h"
 #include "analytics/QXLogsManager.h"
-#include "platform/app/application.h"
 #include "platform/core/debug.h"
 #include "platform/core/scene.h"
 
@@ -14,15 +12,7 @@ namespace ads {
 
 using analytics::QXLogsManager;
 
-void CrossPromoInterstitial::Awake() {
-    if (Instance && Instance.Get() != this) {
-        inert_ = true;
-        Destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    platform::DontDestroyOnLoad(gameObject());
-}
+void CrossPromoInterstitial::Awake() { inert_ = !RegisterFirstInstance(Instance, this); }
 
 void CrossPromoInterstitial::Start() {
     if (inert_) return;
@@ -58,14 +48,9 @@ void CrossPromoInterstitial::hideInterstitial() {
     if (_interstitialPanel) _interstitialPanel->SetActive(false);
 }
 
-void CrossPromoInterstitial::OnClick() {
-    if (currentURL.empty()) return;
-    // Copied: the event or the address opened may not outlive a rotation step.
-    const std::string url = currentURL;
-    if (auto* manager = analytics::QXAnalyticsManager::Instance())
-        manager->LogEvent("cp_inter_clk_" + PackageSuffixOf(url));
-    platform::Application::OpenURL(url);
-}
+// A copy of the address goes: neither the event nor the address opened may
+// outlive a rotation step.
+void CrossPromoInterstitial::OnClick() { OpenPromotedApp(currentURL, "cp_inter_clk_"); }
 
 void CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded(
     const std::vector<AppDetails>& appDetails) {
@@ -84,11 +69,9 @@ platform::Routine CrossPromoInterstitial::populateButtonData(std::vector<AppDeta
         // Checked at every step: Start() empties the list, and a list handed
         // over before Start() must not be read past its end.
         if (_crossPromoAppsData.empty()) co_return;
-        if (currentIndex >= static_cast<int>(_crossPromoAppsData.size()) || currentIndex < 0) currentIndex = 0;
-        const AppDetails& app = _crossPromoAppsData[static_cast<std::size_t>(currentIndex)];
+        const AppDetails& app = _crossPromoAppsData[NextInRotation(currentIndex, _crossPromoAppsData.size())];
         if (_adImage) _adImage->sprite = app.icon;
         currentURL = app.url;
-        if (++currentIndex >= static_cast<int>(_crossPromoAppsData.size())) currentIndex = 0;
         co_await platform::WaitForSeconds{5};
     }
 }

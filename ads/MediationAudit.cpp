@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ads/GamePlaceholders.h"
+#include "ads/NetworkIdentifier.h"
 #include "ads/QXAdsManager.h"
 #include "ads/QXConstants.h"
 #include "ads/TestIdentifiers.h"
@@ -17,26 +18,10 @@ using platform::QuoteJson;
 using Config = AdMediationServerController::MediationConfig;
 using Networks = std::vector<AdNetworkName>;
 
-constexpr const char* kNoRewardedVideo = "Rewarded video not available, Try again later.";
-
-enum class Format { Any, Banner, Interstitial, Rewarded };
-
-const char* NetworkText(AdNetworkName network) {
-    switch (network) {
-        case AdNetworkName::ADMOB: return QXConstants::KEY_Admob;
-        case AdNetworkName::UNITY: return QXConstants::KEY_Unity;
-        case AdNetworkName::QXADS: return QXConstants::KEY_QXAds;
-        case AdNetworkName::APPLOVIN: return QXConstants::KEY_Applovin;
-        case AdNetworkName::FACEBOOK: return QXConstants::KEY_Facebook;
-        case AdNetworkName::IRONSOURCE: return QXConstants::KEY_IronSource;
-        default: return "NONE";
-    }
-}
-
 // An element as the document wrote it: the network's text, or the text
 // that read as NONE.
 std::string ElementName(const MediationDocument::Networks& written, std::size_t i, AdNetworkName read) {
-    if (read != AdNetworkName::NONE) return NetworkText(read);
+    if (read != AdNetworkName::NONE) return DocumentText(read);
     if (i < written.elements.size() && written.elements[i]) return QuoteJson(*written.elements[i]);
     return "NONE";
 }
@@ -54,38 +39,6 @@ std::string NeverTried(const std::vector<std::string>& rest) {
     if (rest.empty()) return {};
     return "; " + JoinNames(rest) + (rest.size() == 1 ? " is" : " are") + " never tried";
 }
-
-// The identifier a network needs for a format, as the manager's start-up
-// and show steps check it, and the line it writes when it is missing.
-struct IdNeed {
-    const char* key;
-    std::optional<std::string> QXAdNetworkIDS::*field;
-    AdNetworkName network;
-    Format format;
-    const char* effect;
-    const char* line;
-};
-
-constexpr IdNeed kIdNeeds[] = {
-    {QXConstants::KEY_AdmobAppID, &QXAdNetworkIDS::_admobAppID, AdNetworkName::ADMOB, Format::Any,
-     "the game does not initialise AdMob", "Admob App Id empty"},
-    {QXConstants::KEY_AdmobBannerID, &QXAdNetworkIDS::_admobBannerID, AdNetworkName::ADMOB, Format::Banner,
-     "no AdMob banner shows", "AdmobBanner Id empty"},
-    {QXConstants::KEY_AdmobInterstitialID, &QXAdNetworkIDS::_admobInterstitialID, AdNetworkName::ADMOB,
-     Format::Interstitial, "AdMob shows no interstitial", "AdmobInterstitial ID Empty"},
-    {QXConstants::KEY_AdmobRewardedID, &QXAdNetworkIDS::_admobRewardedID, AdNetworkName::ADMOB, Format::Rewarded,
-     "AdMob plays no rewarded video", "AdmobRewarded ID Empty"},
-    {QXConstants::KEY_UnityAppID, &QXAdNetworkIDS::_unityAppID, AdNetworkName::UNITY, Format::Any,
-     "Unity Ads never starts and shows nothing", "Unity Ads ID Empty"},
-    {QXConstants::KEY_FBBannerID, &QXAdNetworkIDS::_fbBannerID, AdNetworkName::FACEBOOK, Format::Banner,
-     "no Audience Network banner shows", "Facebook Banner Id empty"},
-    {QXConstants::KEY_FBInterID, &QXAdNetworkIDS::_fbInterID, AdNetworkName::FACEBOOK, Format::Interstitial,
-     "Audience Network shows no interstitial", "Facebook Interstitial Id empty"},
-    {QXConstants::KEY_FBRewardedID, &QXAdNetworkIDS::_fbRewardedID, AdNetworkName::FACEBOOK, Format::Rewarded,
-     "Audience Network plays no rewarded video", "Facebook Rewarded Id empty"},
-    {QXConstants::KEY_ISAPPID, &QXAdNetworkIDS::_ISAPPID, AdNetworkName::IRONSOURCE, Format::Any,
-     "ironSource never starts and shows nothing", "Iron Source App Id empty"},
-};
 
 // Where each network is tried: the banner, and the placeholders whose
 // waterfall reaches it.
@@ -129,10 +82,9 @@ private:
     }
 
     // Whether `network` has what it needs to show `format`.
-    bool HasIdentifier(AdNetworkName network, Format format) const {
-        for (const IdNeed& need : kIdNeeds)
-            if (need.network == network && (need.format == Format::Any || need.format == format) &&
-                IsMissing(config_._qXAdNetworkIDS.*need.field))
+    bool HasIdentifier(AdNetworkName network, AdFormat format) const {
+        for (const NetworkIdentifier& need : kNetworkIdentifiers)
+            if (need.network == network && need.Serves(format) && IsMissing(config_._qXAdNetworkIDS.*need.field))
                 return false;
         return true;
     }
@@ -196,7 +148,7 @@ private:
                 continue;
             }
             uses_[network].interstitial.push_back(name);
-            canShow = canShow || HasIdentifier(network, Format::Interstitial);
+            canShow = canShow || HasIdentifier(network, AdFormat::Interstitial);
         }
         if (!canShow)
             findings_.Add(at, std::string("no network in this list can show an interstitial: none shows ") + when);
@@ -205,7 +157,7 @@ private:
     void RewardedList(const std::string& name, const char* when, const std::string& at, const Networks& list,
                       const MediationDocument::Networks& written) {
         if (list.empty()) {
-            findings_.Add(at, std::string("empty: ") + when + ", the player gets \"" + kNoRewardedVideo +
+            findings_.Add(at, std::string("empty: ") + when + ", the player gets \"" + QXAdsManager::kNoRewardedVideo +
                                   "\" instead of a video");
             return;
         }
@@ -214,7 +166,7 @@ private:
             const AdNetworkName network = list[i];
             if (QXAdsManager::RewardedShowFor(network)) {
                 uses_[network].rewarded.push_back(name);
-                canShow = canShow || HasIdentifier(network, Format::Rewarded);
+                canShow = canShow || HasIdentifier(network, AdFormat::Rewarded);
                 continue;
             }
             const std::string stop = ElementName(written, i, network);
@@ -230,7 +182,7 @@ private:
         }
         if (!canShow)
             findings_.Add(at, std::string("no network in this list can play a rewarded video: ") + when +
-                                  ", the player gets \"" + kNoRewardedVideo + "\" instead of a video");
+                                  ", the player gets \"" + QXAdsManager::kNoRewardedVideo + "\" instead of a video");
     }
 
     // Entries of placeholders the game asks for from the other table.
@@ -249,20 +201,21 @@ private:
 
     void Identifiers() {
         const std::string ids = platform::Pointer({QXConstants::KEY_AdIDs});
-        for (const IdNeed& need : kIdNeeds) {
+        for (const NetworkIdentifier& need : kNetworkIdentifiers) {
             const std::optional<std::string>& value = config_._qXAdNetworkIDS.*need.field;
             const std::string at = PointerChild(ids, need.key);
             const Uses& use = uses_[need.network];
             std::vector<std::string> where;
-            if (use.banner && (need.format == Format::Any || need.format == Format::Banner)) where.push_back("the banner");
-            if (need.format == Format::Any || need.format == Format::Interstitial)
+            if (use.banner && need.Serves(AdFormat::Banner)) where.push_back("the banner");
+            if (need.Serves(AdFormat::Interstitial))
                 where.insert(where.end(), use.interstitial.begin(), use.interstitial.end());
-            if (need.format == Format::Any || need.format == Format::Rewarded)
+            if (need.Serves(AdFormat::Rewarded))
                 where.insert(where.end(), use.rewarded.begin(), use.rewarded.end());
             if (IsMissing(value)) {
                 if (!where.empty())
                     findings_.Add(at, std::string(value ? "\"\"" : "missing") + ": " + need.effect + " (\"" +
-                                          need.line + "\"), though the document asks for it at " + JoinNames(where));
+                                          need.LineSeen() + "\"), though the document asks for it at " +
+                                          JoinNames(where));
                 else if (value)
                     findings_.Add(at, "\"\": an empty identifier, which the game treats as missing");
                 continue;
@@ -278,7 +231,8 @@ private:
                 findings_.Add(at, QuoteJson(*value) + " already starts with the test-ad type " +
                                       QuoteJson(std::string(TestIdentifiers::FBTestType(*value))) +
                                       ", and TestMode adds one: the game asks for " +
-                                      QuoteJson(TestIdentifiers::FBTestModePlacement(*value, need.format == Format::Banner)) +
+                                      QuoteJson(TestIdentifiers::FBTestModePlacement(
+                                          *value, need.format == AdFormat::Banner)) +
                                       "; write the placement without a prefix");
         }
     }

@@ -28,6 +28,7 @@
 // ShowRewardedVideo replaces it.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@
 
 namespace ads {
 
+struct NetworkIdentifier;
+
 class QXAdsManager : public platform::Behaviour, public platform::adclients::unityads::IUnityAdsListener {
 public:
     /// Reward callback: `adState` is "incentivized_result_complete" when the
@@ -56,6 +59,8 @@ public:
 
     static constexpr const char* kRewardState = "incentivized_result_complete";
     static constexpr const char* kRewardTag = "QX_rewardedReceiveReward";
+    /// The native alert when no listed network has a rewarded video.
+    static constexpr const char* kNoRewardedVideo = "Rewarded video not available, Try again later.";
 
     // ---- Configuration (replaced by a document read) ----------------------
     bool _AllEnabled = false;
@@ -98,6 +103,8 @@ public:
 
     /// A per-network show: whether an ad went on screen.
     using NetworkShow = bool (QXAdsManager::*)();
+    /// A per-network load of one format.
+    using NetworkLoad = void (QXAdsManager::*)();
     /// The interstitial show ShowInterstitial calls for `network`; null for
     /// APPLOVIN and NONE, which it logs as not found and skips.
     static NetworkShow InterstitialShowFor(AdNetworkName network);
@@ -216,6 +223,24 @@ public:
     void CrossPromoInterstitial__onAdClosed(const std::string& type);
 
 private:
+    /// Where an identifier is checked: its start-up step, or a show.
+    enum class IdCheck { StartUp, Show };
+    /// Whether the document gave `id`; when not, logs the line of `check`.
+    bool HasIdentifier(const NetworkIdentifier& id, IdCheck check);
+
+    /// How a walk over a placeholder's networks ended, and which one showed.
+    struct WaterfallEnd {
+        enum Kind { NotListed, Shown, Stopped, UsedUp } kind;
+        AdNetworkName network = AdNetworkName::NONE;
+    };
+    /// Looks `placeholderName` up in `table` and asks its networks, first to
+    /// last, the show `showFor` gives, until one shows. A network without
+    /// one is logged as not found, then skipped or, with `unservedStops`,
+    /// ends the walk. `operation` begins every line ("ShowInterstitial").
+    WaterfallEnd WalkWaterfall(const char* operation, const std::optional<std::vector<PlaceHolder>>& table,
+                               PlaceholderName placeholderName, NetworkShow (*showFor)(AdNetworkName),
+                               bool unservedStops);
+
     /// The rewarded show in progress, for the one-reward-per-show rule.
     struct RewardedShow {
         bool active = false;
@@ -229,6 +254,18 @@ private:
     void HideBannersForCrossPromo();
     void ShowBannersAfterCrossPromo();
     void UnsubscribeAll();
+    /// Runs `load` (when there is one) one second of game time from now.
+    platform::Routine LoadAfterASecond(NetworkLoad load);
+    /// Audience Network's interstitial and rewarded video start alike:
+    /// behind the gate and the check of `id`, a new ad for the configured
+    /// placement (behind the test prefix in test mode) replaces `stored`
+    /// (dropped, not disposed), registered with this object. False when no
+    /// ad was made.
+    template <class Ad>
+    bool NewFBAd(const NetworkIdentifier& id, std::shared_ptr<Ad>& stored);
+    /// Unity Ads' shows: when the placement `ready` is, shows `shown`;
+    /// otherwise logs `notAvailable`.
+    bool ShowUnityPlacement(const std::string& ready, const std::string& shown, const char* notAvailable);
 
     static inline platform::Ref<QXAdsManager> _instance;
     std::vector<PlaceholderName> interstitialRequests_;

@@ -6,29 +6,26 @@
 #include "ads/QXConstants.h"
 
 namespace ads {
+namespace {
+
+// The member from 0 to `last`, in value order, whose text is `text`; NONE
+// for any other text and for an absent one.
+template <class E, class TextOf>
+E FromText(std::optional<std::string_view> text, E last, TextOf textOf) {
+    if (!text) return E::NONE;
+    for (int value = 0; value <= static_cast<int>(last); ++value)
+        if (*text == textOf(static_cast<E>(value))) return static_cast<E>(value);
+    return E::NONE;
+}
+
+}  // namespace
 
 AdNetworkName QXUtils::GetNetworkNameEnumFromString(std::optional<std::string_view> NameStr) {
-    if (!NameStr) return AdNetworkName::NONE;
-    static constexpr std::array<std::pair<const char*, AdNetworkName>, 6> kNetworks{{
-        {QXConstants::KEY_Admob, AdNetworkName::ADMOB},
-        {QXConstants::KEY_Unity, AdNetworkName::UNITY},
-        {QXConstants::KEY_QXAds, AdNetworkName::QXADS},
-        {QXConstants::KEY_Applovin, AdNetworkName::APPLOVIN},
-        {QXConstants::KEY_Facebook, AdNetworkName::FACEBOOK},
-        {QXConstants::KEY_IronSource, AdNetworkName::IRONSOURCE},
-    }};
-    for (const auto& [text, network] : kNetworks)
-        if (*NameStr == text) return network;
-    return AdNetworkName::NONE;
+    return FromText(NameStr, AdNetworkName::IRONSOURCE, [](AdNetworkName n) { return DocumentText(n); });
 }
 
 PlaceholderName QXUtils::GetPlaceholderNameEnumFromString(std::optional<std::string_view> NameStr) {
-    if (!NameStr) return PlaceholderName::NONE;
-    for (int value = 0; value <= static_cast<int>(PlaceholderName::RewardedLocation3); ++value) {
-        const auto placeholder = static_cast<PlaceholderName>(value);
-        if (*NameStr == EnumName(placeholder)) return placeholder;
-    }
-    return PlaceholderName::NONE;
+    return FromText(NameStr, PlaceholderName::RewardedLocation3, [](PlaceholderName p) { return EnumName(p); });
 }
 
 BannerPosition QXUtils::GetBannerPositionEnumFromString(std::optional<std::string_view> PosStr) {

@@ -156,7 +156,7 @@ void QXAnalyticsManager::IntializeNetworks() {
 
 void QXAnalyticsManager::IntializeFlurry() {
     if (!_adAnalyticsIDS || !_adAnalyticsIDS->_FlurryID || _adAnalyticsIDS->_FlurryID->empty()) {
-        QXLogsManager::DebugLog(this, "Flurry Id empty");
+        QXLogsManager::DebugLog(this, kFlurryIdEmpty);
         return;
     }
     platform::FlurryOptions options;

@@ -36,6 +36,9 @@ namespace analytics {
 
 class QXAnalyticsManager : public platform::Behaviour {
 public:
+    /// Logged when Flurry is to start without a key.
+    static constexpr const char* kFlurryIdEmpty = "Flurry Id empty";
+
     /// Analytics switched on by the configuration.
     bool _AnalyticsEnabled = false;
     /// Echo line per event, and both services' debug mode.

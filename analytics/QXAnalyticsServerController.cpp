@@ -15,6 +15,10 @@ namespace analytics {
 
 using platform::JsonValue;
 
+namespace {
+constexpr const char* kFormatError = "Error in json response format";
+}  // namespace
+
 QXAnalyticsServerController& QXAnalyticsServerController::Instance() {
     static QXAnalyticsServerController controller;
     return controller;
@@ -72,7 +76,7 @@ void QXAnalyticsServerController::DownloadAllJsonData(QXAnalyticsManager* manage
     QXLogsManager::DebugLog(manager->gameObject(), "AllJsonData: " + text);
     const platform::JsonDocument document = platform::JsonDocument::Parse(text);
     if (!document.IsValid()) {
-        QXLogsManager::DebugLogError(manager->gameObject(), "Error in json response format");
+        QXLogsManager::DebugLogError(manager->gameObject(), kFormatError);
         return;
     }
     populateQXAnalyticsParamsFromResponse(document.Root(), manager);
@@ -169,7 +173,8 @@ void QXAnalyticsServerController::ApplyMembers(const JsonValue& root, Target& m,
     }
 
     const std::string idsAt = platform::Pointer({K::KEY_AnalyticsIDs});
-    constexpr const char* kNoFlurry = ": Flurry starts without a key (\"Flurry Id empty\") and gets no events";
+    const std::string noFlurry = std::string(": Flurry starts without a key (\"") + QXAnalyticsManager::kFlurryIdEmpty +
+                                  "\") and gets no events";
     if (const JsonValue ids = root[K::KEY_AnalyticsIDs]; ids.Exists()) {
         QXAdAnalyticsIDS record;
         // Objects and arrays have no string value: read as an empty key.
@@ -178,26 +183,27 @@ void QXAnalyticsServerController::ApplyMembers(const JsonValue& root, Target& m,
         if (findings) {
             const std::string flurryAt = platform::PointerChild(idsAt, K::KEY_FlurryID);
             if (!ids.IsObject()) {
-                Note(findings, idsAt, std::string(TypeName(ids)) + " where an object belongs" + kNoFlurry);
+                Note(findings, idsAt, std::string(TypeName(ids)) + " where an object belongs" + noFlurry);
             } else {
                 Unknown(findings, ids, idsAt, {K::KEY_FlurryID});
                 if (!flurry.Exists() || flurry.IsNull())
-                    Note(findings, flurryAt, std::string(flurry.Exists() ? "null" : "missing") + kNoFlurry);
+                    Note(findings, flurryAt, std::string(flurry.Exists() ? "null" : "missing") + noFlurry);
                 else if (flurry.IsNumber() || flurry.IsBool())
                     Note(findings, flurryAt, std::string(TypeName(flurry)) + " where a text belongs reads as " +
                                                  platform::QuoteJson(flurry.Text()));
                 if (flurry.Exists() && !flurry.IsNull() && flurry.Text().empty())
                     Note(findings, flurryAt,
                          (flurry.IsString() ? std::string("\"\"") : std::string(TypeName(flurry)) + ", an empty key,") +
-                             kNoFlurry);
+                             noFlurry);
             }
         }
         m._adAnalyticsIDS = std::move(record);
     } else {
-        if (log) QXLogsManager::DebugLogError(this, "Error in json response format");
+        if (log) QXLogsManager::DebugLogError(this, kFormatError);
         Note(findings, idsAt,
-             "missing: the game logs \"Error in json response format\", and Flurry keeps the key it already holds "
-             "(none, unless an earlier document gave one: \"Flurry Id empty\", no Flurry events)");
+             std::string("missing: the game logs \"") + kFormatError +
+                 "\", and Flurry keeps the key it already holds (none, unless an earlier document gave one: \"" +
+                 QXAnalyticsManager::kFlurryIdEmpty + "\", no Flurry events)");
     }
 }
 

@@ -182,12 +182,12 @@ void BM_StartupWithSilentAdsServer(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_StartupWithSilentAdsServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_StartupWithSilentAdsServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(citybus::bench::FullOrQuick(4, 1));
 
 void BM_RequestTimeLimit(benchmark::State& state) {
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(kRequestTimeLimitMs));
 }
-BENCHMARK(BM_RequestTimeLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RequestTimeLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(citybus::bench::FullOrQuick(2, 1));
 
 }  // namespace
 

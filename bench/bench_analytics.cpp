@@ -152,8 +152,8 @@ void BM_SqliteInsertEvents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
-BENCHMARK(BM_AnalyticsLogEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SqliteInsertEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_AnalyticsLogEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 1.0));
+BENCHMARK(BM_SqliteInsertEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 1.0));
 
 // ---- frames while the uploader retries --------------------------------------
 
@@ -240,8 +240,10 @@ void BM_LevelFrameNoCollector(benchmark::State& state) {
     RunLevelFrames(state, "");
 }
 
-BENCHMARK(BM_LevelFrameUploaderRetrying)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(5);
-BENCHMARK(BM_LevelFrameNoCollector)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(5);
+// The quick run repeats the same frames fewer times.
+const int kRepetitions = citybus::bench::FullOrQuick(5, 2);
+BENCHMARK(BM_LevelFrameUploaderRetrying)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRepetitions);
+BENCHMARK(BM_LevelFrameNoCollector)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRepetitions);
 
 }  // namespace
 

@@ -76,7 +76,12 @@ struct BusyLevel {
 };
 
 BusyLevel& Busy() {
-    static auto busy = std::make_unique<BusyLevel>();
+    static std::unique_ptr<BusyLevel> busy;
+    if (!busy) {
+        citybus::bench::ReleaseSharedScene();
+        busy = std::make_unique<BusyLevel>();
+        citybus::bench::HoldSharedScene([] { busy.reset(); });
+    }
     return *busy;
 }
 

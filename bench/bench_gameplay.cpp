@@ -7,11 +7,17 @@
 #include "bench/ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
 
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/SessionManager.h"
 #include "gameplay/UIManager.h"
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/vehicles/vehicle.h"
+#include "platform/vehicles/vehicle_entry.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicles/traffic.h"
 #include "scenes/gameplay_scene.h"
@@ -55,6 +61,7 @@ int LiveBehaviours(platform::Engine& engine) {
 int g_sceneBehaviours = 0;
 
 void BM_GameplaySceneFrame(benchmark::State& state) {
+    citybus::bench::ReleaseSharedScene();
     platform::Engine engine;
     scenes::RegisterGameplayScene(engine);
     gameplay::SessionManager::CurrentLevel = BusiestLevel();
@@ -90,6 +97,7 @@ void BM_IdleBehavioursFrame(benchmark::State& state) {
         state.SkipWithError("runs after BM_GameplaySceneFrame, which counts the behaviours");
         return;
     }
+    citybus::bench::ReleaseSharedScene();
     platform::Engine engine;
     engine.BuildScene("Bench", [&](platform::Scene&) {
         for (int i = 0; i < g_sceneBehaviours; ++i)
@@ -101,6 +109,108 @@ void BM_IdleBehavioursFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleBehavioursFrame);
 
+// ---- a frame of play ----------------------------------------------------------
+
+// A player's frame: the same level with its physics, the bus driven down its
+// street by the HUD's accelerate pedal held down (as a player holds it), so
+// the HUD follows a moving player (map, marker, speedometer, countdown) and
+// the menus' navigation runs; no traffic. Against the bare Bullet step of
+// the same world, taken in turns with the frames as in the busiest-level
+// frame: the ratio is what a player's frame costs beyond the simulation
+// (drawing left out). The bus is put back at its start every few seconds.
+struct DrivingLevel {
+    static constexpr double kStep = 0.02;
+    static constexpr int kFramesPerRun = 200;
+
+    platform::Engine engine;
+    platform::PhysicsWorld world{engine};
+    platform::Rigidbody* bus = nullptr;
+    glm::vec3 start{0};
+    glm::quat startRotation{1, 0, 0, 0};
+    int frames = 0;
+
+    DrivingLevel() {
+        scenes::RegisterGameplayScene(engine);
+        gameplay::SessionManager::CurrentLevel = BusiestLevel();
+        engine.LoadSceneImmediate(scenes::kGameplayScene);
+        for (auto* traffic : platform::FindObjectsOfType<platform::vehicles::TrafficManager>()) {
+            traffic->maxVehicles = 0;
+            traffic->maxPedestrians = 0;
+        }
+        engine.Tick(kStep);
+        if (auto* manager = gameplay::GamePlayManager::Instance.Get()) {
+            manager->mUImanager->ExitObjectivePanel();
+            manager->Timee = 1e9f;
+        }
+        engine.RunFrames(2, kStep);
+        auto* entry = platform::FindObjectOfType<platform::vehicles::VehicleEntry>();
+        platform::vehicles::Vehicle* vehicle = entry ? entry->vehicle() : nullptr;
+        platform::GameObject* pedal = platform::GameObject::Find("HUD/ControllerUI/Accelerate");
+        auto* button = pedal ? pedal->GetComponent<platform::Button>() : nullptr;
+        if (!vehicle || !vehicle->body() || !button) return;
+        bus = vehicle->body();
+        start = bus->transform()->position();
+        startRotation = bus->transform()->rotation();
+        button->PointerDown();
+    }
+    bool Ready() const { return bus != nullptr; }
+    void BackToStart() {
+        if (++frames % kFramesPerRun != 0) return;
+        bus->transform()->SetPositionAndRotation(start, startRotation);
+        bus->SetVelocity(glm::vec3(0));
+        bus->SetAngularVelocity(glm::vec3(0));
+    }
+};
+
+DrivingLevel* Driving() {
+    static std::unique_ptr<DrivingLevel> level;
+    if (!level) {
+        citybus::bench::ReleaseSharedScene();
+        level = std::make_unique<DrivingLevel>();
+        citybus::bench::HoldSharedScene([] { level.reset(); });
+    }
+    return level->Ready() ? level.get() : nullptr;
+}
+
+void BareStep(DrivingLevel& d) {
+    d.world.bullet().stepSimulation(static_cast<btScalar>(DrivingLevel::kStep), 1,
+                                    static_cast<btScalar>(DrivingLevel::kStep));
+}
+
+void BM_PlayerDrivingFrame(benchmark::State& state) {
+    DrivingLevel* d = Driving();
+    if (!d) {
+        state.SkipWithError("the level has no bus to drive or no accelerate pedal");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        d->BackToStart();
+        BareStep(*d);
+        state.ResumeTiming();
+        d->engine.Tick(DrivingLevel::kStep);
+    }
+    state.counters["kmh"] = d->bus->speed() * 3.6;
+}
+BENCHMARK(BM_PlayerDrivingFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayerDrivingStepSimulation(benchmark::State& state) {
+    DrivingLevel* d = Driving();
+    if (!d) {
+        state.SkipWithError("the level has no bus to drive or no accelerate pedal");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        d->BackToStart();
+        d->engine.Tick(DrivingLevel::kStep);
+        state.ResumeTiming();
+        BareStep(*d);
+    }
+}
+BENCHMARK(BM_PlayerDrivingStepSimulation)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 CITYBUS_RATIO("gameplay_frame_vs_idle_behaviours", "BM_GameplaySceneFrame", "BM_IdleBehavioursFrame", 1.5);
+CITYBUS_RATIO("player_frame_vs_bullet_step", "BM_PlayerDrivingFrame", "BM_PlayerDrivingStepSimulation", 1.5);

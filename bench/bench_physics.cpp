@@ -50,7 +50,12 @@ struct BusyCity {
 };
 
 BusyCity& City() {
-    static auto city = std::make_unique<BusyCity>();
+    static std::unique_ptr<BusyCity> city;
+    if (!city) {
+        citybus::bench::ReleaseSharedScene();
+        city = std::make_unique<BusyCity>();
+        citybus::bench::HoldSharedScene([] { city.reset(); });
+    }
     return *city;
 }
 

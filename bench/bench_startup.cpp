@@ -43,6 +43,7 @@ namespace {
 // The splash's wait, as its scene sets it.
 float SplashWaitSeconds() {
     static const float seconds = [] {
+        citybus::bench::ReleaseSharedScene();
         platform::Engine engine;
         scenes::RegisterScenes(engine);
         engine.LoadSceneImmediate(scenes::kSplashScene);
@@ -124,7 +125,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(citybus::bench::FullOrQuick(20, 6));
 
 void BM_SplashWait(benchmark::State& state) {
     const float seconds = SplashWaitSeconds();
@@ -134,7 +135,7 @@ void BM_SplashWait(benchmark::State& state) {
     }
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::duration<float>(seconds));
 }
-BENCHMARK(BM_SplashWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SplashWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(citybus::bench::FullOrQuick(3, 1));
 
 }  // namespace
 

@@ -34,9 +34,10 @@ extern char** environ;
 namespace {
 
 constexpr int kShortRun = 120;
-constexpr int kLongRun = 720;
-constexpr int kFrames = kLongRun - kShortRun;
-constexpr int kHeadlessLongRun = 2520;
+constexpr int kFrames = 600;
+// The quick run counts fewer extra frames on each side.
+const int kLongRun = kShortRun + citybus::bench::FullOrQuick(kFrames, kFrames * 3 / 10);
+const int kHeadlessLongRun = kShortRun + citybus::bench::FullOrQuick(2400, 1200);
 constexpr const char* kBusiestLevel = "18";
 
 std::string GameBinary() {
@@ -123,7 +124,7 @@ void BM_BusiestLevelXvfbWindow(benchmark::State& state) {
         Report(state, TimeExtraFrames(make), "xvfb-run or the game failed");
     }
 }
-BENCHMARK(BM_BusiestLevelXvfbWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestLevelXvfbWindow)->UseManualTime()->Iterations(citybus::bench::FullOrQuick(2, 1))->Unit(benchmark::kMillisecond);
 
 void BM_BusiestLevelHeadless(benchmark::State& state) {
     const std::string data = std::filesystem::temp_directory_path() / "citybus-bench-headless";
@@ -136,7 +137,7 @@ void BM_BusiestLevelHeadless(benchmark::State& state) {
         Report(state, TimeExtraFrames(make, kHeadlessLongRun), "the game failed");
     }
 }
-BENCHMARK(BM_BusiestLevelHeadless)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestLevelHeadless)->UseManualTime()->Iterations(citybus::bench::FullOrQuick(2, 1))->Unit(benchmark::kMillisecond);
 
 // Drawing on a software renderer costs what it costs; the look (shadows,
 // fog, textures) must not make a window frame dearer than about 25 headless

@@ -5,9 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace citybus::bench {
 namespace {
@@ -70,10 +75,45 @@ int RegisterRatio(std::string name, std::string numerator, std::string denominat
 
 const std::vector<RatioTarget>& RegisteredRatios() { return Ratios(); }
 
+namespace {
+std::function<void()>& SharedSceneRelease() {
+    static std::function<void()> release;
+    return release;
+}
+}  // namespace
+
+void HoldSharedScene(std::function<void()> release) {
+    ReleaseSharedScene();
+    SharedSceneRelease() = std::move(release);
+}
+
+void ReleaseSharedScene() {
+    if (std::function<void()> release = std::exchange(SharedSceneRelease(), nullptr)) release();
+}
+
+bool Quick() {
+    static const bool quick = [] {
+        const char* v = std::getenv("CITYBUS_BENCH_QUICK");
+        return v && std::string(v) == "1";
+    }();
+    return quick;
+}
+
 }  // namespace citybus::bench
 
 int main(int argc, char** argv) {
     using citybus::bench::CollectingReporter;
+    // The quick run times the benchmarks left to Google Benchmark's own
+    // choice for a shorter while too, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string minTime = "--benchmark_min_time=0.1";
+    const bool minTimeGiven = std::any_of(args.begin() + 1, args.end(), [](const char* a) {
+        return std::string(a).rfind("--benchmark_min_time", 0) == 0;
+    });
+    if (citybus::bench::Quick() && !minTimeGiven) args.insert(args.begin() + 1, minTime.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -9,6 +9,7 @@
 // instance name ("BM_Load/64") may be given.
 //
 //   CITYBUS_RATIO("prefs_setint_vs_sqlite", "BM_PrefsSetInt", "BM_SqliteUpsert", 1.2);
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,28 @@ struct RatioTarget {
 int RegisterRatio(std::string name, std::string numerator, std::string denominator, double target);
 /// Every registered ratio, in registration order.
 const std::vector<RatioTarget>& RegisteredRatios();
+
+/// The game's managers are process-wide singletons, so a scene a pair of
+/// benchmarks keeps between them (built once, measured by both) must be gone
+/// before another benchmark builds a scene of its own, or the new scene's
+/// managers would find the old ones and stay inert. HoldSharedScene makes
+/// `release` the way to end the scene kept now (ending the one before);
+/// ReleaseSharedScene ends it, and every benchmark that builds a scene in
+/// this process calls it first.
+void HoldSharedScene(std::function<void()> release);
+void ReleaseSharedScene();
+
+/// True in the quick run (environment CITYBUS_BENCH_QUICK=1, which
+/// tools/bench.sh --quick sets): every ratio is measured, with fewer
+/// repetitions. An environment variable because benchmarks are registered
+/// before main reads its arguments.
+bool Quick();
+/// `full` in a full run, `quick` in the quick one: for the iteration counts,
+/// repetitions and minimum times set at registration.
+template <class T>
+T FullOrQuick(T full, T quick) {
+    return Quick() ? quick : full;
+}
 
 }  // namespace citybus::bench
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "frontend/GTSoundManager.h"
 #include "gameplay/CameraViewMemory.h"
@@ -58,6 +59,22 @@ void SetPercent(const char* key, int percent) { PlayerPrefs::SetInt(key, std::cl
 
 std::string BindingKey(GameSettings::Action a) { return std::string("KEY") + GameSettings::Info(a).name; }
 
+// A setting the game reads every frame: read from the store again only when
+// the store's revision moved (a change here or in another instance).
+template <class T>
+struct PerRevision {
+    std::uint64_t seen = 0;
+    T value{};
+    template <class Read>
+    const T& Get(Read read) {
+        if (const std::uint64_t revision = PlayerPrefs::Revision(); revision != seen) {
+            value = read();
+            seen = revision;
+        }
+        return value;
+    }
+};
+
 }  // namespace
 
 int GameSettings::MasterVolume() { return Percent(kMaster); }
@@ -78,11 +95,15 @@ void GameSettings::ApplyVolumes() {
 }
 
 GameSettings::OnScreenControls GameSettings::onScreenControls() {
-    return static_cast<OnScreenControls>(Choice(kOnScreen, static_cast<int>(OnScreenControls::Auto), 0, 2));
+    static PerRevision<OnScreenControls> mode;
+    return mode.Get([] { return static_cast<OnScreenControls>(Choice(kOnScreen, static_cast<int>(OnScreenControls::Auto), 0, 2)); });
 }
 void GameSettings::SetOnScreenControls(OnScreenControls mode) { PlayerPrefs::SetInt(kOnScreen, static_cast<int32_t>(mode)); }
 
-bool GameSettings::InvertPadSteering() { return Choice(kInvert, 0, 0, 1) == 1; }
+bool GameSettings::InvertPadSteering() {
+    static PerRevision<bool> invert;
+    return invert.Get([] { return Choice(kInvert, 0, 0, 1) == 1; });
+}
 void GameSettings::SetInvertPadSteering(bool invert) { PlayerPrefs::SetInt(kInvert, invert ? 1 : 0); }
 
 bool GameSettings::ShareUsageData() { return Choice(kShareUsage, 1, 0, 1) == 1; }
@@ -128,6 +149,11 @@ bool GameSettings::IsReserved(KeyCode key) {
 }
 
 std::array<KeyCode, GameSettings::kActions> GameSettings::Bindings() {
+    static PerRevision<std::array<KeyCode, kActions>> keys;
+    return keys.Get(ReadBindings);
+}
+
+std::array<KeyCode, GameSettings::kActions> GameSettings::ReadBindings() {
     std::array<KeyCode, kActions> keys{};
     keys.fill(KeyCode::None);
     auto used = [&](KeyCode k, int before) { return std::find(keys.begin(), keys.begin() + before, k) != keys.begin() + before; };

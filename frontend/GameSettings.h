@@ -11,7 +11,9 @@
 //   "WINDOWW", "WINDOWH", "WINDOWX", "WINDOWY", "WINDOWFULLSCREEN"
 //                                           the window's windowed size, position and mode
 // Stored values out of range read as the default. The mute switches
-// "Music" and "sound" stay where the settings panel keeps them.
+// "Music" and "sound" stay where the settings panel keeps them. The options
+// read every frame (bindings, on-screen controls, pad steering) are read from
+// the store again only when it changed; call from the game's thread.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -113,6 +115,10 @@ public:
     /// Window sizes the options offer, smallest first.
     static constexpr std::array<std::array<int, 2>, 5> kWindowSizes{
         {{1024, 576}, {1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}}};
+
+private:
+    /// Bindings as the store has them now.
+    static std::array<platform::KeyCode, kActions> ReadBindings();
 };
 
 }  // namespace frontend

@@ -9,6 +9,7 @@
 #include "frontend/PlayerPrefz.h"
 #include "frontend/cashBundlesManager.h"
 #include "platform/core/debug.h"
+#include "platform/prefs/player_prefs.h"
 
 namespace frontend {
 namespace {
@@ -72,6 +73,11 @@ void cashPlusButton::OnApplicationQuit() {
 
 void cashPlusButton::Update() {
     if (!cashText || !Registered()) return;
+    // The balance is read again only when the store changed (here or in
+    // another instance sharing the data folder).
+    const std::uint64_t revision = platform::PlayerPrefs::Revision();
+    if (revision == seenRevision_) return;
+    seenRevision_ = revision;
     const std::int32_t balance = PlayerPrefz::GetTotalCash();
     if (shown_ && *shown_ != balance) refreshCash(balance > *shown_ ? 1 : 0);
 }

@@ -82,6 +82,8 @@ private:
 
     /// The balance this display last refreshed to; empty before the first.
     std::optional<std::int32_t> shown_;
+    /// The store's revision when the balance was last compared.
+    std::uint64_t seenRevision_ = 0;
 };
 
 }  // namespace frontend

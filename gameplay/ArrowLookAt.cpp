@@ -48,9 +48,10 @@ void ArrowLookAt::LateUpdate() {
     platform::Transform* target = PointedAt();
     if (!target) return;
     // Turn about the vertical only, so the arrow stays level over the road.
+    const glm::vec3 self = transform()->position();
     glm::vec3 at = target->position();
-    at.y = transform()->position().y;
-    if (glm::length(at - transform()->position()) > 1e-3f) transform()->LookAt(at);
+    at.y = self.y;
+    if (glm::length(at - self) > 1e-3f) transform()->LookAt(at);
 }
 
 }  // namespace gameplay

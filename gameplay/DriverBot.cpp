@@ -1222,6 +1222,7 @@ void DriverBot::HandlePeople(float dt, bool catching, bool hunting) {
         return ped && !ped->knockedDown();
     };
     GameObject* prey = quarry_.Get();
+    if (alive(prey) && quarryTime_ > 20) givenUp_ = prey;
     if (!alive(prey) || quarryTime_ > 20) prey = nullptr;
     if (!prey && hunting) {
         ArrowLookAt* arrow = ArrowLookAt::instance.Get();
@@ -1231,7 +1232,7 @@ void DriverBot::HandlePeople(float dt, bool catching, bool hunting) {
     if (!prey) {
         float bestD = 1e30f;
         for (veh::Pedestrian* ped : platform::FindObjectsOfType<veh::Pedestrian>()) {
-            if (!alive(ped->gameObject())) continue;
+            if (!alive(ped->gameObject()) || ped->gameObject() == givenUp_.Get()) continue;
             const float d = FlatLength(ped->transform()->position() - p);
             if (d < bestD && d < sightRange) {
                 bestD = d;

@@ -129,6 +129,9 @@ private:
     platform::Ref<platform::vehicles::Vehicle> boarding_;
     platform::Ref<platform::GameObject> quarry_;
     float quarryTime_ = 0;
+    // The last one given up on (out of reach 20 s: a car or a tree in the
+    // way), passed over when choosing the next.
+    platform::Ref<platform::GameObject> givenUp_;
     glm::vec3 station_{0};
     glm::vec3 stationDir_{0, 0, 1};
     bool hasStation_ = false;

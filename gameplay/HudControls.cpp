@@ -29,8 +29,18 @@ void Show(CanvasGroup& g, bool visible, bool pressable) {
 
 void HudControls::Awake() {
     group_ = GroupOn(*gameObject());
-    for (Control& c : controls)
-        if (platform::Button* b = c.button.Get()) GroupOn(*b->gameObject());
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (platform::Button* b = controls[i].button.Get()) GroupOf(i, *b);
+}
+
+CanvasGroup* HudControls::GroupOf(size_t i, platform::Button& button) {
+    if (groups_.size() < controls.size()) groups_.resize(controls.size());
+    CanvasGroup* g = groups_[i].Get();
+    if (!g || g->IsDestroyRequested() || g->gameObject() != button.gameObject()) {
+        g = GroupOn(*button.gameObject());
+        groups_[i] = g;
+    }
+    return g;
 }
 
 bool HudControls::Applies(const Control& c, bool seated) const {
@@ -66,11 +76,12 @@ bool HudControls::MouseOnAControl() const {
 
 void HudControls::Update() {
     const bool seated = entry && entry->seated();
-    for (const Control& c : controls) {
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const Control& c = controls[i];
         platform::Button* b = c.button.Get();
         if (!b) continue;
         const bool applies = Applies(c, seated);
-        if (applies || !b->isPressed()) Show(*GroupOn(*b->gameObject()), applies, applies);
+        if (applies || !b->isPressed()) Show(*GroupOf(i, *b), applies, applies);
         else b->PointerUp();  // a pedal held as the player got out lets go
     }
 

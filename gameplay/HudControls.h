@@ -46,8 +46,11 @@ public:
 private:
     bool Applies(const Control& c, bool seated) const;
     bool MouseOnAControl() const;
+    /// The group on control `i`'s button, found once and kept.
+    platform::CanvasGroup* GroupOf(size_t i, platform::Button& button);
 
     platform::Ref<platform::CanvasGroup> group_;
+    std::vector<platform::Ref<platform::CanvasGroup>> groups_;  // by control
     bool touchShown_ = false;
     double mouseSeenAt_ = -1e9;
 };

@@ -4,6 +4,7 @@
 // points at (the next checkpoint or target) and the current parking bay.
 // A dot beyond the mapped area waits at the map's border.
 #include <memory>
+#include <optional>
 
 #include <glm/glm.hpp>
 
@@ -41,6 +42,19 @@ public:
     glm::vec2 MapPoint(const glm::vec3& world) const;
 
     void LateUpdate() override;
+
+private:
+    glm::vec2 MapPoint(const glm::vec3& world, const platform::Rect& onMap) const;
+
+    // What the dots showed last: they move only when it changes.
+    struct Shown {
+        bool player = false, goal = false, bay = false;
+        glm::vec3 playerAt{0}, playerForward{0}, goalAt{0}, bayAt{0};
+        glm::vec2 canvas{0};
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
+    platform::Ref<platform::Canvas> canvas_;
 };
 
 }  // namespace gameplay

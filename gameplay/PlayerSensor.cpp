@@ -10,7 +10,11 @@ void PlayerSensor::FixedUpdate() {
     if (!p) return;
     // Seated, the player's transform is a child of the vehicle.
     platform::Transform* parent = p->parent();
-    if (auto* vehicle = parent ? parent->gameObject()->GetComponent<platform::vehicles::Vehicle>() : nullptr)
+    if (parent != seat_.Get() || (vehicle_.Get() && vehicle_->IsDestroyRequested())) {
+        seat_ = parent;
+        vehicle_ = parent ? parent->gameObject()->GetComponent<platform::vehicles::Vehicle>() : nullptr;
+    }
+    if (platform::vehicles::Vehicle* vehicle = vehicle_.Get())
         transform()->SetPosition(vehicle->transform()->TransformPoint(vehicle->desc.chassisCenter));
     else
         transform()->SetPosition(p->position() + offset);

@@ -8,6 +8,7 @@
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
+#include "platform/vehicles/vehicle.h"
 
 namespace gameplay {
 
@@ -19,6 +20,11 @@ public:
 
     /// Before each physics step, so the zones see where the player is now.
     void FixedUpdate() override;
+
+private:
+    // The player's parent and the vehicle on it, looked up when the parent changes.
+    platform::Ref<platform::Transform> seat_;
+    platform::Ref<platform::vehicles::Vehicle> vehicle_;
 };
 
 }  // namespace gameplay

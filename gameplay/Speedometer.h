@@ -1,6 +1,8 @@
 #pragma once
 // The speed of the vehicle the player sits in, in km/h, shown only while
 // seated; also a bar filled to the share of the vehicle's top speed.
+#include <string>
+
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
@@ -18,6 +20,11 @@ public:
     platform::Ref<platform::Image> bar;
 
     void LateUpdate() override;
+
+private:
+    platform::Ref<platform::Text> shownOn_;  // the label as last written
+    int shown_ = 0;
+    std::string shownText_;
 };
 
 }  // namespace gameplay

@@ -132,7 +132,14 @@ void UIManager::TimeUI(int ShowTime) {
         return;
     }
     if (!timerColour_) timerColour_ = text->color;
-    text->text = CountdownText(ShowTime);
+    // Called every fixed step: the label is written when its second changes
+    // (or something else wrote it).
+    if (text != timerText_.Get() || ShowTime != timerShown_ || text->text != timerString_) {
+        timerString_ = CountdownText(ShowTime);
+        text->text = timerString_;
+        timerText_ = text;
+        timerShown_ = ShowTime;
+    }
     text->color = ShowTime <= kTimerWarning ? kTimerWarningColour : *timerColour_;
 }
 

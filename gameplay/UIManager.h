@@ -81,6 +81,9 @@ private:
 
     bool leaving_ = false;
     std::optional<platform::Color> timerColour_;
+    platform::Ref<platform::Text> timerText_;  // the countdown as last written
+    int timerShown_ = 0;
+    std::string timerString_;
     ConfigReport report_;
 };
 

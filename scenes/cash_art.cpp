@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace scenes::cash {
@@ -29,11 +30,23 @@ Color Over(Color under, Color top, float cover) {
     return {mixC(top.r, under.r), mixC(top.g, under.g), mixC(top.b, under.b), outA};
 }
 
-std::shared_ptr<platform::Sprite> ToSprite(int width, int height, const std::vector<Color>& pixels, const char* name) {
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(pixels.size() * 4);
-    for (const Color& c : pixels) rgba.insert(rgba.end(), {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)});
-    auto sprite = platform::Sprite::Create(std::make_shared<platform::Texture2D>(width, height, std::move(rgba)));
+// A sprite whose picture `draw` colours, pixel by pixel from the top left,
+// when it is first shown.
+std::shared_ptr<platform::Sprite> ToSprite(int width, int height, const char* name,
+                                           std::function<void(std::vector<Color>&)> draw) {
+    auto paint = [width, height, draw = std::move(draw)](platform::Texture2D& t) {
+        std::vector<Color> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), Color::Clear());
+        draw(pixels);
+        std::vector<std::uint8_t>& rgba = t.MutablePixels();
+        for (size_t i = 0; i < pixels.size() && i * 4 + 3 < rgba.size(); ++i) {
+            const Color& c = pixels[i];
+            rgba[i * 4] = Channel(c.r);
+            rgba[i * 4 + 1] = Channel(c.g);
+            rgba[i * 4 + 2] = Channel(c.b);
+            rgba[i * 4 + 3] = Channel(c.a);
+        }
+    };
+    auto sprite = platform::Sprite::Create(std::make_shared<platform::Texture2D>(width, height, std::move(paint)));
     sprite->name = name;
     return sprite;
 }
@@ -45,19 +58,19 @@ std::shared_ptr<platform::Sprite> CoinSprite() {
         constexpr int kSide = 96;
         constexpr float kCentre = kSide / 2.0f, kOuter = 45, kInner = 35;
         const Color rim{0.78f, 0.5f, 0.06f, 1}, face{1, 0.8f, 0.2f, 1}, shine{1, 0.95f, 0.6f, 1}, groove{0.85f, 0.6f, 0.1f, 1};
-        std::vector<Color> pixels(kSide * kSide, Color::Clear());
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const float dx = x + 0.5f - kCentre, dy = y + 0.5f - kCentre;
-                const float r = std::sqrt(dx * dx + dy * dy);
-                Color& p = pixels[static_cast<size_t>(y * kSide + x)];
-                p = Over(p, rim, Coverage(r - kOuter));
-                // The face is lit from the top left.
-                const float light = std::clamp(0.5f - (dx + dy) / (2 * kInner), 0.0f, 1.0f);
-                p = Over(p, Mix(face, shine, light * 0.7f), Coverage(r - kInner));
-                p = Over(p, groove, Coverage(std::abs(r - kInner + 3) - 1.2f));
-            }
-        return ToSprite(kSide, kSide, pixels, "Coin");
+        return ToSprite(kSide, kSide, "Coin", [=](std::vector<Color>& pixels) {
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const float dx = x + 0.5f - kCentre, dy = y + 0.5f - kCentre;
+                    const float r = std::sqrt(dx * dx + dy * dy);
+                    Color& p = pixels[static_cast<size_t>(y * kSide + x)];
+                    p = Over(p, rim, Coverage(r - kOuter));
+                    // The face is lit from the top left.
+                    const float light = std::clamp(0.5f - (dx + dy) / (2 * kInner), 0.0f, 1.0f);
+                    p = Over(p, Mix(face, shine, light * 0.7f), Coverage(r - kInner));
+                    p = Over(p, groove, Coverage(std::abs(r - kInner + 3) - 1.2f));
+                }
+        });
     }();
     return coin;
 }
@@ -71,16 +84,16 @@ std::shared_ptr<platform::Sprite> PlaySprite() {
             const float nx = y1 - y0, ny = x0 - x1, len = std::hypot(nx, ny);
             return ((x - x0) * nx + (y - y0) * ny) / len;
         };
-        std::vector<Color> pixels(kSide * kSide, Color::Clear());
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                // Largest signed distance to the three edges: negative inside.
-                const float d = std::max({-edge(ax, ay, bx, by, px, py), -edge(bx, by, cx, cy, px, py),
-                                          -edge(cx, cy, ax, ay, px, py)});
-                pixels[static_cast<size_t>(y * kSide + x)] = Over(Color::Clear(), Color::White(), Coverage(d));
-            }
-        return ToSprite(kSide, kSide, pixels, "Play");
+        return ToSprite(kSide, kSide, "Play", [=](std::vector<Color>& pixels) {
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const float px = x + 0.5f, py = y + 0.5f;
+                    // Largest signed distance to the three edges: negative inside.
+                    const float d = std::max({-edge(ax, ay, bx, by, px, py), -edge(bx, by, cx, cy, px, py),
+                                              -edge(cx, cy, ax, ay, px, py)});
+                    pixels[static_cast<size_t>(y * kSide + x)] = Over(Color::Clear(), Color::White(), Coverage(d));
+                }
+        });
     }();
     return play;
 }
@@ -89,23 +102,23 @@ std::shared_ptr<platform::Sprite> RoundedBox(int width, int height, float radius
     width = std::max(width, 1);
     height = std::max(height, 1);
     radius = std::clamp(radius, 0.0f, std::min(width, height) / 2.0f);
-    std::vector<Color> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), Color::Clear());
-    const float hx = width / 2.0f, hy = height / 2.0f;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            // Signed distance to the rounded rectangle.
-            const float qx = std::abs(x + 0.5f - hx) - (hx - radius), qy = std::abs(y + 0.5f - hy) - (hy - radius);
-            const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-            const float d = outside + std::min(std::max(qx, qy), 0.0f) - radius;
-            Color& p = pixels[static_cast<size_t>(y * width + x)];
-            if (border > 0) {
-                p = Over(p, edge, Coverage(d));
-                p = Over(p, fill, Coverage(d + border));
-            } else {
-                p = Over(p, fill, Coverage(d));
+    return ToSprite(width, height, "RoundedBox", [=](std::vector<Color>& pixels) {
+        const float hx = width / 2.0f, hy = height / 2.0f;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Signed distance to the rounded rectangle.
+                const float qx = std::abs(x + 0.5f - hx) - (hx - radius), qy = std::abs(y + 0.5f - hy) - (hy - radius);
+                const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+                const float d = outside + std::min(std::max(qx, qy), 0.0f) - radius;
+                Color& p = pixels[static_cast<size_t>(y * width + x)];
+                if (border > 0) {
+                    p = Over(p, edge, Coverage(d));
+                    p = Over(p, fill, Coverage(d + border));
+                } else {
+                    p = Over(p, fill, Coverage(d));
+                }
             }
-        }
-    return ToSprite(width, height, pixels, "RoundedBox");
+    });
 }
 
 }  // namespace scenes::cash

@@ -49,17 +49,19 @@ float Segment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
 float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 
 /// A w x h sprite whose pixel centres are coloured by `shade` (straight alpha).
-std::shared_ptr<platform::Sprite> Paint(int w, int h, const std::function<Color(glm::vec2)>& shade,
-                                        const char* name) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Color c = shade({x + 0.5f, y + 0.5f});
-            std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            px[0] = byte(c.r), px[1] = byte(c.g), px[2] = byte(c.b), px[3] = byte(c.a);
-        }
-    auto sprite = platform::Sprite::Create(std::make_shared<platform::Texture2D>(w, h, std::move(rgba)));
+std::shared_ptr<platform::Sprite> Paint(int w, int h, std::function<Color(glm::vec2)> shade, const char* name) {
+    // Painted when first shown.
+    auto paint = [w, h, shade = std::move(shade)](platform::Texture2D& t) {
+        std::vector<std::uint8_t>& rgba = t.MutablePixels();
+        auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Color c = shade({x + 0.5f, y + 0.5f});
+                std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                px[0] = byte(c.r), px[1] = byte(c.g), px[2] = byte(c.b), px[3] = byte(c.a);
+            }
+    };
+    auto sprite = platform::Sprite::Create(std::make_shared<platform::Texture2D>(w, h, std::move(paint)));
     sprite->name = name;
     return sprite;
 }

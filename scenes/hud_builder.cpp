@@ -166,10 +166,12 @@ platform::Button* BuildPlayPanel(Hud& hud) {
     uim->TextPunch = MakeTaskRow(rows, "TextPunch", "Punches", 3);
     uim->TextCatch = MakeTaskRow(rows, "TextCatch", "Throws", 4);
     uim->TextSnatch = MakeTaskRow(rows, "TextSnatch", "Vehicles left", 5);
-    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {0, 100}, {300, 24}), palette::kOn, false);
+    // Beside the speedometer, on the bottom row: never over the vehicle,
+    // which the camera keeps in the middle of the picture.
+    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {-245, 22}, {200, 22}), palette::kOn, false);
     bar->type = platform::Image::Type::Filled;
     bar->fillAmount = 0;
-    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {300, 26}), 20);
+    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {200, 26}), 20);
     hud.parkingBar = bar->gameObject();
     uim->GamePlayPanel = play;
     hud.play = play;
@@ -308,7 +310,7 @@ void BuildMinimap(GameObject* play, const platform::vehicles::RoadNetwork& netwo
     for (platform::RectTransform* rt : {map->bayDot.Get(), map->goalDot.Get(), map->playerDot.Get()}) rt->pivot = {0.5f, 0.5f};
 }
 
-void BuildMarker(GameObject* play, platform::Transform* player) {
+void BuildMarker(GameObject* play, platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
     GameObject* group = ui::MakeGroup(play, "GuidanceMarker", Placement::At({0, 0}, {640, 360}, {80, 80}), false);
     // Drawn first after the countdown (which stays child 0): under every display.
     group->transform()->SetSiblingIndex(1);
@@ -322,6 +324,7 @@ void BuildMarker(GameObject* play, platform::Transform* player) {
     marker->distance =
         ui::MakeText(back->gameObject(), "Text", "", Placement::Stretch(), 22, Text::Align::MiddleCenter, Color::White());
     marker->player = player;
+    marker->entry = entry;
 }
 
 }  // namespace
@@ -359,7 +362,7 @@ Hud BuildHud(GameControl* control) {
 void BuildDisplays(GameObject* play, const platform::vehicles::RoadNetwork& network, glm::vec2 worldMin, glm::vec2 worldMax,
                    platform::Transform* player, platform::vehicles::VehicleEntry* entry) {
     // The marker first: it passes under the displays, which stay readable.
-    BuildMarker(play, player);
+    BuildMarker(play, player, entry);
     BuildSpeedometer(play, entry);
     BuildKillCounter(play);
     BuildMinimap(play, network, worldMin, worldMax, player, entry);

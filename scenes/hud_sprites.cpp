@@ -12,34 +12,36 @@ constexpr int kSamples = 4;  // per axis, for smooth edges
 
 // `inside(x, y)` in 0..1 from the top left gives 0 (outside), 1 (rim) or 2
 // (fill) for each sample.
-std::shared_ptr<platform::Sprite> Paint(int size, platform::Color fill,
-                                        const std::function<int(float, float)>& inside) {
-    const platform::Color rim{0.05f, 0.05f, 0.08f, 1};
-    std::vector<std::uint8_t> px(static_cast<size_t>(size * size * 4), 0);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const float u = (static_cast<float>(x) + (sx + 0.5f) / kSamples) / static_cast<float>(size);
-                    const float v = (static_cast<float>(y) + (sy + 0.5f) / kSamples) / static_cast<float>(size);
-                    const int k = inside(u, v);
-                    if (k == 0) continue;
-                    const platform::Color& c = k == 2 ? fill : rim;
-                    r += c.r;
-                    g += c.g;
-                    b += c.b;
-                    a += 1;
+std::shared_ptr<platform::Sprite> Paint(int size, platform::Color fill, std::function<int(float, float)> inside) {
+    // Painted when first shown.
+    auto paint = [size, fill, inside = std::move(inside)](platform::Texture2D& t) {
+        const platform::Color rim{0.05f, 0.05f, 0.08f, 1};
+        std::vector<std::uint8_t>& px = t.MutablePixels();
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                float r = 0, g = 0, b = 0, a = 0;
+                for (int sy = 0; sy < kSamples; ++sy)
+                    for (int sx = 0; sx < kSamples; ++sx) {
+                        const float u = (static_cast<float>(x) + (sx + 0.5f) / kSamples) / static_cast<float>(size);
+                        const float v = (static_cast<float>(y) + (sy + 0.5f) / kSamples) / static_cast<float>(size);
+                        const int k = inside(u, v);
+                        if (k == 0) continue;
+                        const platform::Color& c = k == 2 ? fill : rim;
+                        r += c.r;
+                        g += c.g;
+                        b += c.b;
+                        a += 1;
+                    }
+                std::uint8_t* p = &px[static_cast<size_t>((y * size + x) * 4)];
+                if (a > 0) {
+                    p[0] = static_cast<std::uint8_t>(std::lround(r / a * 255));
+                    p[1] = static_cast<std::uint8_t>(std::lround(g / a * 255));
+                    p[2] = static_cast<std::uint8_t>(std::lround(b / a * 255));
                 }
-            std::uint8_t* p = &px[static_cast<size_t>((y * size + x) * 4)];
-            if (a > 0) {
-                p[0] = static_cast<std::uint8_t>(std::lround(r / a * 255));
-                p[1] = static_cast<std::uint8_t>(std::lround(g / a * 255));
-                p[2] = static_cast<std::uint8_t>(std::lround(b / a * 255));
+                p[3] = static_cast<std::uint8_t>(std::lround(a / (kSamples * kSamples) * 255));
             }
-            p[3] = static_cast<std::uint8_t>(std::lround(a / (kSamples * kSamples) * 255));
-        }
-    return platform::Sprite::Create(std::make_shared<platform::Texture2D>(size, size, std::move(px)));
+    };
+    return platform::Sprite::Create(std::make_shared<platform::Texture2D>(size, size, std::move(paint)));
 }
 
 // Signed distance-like test of a point against the triangle (0.5, 0.06),

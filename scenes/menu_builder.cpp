@@ -62,15 +62,15 @@ platform::GameObject* MakeLockSign(const std::string& name, platform::Transform*
         active ? platform::GameObject::Create(name, parent) : platform::GameObject::CreateInactive(name, parent);
     // A red board with the padlock on both faces.
     static const auto face = [] {
-        auto t = platform::MakeTexture(128, 64, {0.8f, 0.15f, 0.12f, 1});
-        platform::Painter p(*t);
-        p.RoundedRectOutline(2, 2, 126, 62, 10, 4, {1, 1, 1, 1});
-        const auto& lock = *icons::Lock(64)->texture;
-        for (int y = 0; y < 56; ++y)
-            for (int x = 0; x < 56; ++x) {
-                const uint8_t* s = &lock.Pixels()[(static_cast<size_t>(y * 64 / 56) * 64 + static_cast<size_t>(x * 64 / 56)) * 4];
-                p.Rect(36.0f + x, 4.0f + y, 37.0f + x, 5.0f + y, {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f});
-            }
+        auto t = platform::MakeTexture(128, 64, {0.8f, 0.15f, 0.12f, 1}, [](platform::Painter& p) {
+            p.RoundedRectOutline(2, 2, 126, 62, 10, 4, {1, 1, 1, 1});
+            const auto& lock = *icons::Lock(64)->texture;
+            for (int y = 0; y < 56; ++y)
+                for (int x = 0; x < 56; ++x) {
+                    const uint8_t* s = &lock.Pixels()[(static_cast<size_t>(y * 64 / 56) * 64 + static_cast<size_t>(x * 64 / 56)) * 4];
+                    p.Rect(36.0f + x, 4.0f + y, 37.0f + x, 5.0f + y, {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f});
+                }
+        });
         auto m = platform::Material::Create("LockSign", platform::Color::White());
         m->mainTexture = t;
         m->emissionColor = {0.25f, 0.05f, 0.04f, 1};

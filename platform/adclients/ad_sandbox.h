@@ -209,6 +209,18 @@ public:
         if (!slot) slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
+    /// The client state of Current()'s sandbox; null without an engine.
+    template <class T>
+    static T* CurrentClientState() {
+        AdSandbox* sandbox = Current();
+        return sandbox ? &sandbox->ClientState<T>() : nullptr;
+    }
+    /// The same without making a sandbox: null while there is none.
+    template <class T>
+    static T* FoundClientState() {
+        AdSandbox* sandbox = Find();
+        return sandbox ? &sandbox->ClientState<T>() : nullptr;
+    }
 
     // ---- What a player, a script or a test sees ---------------------------
 

@@ -76,6 +76,25 @@ auto WhileShowing(const std::shared_ptr<S>& state, Fn fn) {
     };
 }
 
+// Loads a full-screen ad; a failure is reported with `Args`. A rewarded ad
+// that went on screen is done with (an interstitial never is).
+template <class Args, class S>
+void LoadFullScreen(const std::shared_ptr<S>& state, AdFormat format) {
+    AdSandbox* sandbox = AdSandbox::Current();
+    if (!sandbox || state->destroyed || state->shown) return;
+    const std::uint64_t ticket = state->BeginLoad();
+    sandbox->Load(AdNetwork::AdMob, format,
+                  WhileAlive(state,
+                             [ticket](S& s, bool filled, const std::string& error) {
+                                 if (!s.Current(ticket)) return;
+                                 s.loading = false;
+                                 s.loaded = filled;
+                                 if (filled) s.OnAdLoaded.Raise();
+                                 else s.OnAdFailedToLoad.Raise(Args{error});
+                             }),
+                  kNoFill);
+}
+
 }  // namespace
 
 void MobileAds::Initialize(const std::string& appId) {
@@ -158,12 +177,7 @@ void BannerView::Hide() {
         if (BannerInfo* b = s->Banner(state_->bannerId)) b->visible = false;
 }
 
-void BannerView::Destroy() {
-    if (state_->destroyed) return;
-    state_->destroyed = true;
-    state_->loaded = false;
-    if (AdSandbox* s = AdSandbox::Find()) s->RemoveBanner(state_->bannerId);
-}
+void BannerView::Destroy() { DestroyBanner(*state_, state_->bannerId); }
 
 const std::string& BannerView::AdUnitId() const { return state_->unit; }
 AdSize BannerView::Size() const { return state_->size; }
@@ -184,19 +198,7 @@ InterstitialAd::InterstitialAd(std::string adUnitId)
 InterstitialAd::~InterstitialAd() { state_->released = true; }
 
 void InterstitialAd::LoadAd(const AdRequest&) {
-    AdSandbox* sandbox = AdSandbox::Current();
-    if (!sandbox || state_->destroyed) return;
-    const std::uint64_t ticket = state_->BeginLoad();
-    sandbox->Load(AdNetwork::AdMob, AdFormat::Interstitial,
-                  WhileAlive(state_,
-                             [ticket](detail::InterstitialState& state, bool filled, const std::string& error) {
-                                 if (!state.Current(ticket)) return;
-                                 state.loading = false;
-                                 state.loaded = filled;
-                                 if (filled) state.OnAdLoaded.Raise();
-                                 else state.OnAdFailedToLoad.Raise(AdFailedToLoadEventArgs{error});
-                             }),
-                  kNoFill);
+    LoadFullScreen<AdFailedToLoadEventArgs>(state_, AdFormat::Interstitial);
 }
 
 bool InterstitialAd::IsLoaded() const { return state_->loaded && !state_->destroyed; }
@@ -233,21 +235,7 @@ RewardedAd::RewardedAd(std::string adUnitId)
 
 RewardedAd::~RewardedAd() { state_->released = true; }
 
-void RewardedAd::LoadAd(const AdRequest&) {
-    AdSandbox* sandbox = AdSandbox::Current();
-    if (!sandbox || state_->destroyed || state_->shown) return;
-    const std::uint64_t ticket = state_->BeginLoad();
-    sandbox->Load(AdNetwork::AdMob, AdFormat::Rewarded,
-                  WhileAlive(state_,
-                             [ticket](detail::RewardedState& state, bool filled, const std::string& error) {
-                                 if (!state.Current(ticket)) return;
-                                 state.loading = false;
-                                 state.loaded = filled;
-                                 if (filled) state.OnAdLoaded.Raise();
-                                 else state.OnAdFailedToLoad.Raise(AdErrorEventArgs{error});
-                             }),
-                  kNoFill);
-}
+void RewardedAd::LoadAd(const AdRequest&) { LoadFullScreen<AdErrorEventArgs>(state_, AdFormat::Rewarded); }
 
 bool RewardedAd::IsLoaded() const { return state_->loaded && !state_->destroyed && !state_->shown; }
 

@@ -28,6 +28,10 @@ namespace detail {
 struct Registered : ClientAdState {
     bool registered = false;
     Ref<GameObject> owner;
+    void Register(GameObject* object) {
+        registered = true;
+        owner = object;
+    }
     /// Callbacks go out until the ad is disposed, while its registered
     /// object lives.
     bool Deliverable() const { return !destroyed && (!registered || owner); }
@@ -39,6 +43,7 @@ struct AdViewState : Registered {
     std::function<void(const std::string&)> didFail;
 };
 struct FullScreenState : Registered {
+    AdFormat format = AdFormat::Interstitial;
     std::function<void()> didLoad;
     std::function<void(const std::string&)> didFail;
     std::function<void()> complete;
@@ -57,8 +62,9 @@ void Deliver(const std::shared_ptr<S>& s, Pick pick, A... args) {
     if (callback) callback(args...);
 }
 
+// A full-screen ad that went on screen is done with; a banner never is.
 template <class S>
-void LoadFullScreen(const std::shared_ptr<S>& state, AdFormat format) {
+void Load(const std::shared_ptr<S>& state, AdFormat format) {
     AdSandbox* sandbox = AdSandbox::Current();
     if (!sandbox || state->destroyed || state->shown) return;
     const std::uint64_t ticket = state->BeginLoad();
@@ -73,22 +79,6 @@ void LoadFullScreen(const std::shared_ptr<S>& state, AdFormat format) {
             else Deliver(s, [](S& x) { return x.didFail; }, error);
         },
         kNoFill);
-}
-
-template <class S>
-bool ShowFullScreen(const std::shared_ptr<S>& state, AdFormat format) {
-    AdSandbox* sandbox = AdSandbox::Current();
-    if (!sandbox || state->destroyed || !state->loaded || state->shown) return false;
-    // A show that fails is refused here, as the network's own call is.
-    if (sandbox->OutcomeFor(AdNetwork::AudienceNetwork, format) == ShowOutcome::FailedToShow) return false;
-    // The show keeps the ad until it has reported its close.
-    AdSandbox::ShowHandlers h;
-    h.earned = [state] { Deliver(state, [](S& x) { return x.complete; }); };
-    h.closed = [state](bool) { Deliver(state, [](S& x) { return x.didClose; }); };
-    if (!sandbox->Show(AdNetwork::AudienceNetwork, format, state->unit, std::move(h), kShowError)) return false;
-    state->shown = true;
-    state->loaded = false;
-    return true;
 }
 
 }  // namespace
@@ -114,27 +104,9 @@ AdView::AdView(std::string placementId, AdSize size)
 
 AdView::~AdView() { Dispose(); }
 
-void AdView::Register(GameObject* object) {
-    state_->registered = true;
-    state_->owner = object;
-}
+void AdView::Register(GameObject* object) { state_->Register(object); }
 
-void AdView::LoadAd() {
-    AdSandbox* sandbox = AdSandbox::Current();
-    if (!sandbox || state_->destroyed) return;
-    const std::uint64_t ticket = state_->BeginLoad();
-    sandbox->Load(
-        AdNetwork::AudienceNetwork, AdFormat::Banner,
-        [weak = std::weak_ptr<detail::AdViewState>(state_), ticket](bool filled, const std::string& error) {
-            auto s = weak.lock();
-            if (!s || !s->Current(ticket)) return;
-            s->loading = false;
-            s->loaded = filled;
-            if (filled) Deliver(s, [](detail::AdViewState& x) { return x.didLoad; });
-            else Deliver(s, [](detail::AdViewState& x) { return x.didFail; }, error);
-        },
-        kNoFill);
-}
+void AdView::LoadAd() { Load(state_, AdFormat::Banner); }
 
 namespace {
 bool PlaceBanner(detail::AdViewState& state, glm::vec2 anchor, std::optional<float> topDp) {
@@ -163,60 +135,54 @@ bool AdView::Show(AdPosition position) {
 
 bool AdView::Show(double y) { return PlaceBanner(*state_, {0.5f, 1}, static_cast<float>(y)); }
 
-void AdView::Dispose() {
-    if (state_->destroyed) return;
-    state_->destroyed = true;
-    state_->loaded = false;
-    if (AdSandbox* s = AdSandbox::Find()) s->RemoveBanner(state_->bannerId);
-}
+void AdView::Dispose() { DestroyBanner(*state_, state_->bannerId); }
 
 const std::string& AdView::PlacementId() const { return state_->unit; }
 
-// ---- Interstitial ---------------------------------------------------------------
+// ---- Interstitial and rewarded video ------------------------------------------------
 
-InterstitialAd::InterstitialAd(std::string placementId)
-    : state_(std::make_shared<detail::FullScreenState>()),
-      InterstitialAdDidLoad(state_->didLoad),
-      InterstitialAdDidFailWithError(state_->didFail),
-      InterstitialAdDidClose(state_->didClose) {
+FullScreenAd::FullScreenAd(std::string placementId, bool rewarded)
+    : state_(std::make_shared<detail::FullScreenState>()) {
     state_->unit = std::move(placementId);
+    state_->format = rewarded ? AdFormat::Rewarded : AdFormat::Interstitial;
 }
-InterstitialAd::~InterstitialAd() { state_->released = true; }
-void InterstitialAd::Register(GameObject* object) {
-    state_->registered = true;
-    state_->owner = object;
+FullScreenAd::~FullScreenAd() { state_->released = true; }
+void FullScreenAd::Register(GameObject* object) { state_->Register(object); }
+void FullScreenAd::LoadAd() { Load(state_, state_->format); }
+bool FullScreenAd::IsValid() const { return !state_->destroyed && state_->loaded && !state_->shown; }
+bool FullScreenAd::Show() {
+    using S = detail::FullScreenState;
+    AdSandbox* sandbox = AdSandbox::Current();
+    if (!sandbox || state_->destroyed || !state_->loaded || state_->shown) return false;
+    // A show that fails is refused here, as the network's own call is.
+    if (sandbox->OutcomeFor(AdNetwork::AudienceNetwork, state_->format) == ShowOutcome::FailedToShow) return false;
+    // The show keeps the ad until it has reported its close.
+    AdSandbox::ShowHandlers h;
+    h.earned = [state = state_] { Deliver(state, [](S& x) { return x.complete; }); };
+    h.closed = [state = state_](bool) { Deliver(state, [](S& x) { return x.didClose; }); };
+    if (!sandbox->Show(AdNetwork::AudienceNetwork, state_->format, state_->unit, std::move(h), kShowError))
+        return false;
+    state_->shown = true;
+    state_->loaded = false;
+    return true;
 }
-void InterstitialAd::LoadAd() { LoadFullScreen(state_, AdFormat::Interstitial); }
-bool InterstitialAd::IsValid() const { return !state_->destroyed && state_->loaded && !state_->shown; }
-bool InterstitialAd::Show() { return ShowFullScreen(state_, AdFormat::Interstitial); }
-void InterstitialAd::Dispose() {
+void FullScreenAd::Dispose() {
     state_->destroyed = true;
     state_->loaded = false;
 }
-const std::string& InterstitialAd::PlacementId() const { return state_->unit; }
+const std::string& FullScreenAd::PlacementId() const { return state_->unit; }
 
-// ---- Rewarded video ----------------------------------------------------------------
+InterstitialAd::InterstitialAd(std::string placementId)
+    : FullScreenAd(std::move(placementId), false),
+      InterstitialAdDidLoad(state_->didLoad),
+      InterstitialAdDidFailWithError(state_->didFail),
+      InterstitialAdDidClose(state_->didClose) {}
 
 RewardedVideoAd::RewardedVideoAd(std::string placementId)
-    : state_(std::make_shared<detail::FullScreenState>()),
+    : FullScreenAd(std::move(placementId), true),
       RewardedVideoAdDidLoad(state_->didLoad),
       RewardedVideoAdDidFailWithError(state_->didFail),
       RewardedVideoAdComplete(state_->complete),
-      RewardedVideoAdDidClose(state_->didClose) {
-    state_->unit = std::move(placementId);
-}
-RewardedVideoAd::~RewardedVideoAd() { state_->released = true; }
-void RewardedVideoAd::Register(GameObject* object) {
-    state_->registered = true;
-    state_->owner = object;
-}
-void RewardedVideoAd::LoadAd() { LoadFullScreen(state_, AdFormat::Rewarded); }
-bool RewardedVideoAd::IsValid() const { return !state_->destroyed && state_->loaded && !state_->shown; }
-bool RewardedVideoAd::Show() { return ShowFullScreen(state_, AdFormat::Rewarded); }
-void RewardedVideoAd::Dispose() {
-    state_->destroyed = true;
-    state_->loaded = false;
-}
-const std::string& RewardedVideoAd::PlacementId() const { return state_->unit; }
+      RewardedVideoAdDidClose(state_->didClose) {}
 
 }  // namespace platform::adclients::audience

@@ -55,42 +55,41 @@ public:
     std::function<void(const std::string& error)>& AdViewDidFailWithError;
 };
 
-class InterstitialAd {
-    std::shared_ptr<detail::FullScreenState> state_;
-
+/// What an interstitial and a rewarded video share: a placement loaded and
+/// shown once.
+class FullScreenAd {
 public:
-    explicit InterstitialAd(std::string placementId);
-    ~InterstitialAd();
-    InterstitialAd(const InterstitialAd&) = delete;
-    InterstitialAd& operator=(const InterstitialAd&) = delete;
+    FullScreenAd(const FullScreenAd&) = delete;
+    FullScreenAd& operator=(const FullScreenAd&) = delete;
 
+    /// Callbacks are delivered while `object` lives.
     void Register(GameObject* object);
     void LoadAd();
+    /// Loaded, and neither shown nor disposed.
     bool IsValid() const;
     bool Show();
     void Dispose();
     const std::string& PlacementId() const;
+
+protected:
+    FullScreenAd(std::string placementId, bool rewarded);
+    ~FullScreenAd();
+
+    std::shared_ptr<detail::FullScreenState> state_;
+};
+
+class InterstitialAd : public FullScreenAd {
+public:
+    explicit InterstitialAd(std::string placementId);
 
     std::function<void()>& InterstitialAdDidLoad;
     std::function<void(const std::string& error)>& InterstitialAdDidFailWithError;
     std::function<void()>& InterstitialAdDidClose;
 };
 
-class RewardedVideoAd {
-    std::shared_ptr<detail::FullScreenState> state_;
-
+class RewardedVideoAd : public FullScreenAd {
 public:
     explicit RewardedVideoAd(std::string placementId);
-    ~RewardedVideoAd();
-    RewardedVideoAd(const RewardedVideoAd&) = delete;
-    RewardedVideoAd& operator=(const RewardedVideoAd&) = delete;
-
-    void Register(GameObject* object);
-    void LoadAd();
-    bool IsValid() const;
-    bool Show();
-    void Dispose();
-    const std::string& PlacementId() const;
 
     std::function<void()>& RewardedVideoAdDidLoad;
     std::function<void(const std::string& error)>& RewardedVideoAdDidFailWithError;

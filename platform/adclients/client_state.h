@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/adclients/ad_sandbox.h"
+
 namespace platform::adclients {
 
 struct ClientAdState {
@@ -28,5 +30,14 @@ struct ClientAdState {
     }
     bool Current(std::uint64_t t) const { return !destroyed && !released && t == ticket; }
 };
+
+/// Ends a banner ad for good: it reports nothing more, and `bannerId`, its
+/// banner on the screen, goes. Twice is once.
+inline void DestroyBanner(ClientAdState& state, int bannerId) {
+    if (state.destroyed) return;
+    state.destroyed = true;
+    state.loaded = false;
+    if (AdSandbox* sandbox = AdSandbox::Find()) sandbox->RemoveBanner(bannerId);
+}
 
 }  // namespace platform::adclients

@@ -25,14 +25,8 @@ struct AgentState {
     int announced = -1;
 };
 
-AgentState* Find() {
-    AdSandbox* s = AdSandbox::Find();
-    return s ? &s->ClientState<AgentState>() : nullptr;
-}
-AgentState* Get() {
-    AdSandbox* s = AdSandbox::Current();
-    return s ? &s->ClientState<AgentState>() : nullptr;
-}
+AgentState* Find() { return AdSandbox::FoundClientState<AgentState>(); }
+AgentState* Get() { return AdSandbox::CurrentClientState<AgentState>(); }
 
 void Announce(AgentState& state, bool available) {
     state.rewardedAvailable = available;
@@ -59,6 +53,55 @@ void LoadRewarded() {
             if (!filled) box->Post(LoadRewarded, IronSource::kRewardedRetrySeconds);
         },
         kNoFill);
+}
+
+// The events of one full-screen format.
+struct FullScreenEvents {
+    platform::Event<>& opened;
+    platform::Event<const IronSourceError&>& showFailed;
+    platform::Event<>& closed;
+};
+
+// Shows a full-screen ad of `format` when the agent's flag `ready` is set,
+// and then clears it.
+// A show refused (nothing ready, or another ad on screen) reports through
+// `showFailed` in a later frame; `earned` runs when the ad was watched to
+// its end, `ended` after a failed show or a close. Whether the ad went on
+// screen.
+bool ShowFullScreen(AdFormat format, bool AgentState::*ready, const FullScreenEvents& events,
+                    std::function<void()> earned, void (*ended)()) {
+    AdSandbox* sandbox = AdSandbox::Current();
+    AgentState* s = Get();
+    if (!sandbox || !s) return false;
+    auto refuse = [&](const char* why) {
+        sandbox->Post([&failed = events.showFailed, why] { failed.Raise(IronSourceError(kShowFailCode, why)); });
+        return false;
+    };
+    if (!(s->*ready)) return refuse(kNoAds);
+    AdSandbox::ShowHandlers h;
+    h.opened = [&opened = events.opened] { opened.Raise(); };
+    h.failed = [&failed = events.showFailed, ended](const std::string& error) {
+        failed.Raise(IronSourceError(kShowFailCode, error));
+        if (ended) ended();
+    };
+    h.earned = std::move(earned);
+    h.closed = [&closed = events.closed, ended](bool) {
+        closed.Raise();
+        if (ended) ended();
+    };
+    if (!sandbox->Show(AdNetwork::IronSource, format, s->appKey, std::move(h), kShowError))
+        return refuse("Another ad is already showing");
+    s->*ready = false;
+    return true;
+}
+
+// Hides or displays the banner, also one still loading.
+void SetBannerHidden(bool hidden) {
+    AgentState* s = Find();
+    AdSandbox* box = AdSandbox::Find();
+    if (!s || !box) return;
+    s->bannerHidden = hidden;
+    if (BannerInfo* b = box->Banner(s->bannerId)) b->visible = !hidden;
 }
 
 }  // namespace
@@ -122,21 +165,9 @@ void IronSource::loadBanner(IronSourceBannerSize size, IronSourceBannerPosition 
         kNoFill);
 }
 
-void IronSource::hideBanner() {
-    AgentState* s = Find();
-    AdSandbox* box = AdSandbox::Find();
-    if (!s || !box) return;
-    s->bannerHidden = true;
-    if (BannerInfo* b = box->Banner(s->bannerId)) b->visible = false;
-}
+void IronSource::hideBanner() { SetBannerHidden(true); }
 
-void IronSource::displayBanner() {
-    AgentState* s = Find();
-    AdSandbox* box = AdSandbox::Find();
-    if (!s || !box) return;
-    s->bannerHidden = false;
-    if (BannerInfo* b = box->Banner(s->bannerId)) b->visible = true;
-}
+void IronSource::displayBanner() { SetBannerHidden(false); }
 
 void IronSource::destroyBanner() {
     AgentState* s = Find();
@@ -171,29 +202,10 @@ bool IronSource::isInterstitialReady() const {
 }
 
 void IronSource::showInterstitial() {
-    AdSandbox* sandbox = AdSandbox::Current();
-    AgentState* s = Get();
-    if (!sandbox || !s) return;
-    if (!s->interstitialReady) {
-        sandbox->Post([] {
-            IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, kNoAds));
-        });
-        return;
-    }
-    AdSandbox::ShowHandlers h;
-    h.opened = [] { IronSourceEvents::onInterstitialAdOpenedEvent.Raise(); };
-    h.failed = [](const std::string& error) {
-        IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, error));
-    };
-    h.closed = [](bool) { IronSourceEvents::onInterstitialAdClosedEvent.Raise(); };
-    if (!sandbox->Show(AdNetwork::IronSource, AdFormat::Interstitial, s->appKey, std::move(h), kShowError)) {
-        sandbox->Post([] {
-            IronSourceEvents::onInterstitialAdShowFailedEvent.Raise(
-                IronSourceError(kShowFailCode, "Another ad is already showing"));
-        });
-        return;
-    }
-    s->interstitialReady = false;
+    ShowFullScreen(AdFormat::Interstitial, &AgentState::interstitialReady,
+                   {IronSourceEvents::onInterstitialAdOpenedEvent, IronSourceEvents::onInterstitialAdShowFailedEvent,
+                    IronSourceEvents::onInterstitialAdClosedEvent},
+                   nullptr, nullptr);
 }
 
 bool IronSource::isRewardedVideoAvailable() const {
@@ -202,35 +214,13 @@ bool IronSource::isRewardedVideoAvailable() const {
 }
 
 void IronSource::showRewardedVideo() {
-    AdSandbox* sandbox = AdSandbox::Current();
-    AgentState* s = Get();
-    if (!sandbox || !s) return;
-    if (!s->rewardedAvailable) {
-        sandbox->Post([] {
-            IronSourceEvents::onRewardedVideoAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, kNoAds));
-        });
-        return;
-    }
-    AdSandbox::ShowHandlers h;
-    h.opened = [] { IronSourceEvents::onRewardedVideoAdOpenedEvent.Raise(); };
-    h.failed = [](const std::string& error) {
-        IronSourceEvents::onRewardedVideoAdShowFailedEvent.Raise(IronSourceError(kShowFailCode, error));
-        LoadRewarded();
-    };
-    h.earned = [] { IronSourceEvents::onRewardedVideoAdRewardedEvent.Raise(IronSourcePlacement{}); };
-    h.closed = [](bool) {
-        IronSourceEvents::onRewardedVideoAdClosedEvent.Raise();
-        LoadRewarded();
-    };
-    if (!sandbox->Show(AdNetwork::IronSource, AdFormat::Rewarded, s->appKey, std::move(h), kShowError)) {
-        sandbox->Post([] {
-            IronSourceEvents::onRewardedVideoAdShowFailedEvent.Raise(
-                IronSourceError(kShowFailCode, "Another ad is already showing"));
-        });
-        return;
-    }
-    s->rewardedAvailable = false;
-    sandbox->Post([] {
+    // After each show the agent loads the next video by itself.
+    const FullScreenEvents events{IronSourceEvents::onRewardedVideoAdOpenedEvent,
+                                  IronSourceEvents::onRewardedVideoAdShowFailedEvent,
+                                  IronSourceEvents::onRewardedVideoAdClosedEvent};
+    auto earned = [] { IronSourceEvents::onRewardedVideoAdRewardedEvent.Raise(IronSourcePlacement{}); };
+    if (!ShowFullScreen(AdFormat::Rewarded, &AgentState::rewardedAvailable, events, earned, LoadRewarded)) return;
+    AdSandbox::Current()->Post([] {
         if (AgentState* state = Find()) Announce(*state, state->rewardedAvailable);
     });
 }

@@ -29,14 +29,8 @@ struct Service {
     std::map<std::string, Placement> placements;
 };
 
-Service* Find() {
-    AdSandbox* s = AdSandbox::Find();
-    return s ? &s->ClientState<Service>() : nullptr;
-}
-Service* Get() {
-    AdSandbox* s = AdSandbox::Current();
-    return s ? &s->ClientState<Service>() : nullptr;
-}
+Service* Find() { return AdSandbox::FoundClientState<Service>(); }
+Service* Get() { return AdSandbox::CurrentClientState<Service>(); }
 
 AdFormat FormatOf(const std::string& placementId) {
     std::string lower = placementId;

@@ -402,6 +402,28 @@ void Engine::ForEachObject(const std::function<void(GameObject&)>& fn, bool incl
     }
 }
 
+std::vector<size_t> Engine::WalkOrderKey(const GameObject& go) const {
+    std::vector<size_t> key;
+    const Transform* t = go.transform();
+    for (; t->parent(); t = t->parent()) {
+        const auto& siblings = t->parent()->children();
+        key.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), t) - siblings.begin()));
+    }
+    const GameObject* root = t->gameObject();
+    const Scene* scenes[] = {active_.get(), persistent_.get()};
+    for (size_t s = 0; s < 2; ++s) {
+        const auto& roots = scenes[s]->roots_;
+        for (size_t r = 0; r < roots.size(); ++r)
+            if (roots[r].get() == root) {
+                key.push_back(r);
+                key.push_back(s);
+                std::reverse(key.begin(), key.end());
+                return key;
+            }
+    }
+    return {};
+}
+
 template <class Fn>
 void Engine::ForEachLiveBehaviour(Fn&& fn) {
     std::vector<Ref<Behaviour>> live;

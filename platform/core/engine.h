@@ -111,6 +111,11 @@ public:
 
     /// Walks every object of every scene, roots first, depth-first.
     void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = false);
+    /// Where ForEachObject meets `go`, as a key that sorts in that order
+    /// (scene, root, then the child's place at each level down); empty when
+    /// `go` is in none of this engine's scenes. For putting the few objects
+    /// a list of components holds in walk order, without a walk.
+    std::vector<size_t> WalkOrderKey(const GameObject& go) const;
 
     /// Work the main thread can do while it would otherwise only wait (the
     /// start-up downloads block the first frame): tasks that prepare what a

@@ -34,6 +34,14 @@ std::shared_ptr<Texture2D> MakeTexture(int width, int height, Color background) 
     return t;
 }
 
+std::shared_ptr<Texture2D> MakeTexture(int width, int height, Color background, std::function<void(Painter&)> paint) {
+    return std::make_shared<Texture2D>(width, height, [background, paint = std::move(paint)](Texture2D& t) {
+        Painter p(t);
+        p.Fill(background);
+        if (paint) paint(p);
+    });
+}
+
 void Painter::Blend(int x, int y, Color c, float cover) {
     if (x < 0 || y < 0 || x >= t_.Width() || y >= t_.Height()) return;
     const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;

@@ -6,6 +6,7 @@
 // (coverage from a signed distance, or 4 x 4 samples for polygons) and are
 // blended over what is there by their colour's alpha.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,5 +64,8 @@ private:
 
 /// A texture of `width` x `height` filled with `background`.
 std::shared_ptr<Texture2D> MakeTexture(int width, int height, Color background);
+/// The same, then painted by `paint`, both when the pixels are first read
+/// (see Texture2D); `paint` must give the same picture every time.
+std::shared_ptr<Texture2D> MakeTexture(int width, int height, Color background, std::function<void(Painter&)> paint);
 
 }  // namespace platform

@@ -206,11 +206,35 @@ ImageLoadResult DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimit
 
 }  // namespace
 
-Texture2D::Texture2D(int width, int height) : Texture2D(width, height, {}) {}
+Texture2D::Texture2D(int width, int height) : Texture2D(width, height, std::vector<std::uint8_t>{}) {}
 
 Texture2D::Texture2D(int width, int height, std::vector<std::uint8_t> rgba)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(rgba)) {
     pixels_.resize(PixelBytes(width_, height_), 0);
+}
+
+Texture2D::Texture2D(int width, int height, PaintFunction paint)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), paint_(std::move(paint)), painted_(!paint_) {
+    if (painted_) pixels_.resize(PixelBytes(width_, height_), 0);
+}
+
+void Texture2D::Paint() const {
+    pixels_.assign(PixelBytes(width_, height_), 0);
+    painted_ = true;
+    if (!paint_) return;
+    // The painter writes through MutablePixels, which must not take the
+    // picture from its function meanwhile.
+    painting_ = true;
+    paint_(const_cast<Texture2D&>(*this));
+    painting_ = false;
+    pixels_.resize(PixelBytes(width_, height_), 0);
+}
+
+bool Texture2D::ReleasePixels() {
+    if (!paint_ || !painted_) return paint_ != nullptr;
+    std::vector<std::uint8_t>().swap(pixels_);
+    painted_ = false;
+    return true;
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture) {

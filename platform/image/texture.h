@@ -5,6 +5,7 @@
 // encoding is stb_image_write's.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,19 +16,48 @@ namespace platform {
 /// An RGBA8 picture in memory: 4 bytes per pixel, rows from the top row
 /// down, no padding. Shared through std::shared_ptr by the sprites and
 /// materials that show it.
+///
+/// A picture made in code may be given as the function that paints it: it
+/// is painted the first time its pixels are read, so a run that never draws
+/// it (headless, or a model no camera sees) never pays for it, and it may
+/// let its pixels go once the renderer holds its own copy (ReleasePixels),
+/// to be painted again should they be read later. Painting happens on the
+/// thread that reads the pixels; a texture is not shared between threads.
 class Texture2D {
 public:
+    /// Draws the picture into the texture it is given (transparent black at
+    /// first), through MutablePixels or a Painter. Painting the same texture
+    /// twice must give the same pixels.
+    using PaintFunction = std::function<void(Texture2D&)>;
+
     /// A width x height picture of transparent black. Negative sizes count as 0.
     Texture2D(int width, int height);
     /// Takes the pixels; a buffer that is not width * height * 4 bytes is cut
     /// or padded with transparent black to that size.
     Texture2D(int width, int height, std::vector<std::uint8_t> rgba);
+    /// A picture painted by `paint` when its pixels are first read.
+    Texture2D(int width, int height, PaintFunction paint);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    const std::vector<std::uint8_t>& Pixels() const {
+        if (!painted_) Paint();
+        return pixels_;
+    }
     /// Writable pixels; after a change the renderer must upload them again.
-    std::vector<std::uint8_t>& MutablePixels() { return pixels_; }
+    /// A painted picture changed through them is no longer its function's:
+    /// it keeps its pixels from then on.
+    std::vector<std::uint8_t>& MutablePixels() {
+        if (!painted_) Paint();
+        if (paint_ && !painting_) paint_ = nullptr;
+        return pixels_;
+    }
+    /// True when the pixels are in memory (a painted picture before its
+    /// first read, or after ReleasePixels, has none).
+    bool HasPixels() const { return painted_; }
+    /// For a picture that can be painted again: frees its pixels and returns
+    /// true. Other pictures keep theirs (false).
+    bool ReleasePixels();
 
     /// The renderer's texture name for this picture; 0 until it is uploaded.
     /// Set and cleared by the renderer only.
@@ -35,9 +65,16 @@ public:
     void SetGpuHandle(std::uint32_t handle) { gpuHandle_ = handle; }
 
 private:
+    void Paint() const;
+
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    // Painted on first read: the pixels, the function and its state change
+    // behind a const reader.
+    mutable std::vector<std::uint8_t> pixels_;
+    mutable PaintFunction paint_;
+    mutable bool painted_ = true;
+    mutable bool painting_ = false;
     std::uint32_t gpuHandle_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// Colliders: box, sphere and capsule shapes on a GameObject. A collider
+// Colliders: box, sphere and capsule shapes (and sets of boxes) on a
+// GameObject. A collider
 // belongs to the nearest enabled Rigidbody on its object or above it; one
 // without any is static. Units: metres, in the object's local frame (the
 // object's lossy scale scales the shape, as an editor would).
@@ -16,6 +17,7 @@
 // overlaps sends OnTriggerEnter again.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -87,6 +89,30 @@ public:
     glm::vec3 size{1, 1, 1};
     ShapeKey shapeKey() const override;
     std::unique_ptr<btCollisionShape> CreateShape(const glm::vec3& scale) const override;
+};
+
+/// A fixed set of boxes as one collider: scenery placed by the hundred
+/// (tree trunks) costs one component, one shape check a step and one
+/// broadphase entry instead of one of each per box. Boxes are in the
+/// object's local frame, offset by `center`; queries and contacts report
+/// the set as a whole. Meant for static scenery. The set changes only
+/// through SetBoxes (the shape is rebuilt at the next step); an empty set
+/// touches nothing.
+class BoxSetCollider final : public Collider {
+public:
+    struct Box {
+        glm::vec3 center{0};
+        /// Full extents, metres.
+        glm::vec3 size{1, 1, 1};
+    };
+    void SetBoxes(std::vector<Box> boxes);
+    const std::vector<Box>& boxes() const { return boxes_; }
+    ShapeKey shapeKey() const override;
+    std::unique_ptr<btCollisionShape> CreateShape(const glm::vec3& scale) const override;
+
+private:
+    std::vector<Box> boxes_;
+    int revision_ = 0;
 };
 
 class SphereCollider final : public Collider {

@@ -67,6 +67,37 @@ std::unique_ptr<btCollisionShape> BoxCollider::CreateShape(const glm::vec3& scal
     return shape;
 }
 
+namespace {
+
+// A compound that owns its parts (Bullet's leaves them to the caller).
+struct OwningCompound final : btCompoundShape {
+    std::vector<std::unique_ptr<btBoxShape>> parts;
+};
+
+}  // namespace
+
+void BoxSetCollider::SetBoxes(std::vector<Box> boxes) {
+    boxes_ = std::move(boxes);
+    ++revision_;
+}
+
+Collider::ShapeKey BoxSetCollider::shapeKey() const {
+    return {4, {center.x, center.y, center.z, static_cast<float>(revision_), static_cast<float>(boxes_.size()), 0, 0}};
+}
+
+std::unique_ptr<btCollisionShape> BoxSetCollider::CreateShape(const glm::vec3& scale) const {
+    if (boxes_.empty()) return std::make_unique<btEmptyShape>();
+    auto shape = std::make_unique<OwningCompound>();
+    for (const Box& box : boxes_) {
+        const glm::vec3 half = glm::max(glm::abs(box.size * scale) * 0.5f, glm::vec3(1e-3f));
+        auto part = std::make_unique<btBoxShape>(ToBt(half));
+        part->setMargin(std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.5f));
+        shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(box.center * scale)), part.get());
+        shape->parts.push_back(std::move(part));
+    }
+    return shape;
+}
+
 Collider::ShapeKey SphereCollider::shapeKey() const { return {2, {center.x, center.y, center.z, radius, 0, 0, 0}}; }
 std::unique_ptr<btCollisionShape> SphereCollider::CreateShape(const glm::vec3& scale) const {
     const float s = std::max({scale.x, scale.y, scale.z});

@@ -1049,6 +1049,73 @@ bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::
     return true;
 }
 
+std::vector<Collider*> PhysicsWorld::OverlapBounds(const glm::vec3& min, const glm::vec3& max, uint32_t layerMask,
+                                                   QueryTriggerInteraction q) {
+    struct Callback final : btBroadphaseAabbCallback {
+        uint32_t mask = kAllLayers;
+        bool hitTriggers = true;
+        std::vector<Collider*> found;
+        void Add(Collider* c) {
+            if (c && LayerOk(c, mask)) found.push_back(c);
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (!Queryable(proxy, hitTriggers)) return true;
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kKindCollider) Add(ResolveCollider(o, -1));
+            else
+                for (const ColliderProxy* solid : static_cast<BodyProxy*>(o->getUserPointer())->solids) Add(solid->collider);
+            return true;
+        }
+    } cb;
+    cb.mask = layerMask;
+    cb.hitTriggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    impl_->broadphase.aabbTest(ToBt(glm::min(min, max)), ToBt(glm::max(min, max)), cb);
+    return std::move(cb.found);
+}
+
+bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                              RaycastHit& hit, const std::vector<Ref<Collider>>& candidates, QueryTriggerInteraction q,
+                              const std::function<bool(const Collider&)>& accept) {
+    const float len = glm::length(direction);
+    if (len < 1e-9f || !(maxDistance > 0)) return false;
+    const glm::vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, 1e5f);
+    const float r = std::max(radius, 1e-3f);
+    btSphereShape sphere(r);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
+    const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
+    const btVector3 reach(r, r, r);
+    btVector3 sweepMin = from, sweepMax = from;
+    sweepMin.setMin(to);
+    sweepMax.setMax(to);
+    sweepMin -= reach;
+    sweepMax += reach;
+    const bool hitTriggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    btCollisionWorld::ClosestConvexResultCallback cb(from, to);
+    Collider* nearest = nullptr;
+    for (const Ref<Collider>& ref : candidates) {
+        Collider* c = ref.Get();
+        const ColliderProxy* p = c ? c->proxy_ : nullptr;
+        if (!p || p->world != this || !p->shape || (p->trigger && !hitTriggers)) continue;
+        btCollisionObject* o = p->object ? p->object.get() : p->body && p->body->inWorld ? p->body->body.get() : nullptr;
+        if (!o || (accept && !accept(*c))) continue;
+        const btTransform pose = ShapePose(*c);
+        btVector3 lo, hi;
+        p->shape->getAabb(pose, lo, hi);
+        if (!TestAabbAgainstAabb2(lo, hi, sweepMin, sweepMax)) continue;
+        const btScalar before = cb.m_closestHitFraction;
+        // No penetration allowed, as in the world's sweep.
+        btCollisionWorld::objectQuerySingle(&sphere, fromPose, toPose, o, p->shape.get(), pose, cb, 0);
+        if (cb.m_closestHitFraction < before) nearest = c;
+    }
+    if (!nearest) return false;
+    hit.collider = nearest;
+    hit.distance = static_cast<float>(cb.m_closestHitFraction) * dist;
+    hit.point = ToGlm(cb.m_hitPointWorld);
+    hit.normal = glm::length(ToGlm(cb.m_hitNormalWorld)) > 0 ? glm::normalize(ToGlm(cb.m_hitNormalWorld)) : -dir;
+    return true;
+}
+
 // ---- Physics facade --------------------------------------------------------
 
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
@@ -1074,6 +1141,19 @@ std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float rad
                                               QueryTriggerInteraction q) {
     PhysicsWorld* w = PhysicsWorld::Current();
     return w ? w->OverlapSphere(center, radius, layerMask, q) : std::vector<Collider*>{};
+}
+
+std::vector<Collider*> Physics::OverlapBounds(const glm::vec3& min, const glm::vec3& max, uint32_t layerMask,
+                                              QueryTriggerInteraction q) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    return w ? w->OverlapBounds(min, max, layerMask, q) : std::vector<Collider*>{};
+}
+
+bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                         RaycastHit& hit, const std::vector<Ref<Collider>>& candidates, QueryTriggerInteraction q,
+                         const std::function<bool(const Collider&)>& accept) {
+    PhysicsWorld* w = PhysicsWorld::Current();
+    return w && w->SphereCast(origin, radius, direction, maxDistance, hit, candidates, q, accept);
 }
 
 void Physics::SyncTransforms() {

@@ -123,10 +123,26 @@ public:
     /// Sweeps a sphere of `radius` (metres) from `origin` along `direction`
     /// for up to `maxDistance`: the first collider it touches, with
     /// hit.distance how far the centre travelled and hit.point the contact.
-    /// Colliders the sphere overlaps at its start are not reported. `accept`,
-    /// when given, may turn colliders down (the caller's own vehicle).
+    /// A collider the sphere overlaps at its start is reported (at distance
+    /// 0) only when the sweep moves further into it. `accept`, when given,
+    /// may turn colliders down (the caller's own vehicle).
     bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                     RaycastHit& hit, uint32_t layerMask = kAllLayers,
+                    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,
+                    const std::function<bool(const Collider&)>& accept = {});
+    /// The colliders whose bounds touch the box from `min` to `max` (world
+    /// metres), as the broadphase holds them: bounds, not shapes, and no
+    /// flush of what changed since the last step or query. A cheap first cut
+    /// for a caller that asks many small questions of one neighbourhood
+    /// (the SphereCast over candidates below).
+    std::vector<Collider*> OverlapBounds(const glm::vec3& min, const glm::vec3& max, uint32_t layerMask = kAllLayers,
+                                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    /// SphereCast against `candidates` alone, each where its Transform stands
+    /// now: no flush and no broadphase, so the cost is the candidates' and
+    /// not the world's. Candidates that are gone, out of this world, or
+    /// (unless `q` says so) triggers are skipped.
+    bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                    RaycastHit& hit, const std::vector<Ref<Collider>>& candidates,
                     QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,
                     const std::function<bool(const Collider&)>& accept = {});
 
@@ -173,6 +189,13 @@ public:
                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
                            RaycastHit& hit, uint32_t layerMask = kAllLayers,
+                           QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,
+                           const std::function<bool(const Collider&)>& accept = {});
+    static std::vector<Collider*> OverlapBounds(const glm::vec3& min, const glm::vec3& max,
+                                                uint32_t layerMask = kAllLayers,
+                                                QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static bool SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, float maxDistance,
+                           RaycastHit& hit, const std::vector<Ref<Collider>>& candidates,
                            QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal,
                            const std::function<bool(const Collider&)>& accept = {});
     static void SyncTransforms();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -146,6 +147,23 @@ PrefsStore::OpenOutcome PrefsStore::Classify(int sqliteCode) {
         default:
             return OpenOutcome::Unwritable;
     }
+}
+
+namespace {
+
+// Revisions come from one counter, so that no two stores ever share one.
+std::uint64_t NextRevision() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore() : revision_(NextRevision()) {}
+
+std::uint64_t PrefsStore::Revision() {
+    if (!open_) Refresh();
+    return revision_;
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
@@ -401,6 +419,7 @@ void PrefsStore::Refresh() {
         saved_ = std::move(rows);
         seenVersion_ = version;
         refreshFailed_ = false;
+        revision_ = NextRevision();
         return;
     }
     // Keep playing with what was read last; say so once per failing spell.
@@ -552,6 +571,7 @@ bool PrefsStore::Update(const std::function<void()>& change) {
         if (began) Exec(db_, "COMMIT");
         return true;
     }
+    revision_ = NextRevision();  // saved or kept for the session, the values changed
     if (began && WriteChanges(changes, error)) {
         if (Exec(db_, "COMMIT") == SQLITE_OK) {
             if (changes.wiped) {
@@ -665,6 +685,10 @@ void PlayerPrefs::DeleteAll() {
 
 bool PlayerPrefs::Update(const std::function<void()>& change) {
     return WithStore([&](PrefsStore& s) { return s.Update(change); });
+}
+
+std::uint64_t PlayerPrefs::Revision() {
+    return WithStore([](PrefsStore& s) { return s.Revision(); });
 }
 
 int PlayerPrefs::UnsavedChanges() {

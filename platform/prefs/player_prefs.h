@@ -97,6 +97,13 @@ public:
     /// when the changes reached the file (or there were none).
     bool Update(const std::function<void()>& change);
 
+    /// A number that differs whenever a value read from this store may
+    /// differ: after a change made through it, after another connection's
+    /// commit (looked for by this call, as by every read) and from one store
+    /// to the next. One query, so a display may ask every frame and read its
+    /// value again only when the number moved.
+    std::uint64_t Revision();
+
     Mode mode() const { return mode_; }
     /// True when changes reach a database file (false for read-only and
     /// memory-only stores).
@@ -111,7 +118,7 @@ public:
     std::int32_t GetSavedInt(std::string_view key, std::int32_t defaultValue = 0);
 
 private:
-    PrefsStore() = default;
+    PrefsStore();
 
     // What a failed open means for the file: damaged files are moved aside
     // and replaced; a file we cannot write now (read-only, full disk, locked)
@@ -162,6 +169,7 @@ private:
     sqlite3_stmt* deleteAll_ = nullptr;
     sqlite3_stmt* dataVersion_ = nullptr;
     std::int64_t seenVersion_ = -1;
+    std::uint64_t revision_;
     bool refreshFailed_ = false;
 
     KeyMap<Row> saved_;            // the file's rows as last read
@@ -197,6 +205,8 @@ public:
     /// See PrefsStore::Update.
     static bool Update(const std::function<void()>& change);
 
+    /// See PrefsStore::Revision; differs too when another store is opened.
+    static std::uint64_t Revision();
     /// See PrefsStore::UnsavedChanges and GetSavedInt.
     static int UnsavedChanges();
     static std::int32_t GetSavedInt(std::string_view key, std::int32_t defaultValue = 0);

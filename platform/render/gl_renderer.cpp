@@ -429,6 +429,9 @@ uint32_t GlRenderer::TextureName(const std::shared_ptr<Texture2D>& texture, bool
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // The driver holds the picture now; one painted in code lets its own
+    // copy go (painted again should anything read it).
+    texture->ReleasePixels();
     texture->SetGpuHandle(e.name);
     textures_.emplace(texture.get(), e);
     return e.name;
@@ -563,7 +566,7 @@ void GlRenderer::Draw() {
     glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.45f));
     glm::vec3 lightColor(0.85f);
     glm::vec3 ambient(0.35f, 0.38f, 0.42f);
-    Light* light = FindObjectOfType<Light>();
+    Light* light = Light::Main();
     if (light) {
         toLight = -glm::normalize(light->transform()->forward());
         lightColor = Rgb(light->color) * light->intensity;

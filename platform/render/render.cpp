@@ -11,9 +11,17 @@
 namespace platform {
 namespace {
 
-std::vector<MeshRenderer*>& Registry() {
-    static std::vector<MeshRenderer*> all;
-    return all;
+// Live renderers in creation order. A destroyed one leaves a hole, closed
+// when the list is next read: a scene's thousands of renderers (the city's,
+// merged into batches) go in one pass, not one shift of the list each.
+struct RendererList {
+    std::vector<MeshRenderer*> all;
+    size_t holes = 0;
+};
+
+RendererList& Registry() {
+    static RendererList list;
+    return list;
 }
 
 void AddQuad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 n) {
@@ -24,12 +32,57 @@ void AddQuad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::v
     m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+std::vector<Light*>& LiveLights() {
+    static std::vector<Light*> all;
+    return all;
+}
+
 }  // namespace
 
-const std::vector<MeshRenderer*>& AllMeshRenderers() { return Registry(); }
+Light::Light() { LiveLights().push_back(this); }
+Light::~Light() { std::erase(LiveLights(), this); }
 
-MeshRenderer::MeshRenderer() { Registry().push_back(this); }
-MeshRenderer::~MeshRenderer() { std::erase(Registry(), this); }
+Light* Light::Main() {
+    Engine* engine = Engine::Current();
+    if (!engine) return nullptr;
+    Light* first = nullptr;
+    std::vector<size_t> firstKey;
+    for (Light* l : LiveLights()) {
+        if (l->IsDestroyRequested() || !l->gameObject() || !l->gameObject()->activeInHierarchy()) continue;
+        std::vector<size_t> key = engine->WalkOrderKey(*l->gameObject());
+        if (key.empty()) continue;
+        const auto& parts = l->gameObject()->components();
+        key.push_back(static_cast<size_t>(
+            std::find_if(parts.begin(), parts.end(), [l](const auto& part) { return part.get() == l; }) - parts.begin()));
+        if (!first || key < firstKey) {
+            first = l;
+            firstKey = std::move(key);
+        }
+    }
+    return first;
+}
+
+const std::vector<MeshRenderer*>& AllMeshRenderers() {
+    RendererList& list = Registry();
+    if (list.holes > 0) {
+        std::erase(list.all, nullptr);
+        for (size_t i = 0; i < list.all.size(); ++i) list.all[i]->registrySlot_ = i;
+        list.holes = 0;
+    }
+    return list.all;
+}
+
+MeshRenderer::MeshRenderer() {
+    RendererList& list = Registry();
+    registrySlot_ = list.all.size();
+    list.all.push_back(this);
+}
+
+MeshRenderer::~MeshRenderer() {
+    RendererList& list = Registry();
+    list.all[registrySlot_] = nullptr;
+    ++list.holes;
+}
 
 void MeshRenderer::WorldBounds(glm::vec3& outMin, glm::vec3& outMax) const {
     if (!mesh) {
@@ -199,7 +252,7 @@ bool Camera::BoxInView(const glm::vec3& mn, const glm::vec3& mx, float aspect) c
 
 void UpdateVisibility(float aspect) {
     Camera* cam = Camera::main();
-    for (MeshRenderer* r : Registry()) {
+    for (MeshRenderer* r : AllMeshRenderers()) {
         bool visible = false;
         if (cam && r->enabled && r->gameObject()->activeInHierarchy()) {
             glm::vec3 mn, mx;

@@ -93,7 +93,9 @@ public:
     void WorldBounds(glm::vec3& outMin, glm::vec3& outMax) const;
 
 private:
+    friend const std::vector<MeshRenderer*>& AllMeshRenderers();
     bool visible_ = false;
+    size_t registrySlot_ = 0;  // where AllMeshRenderers lists it
 };
 
 /// A view into the world. The one tagged "MainCamera" (or the first enabled)
@@ -139,6 +141,13 @@ public:
     Color ambient{0.35f, 0.38f, 0.42f, 1};
     bool shadows = true;
     float shadowDistance = 70;
+
+    Light();
+    ~Light() override;
+    /// The first light on an active object in scene order, as
+    /// FindObjectOfType finds it, from the list of lights (a frame of a
+    /// renderer walks no scene); null without one.
+    static Light* Main();
 };
 
 /// Every live mesh renderer, in creation order; for backends.

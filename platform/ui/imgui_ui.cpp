@@ -255,19 +255,28 @@ void ImGuiUi::HandleEvent(const SDL_Event& e) {
 
 void ImGuiUi::FindCanvases() {
     // Inactive ones too: a listener may show a panel between two events of
-    // one frame, and activity is checked at each layout.
+    // one frame, and activity is checked at each layout. In the order a walk
+    // of the scene meets them (the order canvases of one sorting order are
+    // drawn in), from the list of canvases: a frame walks no scene.
     canvases_.clear();
-    if (Engine* engine = Engine::Current())
-        engine->ForEachObject(
-            [&](GameObject& go) {
-                for (Canvas* c : go.GetComponents<Canvas>()) {
-                    // A canvas inside another is drawn as part of it.
-                    Transform* p = go.transform()->parent();
-                    if (p && p->gameObject()->GetComponentInParent<Canvas>()) continue;
-                    canvases_.emplace_back(c);
-                }
-            },
-            true);
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    std::vector<std::pair<std::vector<size_t>, Canvas*>> found;
+    for (Canvas* c : Canvas::Live()) {
+        if (c->IsDestroyRequested() || !c->gameObject()) continue;
+        const GameObject& go = *c->gameObject();
+        // A canvas inside another is drawn as part of it.
+        Transform* p = go.transform()->parent();
+        if (p && p->gameObject()->GetComponentInParent<Canvas>()) continue;
+        std::vector<size_t> key = engine->WalkOrderKey(go);
+        if (key.empty()) continue;  // another engine's
+        const auto& parts = go.components();
+        key.push_back(static_cast<size_t>(
+            std::find_if(parts.begin(), parts.end(), [c](const auto& part) { return part.get() == c; }) - parts.begin()));
+        found.emplace_back(std::move(key), c);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, c] : found) canvases_.emplace_back(c);
 }
 
 std::vector<ImGuiUi::Node> ImGuiUi::Layout() {
@@ -571,6 +580,11 @@ void ImGuiUi::Draw(Engine& engine) {
     }
     framesDrawn_ = true;
     ImGui_ImplOpenGL3_NewFrame();
+    // The backend has the glyphs in its texture now (it makes it in its
+    // first frame); the atlas' own copies, tens of megabytes at a large
+    // window's font scale, are baked again should fonts be reloaded.
+    if (ImFontAtlas* atlas = ImGui::GetIO().Fonts; atlas->TexID && (atlas->TexPixelsAlpha8 || atlas->TexPixelsRGBA32))
+        atlas->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 

@@ -16,6 +16,18 @@ void RectTransform::SetStretch(float left, float bottom, float right, float top)
     anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};
 }
 
+namespace {
+std::vector<Canvas*>& LiveCanvases() {
+    static std::vector<Canvas*> all;
+    return all;
+}
+}  // namespace
+
+Canvas::Canvas() { LiveCanvases().push_back(this); }
+// Few canvases live at once: the list stays short.
+Canvas::~Canvas() { std::erase(LiveCanvases(), this); }
+const std::vector<Canvas*>& Canvas::Live() { return LiveCanvases(); }
+
 float Canvas::ScaleFactor() const {
     if (screenSize.x <= 0 || screenSize.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
     return std::min(screenSize.x / referenceResolution.x, screenSize.y / referenceResolution.y);

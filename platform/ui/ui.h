@@ -24,7 +24,7 @@ struct Rect {
 };
 
 /// Root of a UI tree; widgets draw only under an active canvas.
-class Canvas : public Behaviour {
+class Canvas final : public Behaviour {
 public:
     glm::vec2 referenceResolution{1280, 720};
     /// Higher draws on top.
@@ -40,11 +40,18 @@ public:
     glm::vec2 CanvasSize() const;
     /// Screen pixels per canvas unit (1 without a screen).
     float ScaleFactor() const;
+
+    Canvas();
+    ~Canvas() override;
+    /// Every live canvas, in no particular order (the engine's WalkOrderKey
+    /// puts them in scene order); for UI backends, which draw them every
+    /// frame and must not walk the scene for them.
+    static const std::vector<Canvas*>& Live();
 };
 
 /// Placement inside the parent rectangle (the canvas for its direct
 /// children). Anchors and pivot are fractions (0..1) of the parent.
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     glm::vec2 anchorMin{0.5f, 0.5f};
     glm::vec2 anchorMax{0.5f, 0.5f};
@@ -67,7 +74,7 @@ public:
 /// under it, blocksRaycasts false lets pointers pass through, interactable
 /// false makes every button under it unclickable, by pointer, key or script.
 /// Nested groups multiply and combine.
-class CanvasGroup : public Behaviour {
+class CanvasGroup final : public Behaviour {
 public:
     float alpha = 1;
     bool interactable = true;
@@ -90,7 +97,7 @@ public:
 
 /// Simple images turn with their transform's local rotation about the view
 /// axis (the z angle), about their rectangle's centre; filled ones do not.
-class Image : public Graphic {
+class Image final : public Graphic {
 public:
     enum class Type { Simple, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
@@ -105,7 +112,7 @@ public:
     const std::shared_ptr<Sprite>& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
 };
 
-class Text : public Graphic {
+class Text final : public Graphic {
 public:
     enum class Align { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
     std::string text;
@@ -123,7 +130,7 @@ struct ButtonListener {
     std::function<void()> call;
 };
 
-class Button : public Behaviour {
+class Button final : public Behaviour {
 public:
     bool interactable = true;
     /// The graphic tinted by the button's state (its own Image by default).

@@ -16,6 +16,14 @@ namespace platform::vehicles {
 namespace {
 
 enum Dir { kNorth, kSouth, kEast, kWest };
+// Metres: a tree's solid trunk across; the barrier round the city, how far
+// past the outer sidewalks, how thick, how high it looks and how high it
+// stops things.
+constexpr float kTrunkWidth = 0.4f;
+constexpr float kBoundaryGap = 2;
+constexpr float kBoundaryThickness = 0.6f;
+constexpr float kBoundaryHeight = 1.1f;
+constexpr float kBoundaryReach = 4;
 const glm::vec3 kDirs[4] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
 glm::vec3 RightOf(const glm::vec3& d) { return glm::vec3(d.z, 0, -d.x); }
 int Opposite(int d) { return d ^ 1; }
@@ -283,7 +291,11 @@ City BuildCity(const CityDesc& desc) {
                     }
                 }
             // Trees between the pavement and the buildings, clear of the corners.
+            // Their trunks are solid: one set of boxes a block, which costs
+            // what one collider does, and no vehicle on the road or person on
+            // the pavement is near enough to touch it.
             if (!desc.buildings) continue;
+            std::vector<BoxSetCollider::Box> wood;
             const float inner = W + S + 1.0f - B * 0.5f;  // from the block centre, negative
             for (int side = 0; side < 4; ++side) {
                 const glm::vec3 n = kDirs[side];
@@ -294,11 +306,48 @@ City BuildCity(const CityDesc& desc) {
                     // One of five trunks: trees are many, and each triangle counts.
                     const auto kind = static_cast<size_t>(std::clamp(static_cast<int>(roofs.Uniform(0, 5)), 0, 4));
                     const float trunk = 1.75f + 0.25f * static_cast<float>(kind);
+                    // The crown is over the heads of people.
+                    wood.push_back({at - c + glm::vec3(0, trunk * 0.5f, 0), {kTrunkWidth, trunk, kTrunkWidth}});
                     Visual("Trunk", br, trunks[kind], look.props, at + glm::vec3(0, trunk * 0.5f, 0));
                     Visual("Crown", br, crown, look.props, at + glm::vec3(0, trunk * 1.3f, 0));
                 }
             }
+            if (!wood.empty()) {
+                auto* trees = GameObject::Create("Trees", br);
+                trees->transform()->SetPosition(c);
+                trees->AddComponent<BoxSetCollider>()->SetBoxes(std::move(wood));
+            }
         }
+
+    // ---- the edge ----
+    // A barrier round the whole grid, past the outer sidewalks: no vehicle
+    // leaves the streets for the bare ground beyond. Its collider stands
+    // taller than the barrier looks, so nothing vaults it either.
+    {
+        auto* edge = GameObject::Create("Boundary", rt);
+        const float out = W + S + kBoundaryGap + kBoundaryThickness * 0.5f;  // from the outer road centre lines
+        const glm::vec3 lo2 = city.min - glm::vec3(out, 0, out), hi2 = city.max + glm::vec3(out, 0, out);
+        const glm::vec3 ringMiddle = (lo2 + hi2) * 0.5f;
+        const float spanX = hi2.x - lo2.x + kBoundaryThickness, spanZ = hi2.z - lo2.z + kBoundaryThickness;
+        struct Side {
+            glm::vec3 at, size;
+        };
+        const Side sides[] = {
+            {{ringMiddle.x, 0, lo2.z}, {spanX, 0, kBoundaryThickness}}, {{ringMiddle.x, 0, hi2.z}, {spanX, 0, kBoundaryThickness}},
+            {{lo2.x, 0, ringMiddle.z}, {kBoundaryThickness, 0, spanZ}}, {{hi2.x, 0, ringMiddle.z}, {kBoundaryThickness, 0, spanZ}},
+        };
+        for (const Side& side : sides) {
+            auto* wall = GameObject::Create("Barrier", edge->transform());
+            wall->transform()->SetPosition(side.at);
+            auto* solid = wall->AddComponent<BoxCollider>();
+            solid->size = {side.size.x, kBoundaryReach, side.size.z};
+            solid->center = {0, kBoundaryReach * 0.5f, 0};
+            Visual("Wall", wall->transform(), TiledBox({side.size.x, kBoundaryHeight, side.size.z}, {1.5f, 1.5f}, BoxFaces::NoBottom),
+                   look.kerb, side.at + glm::vec3(0, kBoundaryHeight * 0.5f, 0));
+        }
+        city.boundaryMin = lo2 + glm::vec3(kBoundaryThickness * 0.5f, 0, kBoundaryThickness * 0.5f);
+        city.boundaryMax = hi2 - glm::vec3(kBoundaryThickness * 0.5f, 0, kBoundaryThickness * 0.5f);
+    }
 
     // ---- traffic lights ----
     const Color dim[3] = {{0.35f, 0.05f, 0.05f, 1}, {0.35f, 0.3f, 0.05f, 1}, {0.05f, 0.3f, 0.08f, 1}};

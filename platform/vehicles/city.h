@@ -1,7 +1,9 @@
 #pragma once
-// The city: a grid of two-way roads with sidewalks, crossings, buildings
-// and traffic lights, plus the road network its traffic follows. Built in
-// code from a CityDesc, deterministically from its seed.
+// The city: a grid of two-way roads with sidewalks, crossings, buildings,
+// trees and traffic lights inside a barrier, plus the road network its
+// traffic follows. Built in code from a CityDesc, deterministically from
+// its seed. Buildings, tree trunks, posts and the barrier are static
+// colliders: a vehicle stops at them and never leaves the city.
 //
 // Roads run every `blockSize` metres along X and along Z; the origin is an
 // intersection and the ground is at y = 0. Traffic keeps to the right.
@@ -54,6 +56,9 @@ struct City {
     std::vector<glm::vec3> intersections;
     /// Extent of the road grid (road centre lines), world metres.
     glm::vec3 min{0}, max{0};
+    /// Inner faces of the barrier round the city (x and z; nothing that
+    /// collides gets past them), world metres.
+    glm::vec3 boundaryMin{0}, boundaryMax{0};
 };
 
 /// Builds the city under a new root object "City" in the scene being built.

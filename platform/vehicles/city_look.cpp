@@ -1,5 +1,6 @@
 #include "platform/vehicles/city_look.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/image/painter.h"
@@ -66,32 +67,13 @@ struct RoadPicture {
     RoadRegion junction, crossing, lanes;
 };
 
-RoadPicture PaintRoads(const RoadPaint& r) {
-    const float half = r.laneWidth * static_cast<float>(r.lanesPerDirection);
+void PaintRoads(Painter& p, const RoadPaint& r, float half, float pxPerM, const std::array<float, 3>& lengths,
+                const std::array<float, 3>& bottoms) {
     constexpr int kW = 256;
-    const float pxPerM = kW / (2 * half);
-    const float lengths[3] = {2 * half, r.crossingLength(), r.middleLength()};
-    int height = 1;
-    const float total = (lengths[0] + lengths[1] + lengths[2]) * pxPerM;
-    while (static_cast<float>(height) < total) height *= 2;
-    RoadPicture out;
-    out.texture = MakeTexture(kW, height, kAsphalt);
-    Painter p(*out.texture);
     Weather(p, 5);
-    // Region k spans rows [top, top + length * pxPerM); its start (metre 0) is its bottom row.
-    float top = 0;
-    RoadRegion* regions[3] = {&out.junction, &out.crossing, &out.lanes};
-    float bottoms[3];
-    for (int k = 0; k < 3; ++k) {
-        const float rows = lengths[k] * pxPerM;
-        bottoms[k] = top + rows;
-        regions[k]->v0 = 1 - (top + rows - 0.5f) / static_cast<float>(height);
-        regions[k]->v1 = 1 - (top + 0.5f) / static_cast<float>(height);
-        top += rows;
-    }
     // Paint between `a0` and `a1` across (metres from the centre line, to
     // the right) and `l0` to `l1` along region k.
-    auto rect = [&](int k, float a0, float a1, float l0, float l1) {
+    auto rect = [&](size_t k, float a0, float a1, float l0, float l1) {
         p.SetClip(0, bottoms[k] - lengths[k] * pxPerM, kW, bottoms[k]);
         p.Rect((a0 + half) * pxPerM, bottoms[k] - l1 * pxPerM, (a1 + half) * pxPerM, bottoms[k] - l0 * pxPerM, kPaint);
     };
@@ -115,8 +97,34 @@ RoadPicture PaintRoads(const RoadPaint& r) {
                 rect(2, a - line * 0.5f, a + line * 0.5f, t, t + 3);
             }
     p.ClearClip();
+}
+
+RoadPicture RoadsPicture(const RoadPaint& r) {
+    const float half = r.laneWidth * static_cast<float>(r.lanesPerDirection);
+    constexpr int kW = 256;
+    const float pxPerM = kW / (2 * half);
+    const float lengths[3] = {2 * half, r.crossingLength(), r.middleLength()};
+    int height = 1;
+    const float total = (lengths[0] + lengths[1] + lengths[2]) * pxPerM;
+    while (static_cast<float>(height) < total) height *= 2;
+    RoadPicture out;
+    // Region k spans rows [top, top + length * pxPerM); its start (metre 0) is its bottom row.
+    float top = 0;
+    RoadRegion* regions[3] = {&out.junction, &out.crossing, &out.lanes};
+    std::array<float, 3> bottoms{};
+    for (int k = 0; k < 3; ++k) {
+        const float rows = lengths[k] * pxPerM;
+        bottoms[static_cast<size_t>(k)] = top + rows;
+        regions[k]->v0 = 1 - (top + rows - 0.5f) / static_cast<float>(height);
+        regions[k]->v1 = 1 - (top + 0.5f) / static_cast<float>(height);
+        top += rows;
+    }
+    out.texture = MakeTexture(kW, height, kAsphalt, [r, half, pxPerM, lengths = std::to_array(lengths), bottoms](Painter& p) {
+        PaintRoads(p, r, half, pxPerM, lengths, bottoms);
+    });
     return out;
 }
+
 
 // Flat colours, a 4 x 4 block each so that the first mip levels keep them
 // apart (a prop's uvs are all at its colour's centre, so it samples level 0).
@@ -124,10 +132,9 @@ constexpr int kPropColours = 4;
 std::shared_ptr<Texture2D> PropsPicture() {
     const Color colours[kPropColours] = {{0.25f, 0.27f, 0.3f, 1}, {0.55f, 0.54f, 0.52f, 1}, {0.25f, 0.45f, 0.2f, 1},
                                          {0.35f, 0.25f, 0.17f, 1}};
-    auto t = MakeTexture(16, 16, colours[0]);
-    Painter p(*t);
-    for (int i = 0; i < kPropColours; ++i) p.Rect(static_cast<float>(i * 4), 0, static_cast<float>(i * 4 + 4), 16, colours[i]);
-    return t;
+    return MakeTexture(16, 16, colours[0], [colours](Painter& p) {
+        for (int i = 0; i < kPropColours; ++i) p.Rect(static_cast<float>(i * 4), 0, static_cast<float>(i * 4 + 4), 16, colours[i]);
+    });
 }
 
 std::shared_ptr<Material> Floor(std::shared_ptr<Material> m, int queue = Material::kFloorQueue) {
@@ -137,36 +144,28 @@ std::shared_ptr<Material> Floor(std::shared_ptr<Material> m, int queue = Materia
 
 std::shared_ptr<Texture2D> Paving() {
     // 2 x 2 slabs with joints.
-    auto t = MakeTexture(64, 64, {0.36f, 0.36f, 0.35f, 1});
-    Painter p(*t);
-    const Color slab{0.66f, 0.65f, 0.62f, 1};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            p.Rect(x * 32.0f + 1, y * 32.0f + 1, x * 32.0f + 31, y * 32.0f + 31, Shade(slab, 0.94f + 0.04f * ((x + y) % 2)));
-    p.Grain(0.06f, 7);
-    return t;
+    return MakeTexture(64, 64, {0.36f, 0.36f, 0.35f, 1}, [](Painter& p) {
+        const Color slab{0.66f, 0.65f, 0.62f, 1};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                p.Rect(x * 32.0f + 1, y * 32.0f + 1, x * 32.0f + 31, y * 32.0f + 31, Shade(slab, 0.94f + 0.04f * ((x + y) % 2)));
+        p.Grain(0.06f, 7);
+    });
 }
 
 std::shared_ptr<Texture2D> Kerb() {
-    auto t = MakeTexture(32, 32, {0.75f, 0.74f, 0.72f, 1});
-    Painter p(*t);
-    p.Rect(0, 0, 1, 32, {0.45f, 0.45f, 0.44f, 1});
-    p.Grain(0.05f, 11);
-    return t;
+    return MakeTexture(32, 32, {0.75f, 0.74f, 0.72f, 1}, [](Painter& p) {
+        p.Rect(0, 0, 1, 32, {0.45f, 0.45f, 0.44f, 1});
+        p.Grain(0.05f, 11);
+    });
 }
 
 std::shared_ptr<Texture2D> Grass() {
-    auto t = MakeTexture(64, 64, {0.33f, 0.45f, 0.26f, 1});
-    Painter p(*t);
-    p.Grain(0.18f, 13);
-    return t;
+    return MakeTexture(64, 64, {0.33f, 0.45f, 0.26f, 1}, [](Painter& p) { p.Grain(0.18f, 13); });
 }
 
 std::shared_ptr<Texture2D> Gravel() {
-    auto t = MakeTexture(64, 64, {0.42f, 0.41f, 0.4f, 1});
-    Painter p(*t);
-    p.Grain(0.22f, 17);
-    return t;
+    return MakeTexture(64, 64, {0.42f, 0.41f, 0.4f, 1}, [](Painter& p) { p.Grain(0.22f, 17); });
 }
 
 struct FacadeStyle {
@@ -179,9 +178,7 @@ struct FacadeStyle {
     int kind;  // 0 plain wall, 1 brick, 2 curtain glass, 3 ribbon windows
 };
 
-std::shared_ptr<Texture2D> Facade(const FacadeStyle& s, uint64_t seed) {
-    auto t = MakeTexture(128, 128, s.wall);
-    Painter p(*t);
+void PaintFacade(Painter& p, const FacadeStyle& s, uint64_t seed) {
     Rng rng(seed);
     if (s.kind == 1) {
         // Courses of bricks, every other one offset by half a brick.
@@ -217,14 +214,13 @@ std::shared_ptr<Texture2D> Facade(const FacadeStyle& s, uint64_t seed) {
                 p.Rect(x0 - 4, y1 + 2, x1 + 4, y1 + 5, Shade(s.wall, 1.12f));  // sill
             }
         }
-    return t;
 }
 
 }  // namespace
 
 CityLook MakeCityLook(const RoadPaint& roads) {
     CityLook l;
-    const RoadPicture picture = PaintRoads(roads);
+    const RoadPicture picture = RoadsPicture(roads);
     l.road = Floor(Textured("Road", picture.texture));
     l.junction = picture.junction;
     l.crossing = picture.crossing;
@@ -244,7 +240,10 @@ CityLook MakeCityLook(const RoadPaint& roads) {
         {"FacadeGrey", {0.52f, 0.52f, 0.54f, 1}, glassTop, glassBottom, {0.3f, 0.3f, 0.32f, 1}, 0, 18, 64, 46, 3},
     };
     uint64_t seed = 21;
-    for (const FacadeStyle& s : styles) l.facades.push_back(Textured(s.name, Facade(s, seed++)));
+    for (const FacadeStyle& s : styles) {
+        l.facades.push_back(Textured(s.name, MakeTexture(128, 128, s.wall, [s, seed](Painter& p) { PaintFacade(p, s, seed); })));
+        ++seed;
+    }
     return l;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -46,11 +47,31 @@ struct BodySnapshot {
     std::vector<Entry> bodies;
 };
 
+// The vehicle whose chassis `rb` is, or null: found once per body, as the
+// snapshot is made every step of every simulated body.
+const Vehicle* VehicleOf(Rigidbody& rb) {
+    struct Known {
+        Ref<Rigidbody> body;
+        Ref<Vehicle> vehicle;
+        bool isVehicle = false;
+    };
+    static std::unordered_map<const Rigidbody*, Known> known;
+    Known& k = known[&rb];
+    if (k.body.Get() != &rb || (k.isVehicle && (!k.vehicle || k.vehicle->IsDestroyRequested()))) {
+        k.body = &rb;
+        k.vehicle = rb.GetComponent<Vehicle>();
+        k.isVehicle = k.vehicle.Get() != nullptr;
+    }
+    // Bodies come and go with the traffic: forget the ones that went.
+    if (known.size() > 4096) std::erase_if(known, [](const auto& entry) { return !entry.second.body; });
+    return k.vehicle.Get();
+}
+
 // A vehicle's footprint is its chassis, turned with it; anything else is
 // taken by its bounding box.
 BodySnapshot::Entry Footprint(Rigidbody& rb) {
     BodySnapshot::Entry e{rb.position(), Ref<Rigidbody>(&rb)};
-    if (const auto* v = rb.GetComponent<Vehicle>()) {
+    if (const auto* v = VehicleOf(rb)) {
         e.axis = FlatDir(rb.rotation() * glm::vec3(0, 0, 1));
         e.half = {v->desc.chassisSize.x * 0.5f, v->desc.chassisSize.z * 0.5f};
     } else if (const btRigidBody* b = rb.bulletBody()) {

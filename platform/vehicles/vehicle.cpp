@@ -329,7 +329,8 @@ void Bike::AfterDrive(float dt) {
 
 void PlayerDriver::FixedUpdate() {
     if (!seated) return;
-    Vehicle* v = GetComponent<Vehicle>();
+    Vehicle* v = vehicle_.Get();
+    if (!v || v->IsDestroyRequested()) vehicle_ = v = GetComponent<Vehicle>();
     if (!v) return;
     VehicleInput in;
     if (TouchControls::controlMode == ControlMode::touch) {

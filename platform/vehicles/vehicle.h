@@ -154,6 +154,9 @@ class PlayerDriver final : public Behaviour {
 public:
     bool seated = false;
     void FixedUpdate() override;
+
+private:
+    Ref<Vehicle> vehicle_;  // its object's, found once
 };
 
 }  // namespace platform::vehicles

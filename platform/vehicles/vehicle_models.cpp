@@ -146,9 +146,7 @@ struct BusLayout {
     Region roof{416, 256, 496, 512}, trim{496, 256, 512, 512};
 };
 
-std::shared_ptr<Texture2D> BusPicture(const ModelDesc& d, const BusLayout& at, const std::vector<float>& axles) {
-    auto t = MakeTexture(512, 512, d.paint);
-    Painter p(*t);
+void PaintBus(Painter& p, const ModelDesc& d, const BusLayout& at, const std::vector<float>& axles) {
     const float L = d.size.z, H = d.size.y, W = d.size.x, rear = d.front - L, bottom = d.clearance;
     const ModelStyle style = d.style;
     const Color skirt = Shade(d.paint, 0.75f);
@@ -258,7 +256,6 @@ std::shared_ptr<Texture2D> BusPicture(const ModelDesc& d, const BusLayout& at, c
     Clip(p, at.trim);
     p.Rect(at.trim.x0, at.trim.y0, at.trim.x1, at.trim.y1, {0.14f, 0.14f, 0.15f, 1});
     p.ClearClip();
-    return t;
 }
 
 struct CarLayout {
@@ -285,9 +282,7 @@ CarShape ShapeOf(const ModelDesc& d) {
     return c;
 }
 
-std::shared_ptr<Texture2D> CarPicture(const ModelDesc& d, const CarLayout& at, const std::vector<float>& axles) {
-    auto t = MakeTexture(256, 256, d.paint);
-    Painter p(*t);
+void PaintCar(Painter& p, const ModelDesc& d, const CarLayout& at, const std::vector<float>& axles) {
     const CarShape c = ShapeOf(d);
     const float L = d.size.z, W = d.size.x, rear = d.front - L;
     for (bool leftSide : {true, false}) {
@@ -332,7 +327,6 @@ std::shared_ptr<Texture2D> CarPicture(const ModelDesc& d, const CarLayout& at, c
     Clip(p, at.trim);
     p.Rect(at.trim.x0, at.trim.y0, at.trim.x1, at.trim.y1, {0.14f, 0.14f, 0.15f, 1});
     p.ClearClip();
-    return t;
 }
 
 // Bike: small swatches of colour, one per part.
@@ -340,13 +334,10 @@ struct BikeLayout {
     Region paint{0, 0, 16, 16}, black{16, 0, 32, 16}, chrome{32, 0, 48, 16}, light{48, 0, 64, 16};
 };
 
-std::shared_ptr<Texture2D> BikePicture(const ModelDesc& d, const BikeLayout& at) {
-    auto t = MakeTexture(64, 16, d.paint);
-    Painter p(*t);
+void PaintBike(Painter& p, const BikeLayout& at) {
     p.Rect(at.black.x0, at.black.y0, at.black.x1, at.black.y1, kRubber);
     p.Rect(at.chrome.x0, at.chrome.y0, at.chrome.x1, at.chrome.y1, kChrome);
     p.Rect(at.light.x0, at.light.y0, at.light.x1, at.light.y1, kHeadlight);
-    return t;
 }
 
 }  // namespace
@@ -378,7 +369,7 @@ VehicleModel MakeVehicleModel(const ModelDesc& desc) {
     std::shared_ptr<Texture2D> picture;
     if (d.style == ModelStyle::Car) {
         const CarLayout at;
-        picture = CarPicture(d, at, arches);
+        picture = MakeTexture(256, 256, d.paint, [d, at, arches](Painter& p) { PaintCar(p, d, at, arches); });
         m.shell->name = "CarShell";
         ShellBuilder b{*m.shell, 256, 256};
         const CarShape c = ShapeOf(d);
@@ -392,7 +383,7 @@ VehicleModel MakeVehicleModel(const ModelDesc& desc) {
         m.driverEye = {-0.35f, c.bodyTop + 0.36f, c.cabinFront - 0.55f};
     } else if (d.style == ModelStyle::Bike) {
         const BikeLayout at;
-        picture = BikePicture(d, at);
+        picture = MakeTexture(64, 16, d.paint, [at](Painter& p) { PaintBike(p, at); });
         m.shell->name = "BikeShell";
         m.hasDriverEye = false;
         ShellBuilder b{*m.shell, 64, 16};
@@ -407,7 +398,7 @@ VehicleModel MakeVehicleModel(const ModelDesc& desc) {
         b.Box({0.12f, r - 0.12f, mid - 0.4f}, {0.08f, 0.08f, 0.7f}, at.chrome);      // exhaust
     } else {
         const BusLayout at;
-        picture = BusPicture(d, at, arches);
+        picture = MakeTexture(512, 512, d.paint, [d, at, arches](Painter& p) { PaintBus(p, d, at, arches); });
         m.shell->name = "BusShell";
         ShellBuilder b{*m.shell, 512, 512};
         const float hw = W * 0.5f;
@@ -445,17 +436,17 @@ GameObject* BuildVehicleModel(const VehicleModel& model, Transform* parent, cons
 WheelLook MakeWheelLook(float radius, float width, Color rim) {
     // The picture: a black tyre round a rim with five spokes; the tread
     // reads a corner, which is tyre black too.
-    auto t = MakeTexture(64, 64, kRubber);
-    Painter p(*t);
-    const float c = 32, rr = 32 * 0.64f;
-    p.Circle(c, c, rr, rim);
-    p.Circle(c, c, rr * 0.78f, Shade(rim, 0.55f));
-    for (int i = 0; i < 5; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / 5;
-        p.Line({c, c}, {c + std::cos(a) * rr * 0.85f, c + std::sin(a) * rr * 0.85f}, 5, rim);
-    }
-    p.Circle(c, c, rr * 0.25f, Shade(rim, 1.15f));
-    p.Circle(c, c, rr * 0.1f, kTrim);
+    auto t = MakeTexture(64, 64, kRubber, [rim](Painter& p) {
+        const float c = 32, rr = 32 * 0.64f;
+        p.Circle(c, c, rr, rim);
+        p.Circle(c, c, rr * 0.78f, Shade(rim, 0.55f));
+        for (int i = 0; i < 5; ++i) {
+            const float a = 2 * kPi * static_cast<float>(i) / 5;
+            p.Line({c, c}, {c + std::cos(a) * rr * 0.85f, c + std::sin(a) * rr * 0.85f}, 5, rim);
+        }
+        p.Circle(c, c, rr * 0.25f, Shade(rim, 1.15f));
+        p.Circle(c, c, rr * 0.1f, kTrim);
+    });
 
     auto mesh = std::make_shared<Mesh>();
     mesh->name = "Wheel";

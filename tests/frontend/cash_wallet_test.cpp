@@ -217,6 +217,12 @@ TEST_F(CashWallet, ARegisteredDisplayFollowsCashWrittenStraightToTheStore) {
     const Case cases[] = {
         {"level reward", [] { PlayerPrefz::AddIntoTotalCash(350); }, "350 ", "350$"},
         {"purchase", [] { PlayerPrefz::deductTotalCash(300); }, "50 ", "50 "},
+        {"another instance's reward",
+         [this] {
+             auto other = platform::PrefsStore::Open(dir.Path());  // a second game on the same data folder
+             other->SetInt("CTOTALCASH", other->GetInt("CTOTALCASH") + 150);
+         },
+         "200 ", "200$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -107,6 +107,9 @@ TEST_F(Options, KeysAreRebindableStoredAndNeverShared) {
     GameSettings::ResetBindings();
     EXPECT_EQ(GameSettings::Binding(Action::Punch), KeyCode::F);
     EXPECT_EQ(GameSettings::Binding(Action::Jump), KeyCode::J);
+    // Another game on the same data folder rebinds: seen at once.
+    platform::PrefsStore::Open(dir.Path())->SetInt("KEYPUNCH", static_cast<int>(KeyCode::K));
+    EXPECT_EQ(GameSettings::Binding(Action::Punch), KeyCode::K);
 }
 
 TEST_F(Options, DamagedStoredOptionsReadAsTheirDefaults) {

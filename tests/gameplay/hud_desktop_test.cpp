@@ -279,27 +279,44 @@ TEST(GuidanceMarker, StaysOnScreenAndPointsAtTheGoal) {
     gameplay::GuidanceMarker m;
     m.margins = {70, 70, 70, 100};
     const glm::vec2 size{1280, 720};
+    // The player's bus in the chase view: the middle of the lower half.
+    const Rect bus{590, 90, 100, 230};
+    const Rect tall{590, 90, 100, 600};  // one reaching past the top margin
     struct Case {
         const char* what;
         glm::vec3 viewport;
         bool atEdge;
         glm::vec2 position;  // (-1: any)
         float angle;
+        const Rect* avoid = nullptr;
     };
     const Case cases[] = {
         {"ahead, on screen: over it, pointing down", {0.5f, 0.5f, 30}, false, {640, 416}, 180},
         {"off to the right: the right edge, pointing right", {1.6f, 0.5f, 30}, true, {1210, -1}, -90},
         {"off to the left", {-0.8f, 0.5f, 30}, true, {70, -1}, 90},
         {"far below", {0.5f, -2, 30}, true, {640, 70}, 180},
-        {"behind the camera, seen left: mirrored to the right", {0.2f, 0.5f, -30}, true, {1210, -1}, -90},
+        {"behind the camera, seen left: mirrored to the right", {0.2f, 0.5f, -30}, true, {1210, 360}, -90},
+        // Straight behind and below the camera it projects to the top middle;
+        // the bottom middle, under the mirror, is where the player's vehicle is.
+        {"straight behind: a side edge, halfway up", {0.5f, 0.9f, -30}, true, {1210, 360}, -90},
+        {"behind to the left (seen right)", {0.7f, 0.9f, -30}, true, {70, 360}, 90},
+        {"behind, with the bus on screen: still at the side", {0.5f, 0.9f, -30}, true, {1210, 360}, -90, &bus},
         {"on screen but under the top margin", {0.5f, 0.97f, 30}, true, {-1, 620}, 0},
+        {"under the bus (its bay): above the bus, pointing down at it", {0.5f, 0.25f, 8}, false, {640, 366}, 180, &bus},
+        {"in front of the bus, clear of it: over the goal", {0.5f, 0.6f, 20}, false, {640, 488}, 180, &bus},
+        {"under a bus with no room above: beside it, pointing at the goal", {0.48f, 0.3f, 8}, false, {524, 620}, -1, &tall},
+        {"far below with the bus in the way: beside it", {0.45f, -2, 30}, true, {524, 70}, -1, &bus},
     };
     for (const Case& c : cases) {
-        const auto p = m.Place(c.viewport, size);
+        const auto p = m.Place(c.viewport, size, c.avoid);
         EXPECT_EQ(p.atEdge, c.atEdge) << c.what;
         if (c.position.x >= 0) { EXPECT_NEAR(p.position.x, c.position.x, 1) << c.what; }
         if (c.position.y >= 0) { EXPECT_NEAR(p.position.y, c.position.y, 1) << c.what; }
-        EXPECT_NEAR(std::remainder(p.angle - c.angle, 360.0f), 0, 1) << c.what;
+        if (c.angle != -1) { EXPECT_NEAR(std::remainder(p.angle - c.angle, 360.0f), 0, 1) << c.what; }
+        if (c.avoid) {
+            const Rect box{p.position.x - 55, p.position.y - 40, 110, 80};  // the label is 110 wide
+            EXPECT_FALSE(Overlap(box, *c.avoid)) << c.what << ": over the player";
+        }
     }
     // Wherever the goal is, the marker is inside the margins.
     for (float z : {-20.0f, 20.0f})
@@ -338,6 +355,52 @@ TEST_F(DesktopHud, TheMarkerAndTheMapFollowTheGoalAndTheBay) {
     };
     EXPECT_GT(at("Goal").y, at("Player").y);
     EXPECT_GT(at("Bay").y, at("Goal").y);
+}
+
+// Parked in the bay: the parking bar and its caption, the marker over the
+// bay and its distance all show, and none of them on the bus or on each other.
+TEST_F(DesktopHud, InTheBayNothingStacksOnTheVehicle) {
+    // The pedals are process-wide: nothing left pressed by an earlier test.
+    gameplay::GameControl::accelFwd = gameplay::GameControl::accelBack = gameplay::GameControl::steerAmount = 0;
+    for (glm::vec2 size : {glm::vec2{1280, 720}, glm::vec2{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+        Play(SimpleLevel());
+        Click("HUD/ObjectivePanel/CloseButton");
+        Frames(2);
+        HudCanvas().screenSize = size;
+        platform::vehicles::Vehicle* bus = Controls().entry->vehicle();
+        ASSERT_TRUE(bus) << "seated in the bus";
+        // The route driven: the arrow points at the bay; the bus stands on it.
+        gameplay::Level::CarsData* leg = gameplay::Level::instance->getlevelThings();
+        gameplay::ArrowLookAt::instance->Target = leg->ParkingPoint->transform();
+        const glm::vec3 bay = leg->ParkingPoint->transform()->position();
+        bus->transform()->SetPositionAndRotation(bay + glm::vec3(0, 0.3f, 0), leg->ParkingPoint->transform()->rotation());
+        RunSeconds(1.5);
+        ASSERT_TRUE(Active("HUD/GamePlayPanel/ParkingBar")) << "in the bay";
+        ASSERT_TRUE(Active("HUD/GamePlayPanel/GuidanceMarker"));
+        EXPECT_LE(std::stoi(TextAt("HUD/GamePlayPanel/GuidanceMarker/Distance/Text")), 1) << "on the goal";
+
+        // The bus on screen, in canvas units.
+        const glm::vec2 canvas = HudCanvas().CanvasSize();
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (platform::MeshRenderer* r : bus->gameObject()->GetComponentsInChildren<platform::MeshRenderer>(false)) {
+            glm::vec3 a, b;
+            r->WorldBounds(a, b);
+            for (int i = 0; i < 8; ++i) {
+                const glm::vec3 v = platform::Camera::main()->WorldToViewportPoint(
+                    {(i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z}, canvas.x / canvas.y);
+                lo = glm::min(lo, glm::vec2(v) * canvas);
+                hi = glm::max(hi, glm::vec2(v) * canvas);
+            }
+        }
+        const Rect vehicle{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+        Rect marker, bar;
+        ASSERT_TRUE(Bounds(*Object("HUD/GamePlayPanel/GuidanceMarker"), marker));
+        ASSERT_TRUE(Bounds(*Object("HUD/GamePlayPanel/ParkingBar"), bar));  // with its caption
+        EXPECT_FALSE(Overlap(marker, vehicle)) << "the marker is on the bus";
+        EXPECT_FALSE(Overlap(bar, vehicle)) << "the parking bar is on the bus";
+        EXPECT_FALSE(Overlap(marker, bar)) << "the marker is on the parking bar";
+    }
 }
 
 TEST(Minimap, DrawsTheLanesOfTheNetwork) {

@@ -274,6 +274,87 @@ TEST_F(PhysicsWorldTest, RaycastAndOverlapSphereFindCollidersAndHonourTriggerCho
     EXPECT_EQ(solid[0]->tag(), "Wall");
 }
 
+// A neighbourhood gathered once, then swept many times: the same first hit
+// as a sweep of the whole world, on bodies too (a part of a body where its
+// Transform stands now), and nothing that was not gathered.
+TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets) {
+    GameObject* crate = nullptr;
+    engine.BuildScene("S", [&](Scene&) {
+        Ground();
+        Box("Pad", {0, 1, 5}, {2, 2, 2}, true)->tag = "Pad";
+        Box("Wall", {0, 1, 10}, {4, 4, 1})->tag = "Wall";
+        Box("FarWall", {0, 1, 60}, {4, 4, 1})->tag = "Far";
+        // A body whose only solid is a child, off its centre.
+        crate = GameObject::Create("Crate");
+        crate->transform()->SetPosition({6, 1, 0});
+        crate->AddComponent<Rigidbody>()->isKinematic = true;
+        GameObject* part = GameObject::Create("Part", crate->transform());
+        part->transform()->SetLocalPosition({0, 0, 3});
+        part->AddComponent<BoxCollider>()->size = {1, 1, 1};
+        part->tag = "Crate";
+    });
+    Frames(1);
+    std::vector<Ref<Collider>> near;
+    for (Collider* c : Physics::OverlapBounds({-10, -1, -10}, {10, 5, 20}, kAllLayers, QueryTriggerInteraction::Ignore)) {
+        EXPECT_FALSE(c->isTrigger) << c->gameObject()->name;
+        EXPECT_NE(c->tag(), "Far") << "beyond the box";
+        near.emplace_back(c);
+    }
+    crate->transform()->SetPosition({6, 1, 2});  // moved since it was gathered
+    struct Sweep {
+        glm::vec3 from, dir;
+        const char* meets;  // nullptr: nothing
+    };
+    const Sweep sweeps[] = {{{0, 1, 0}, {0, 0, 1}, "Wall"}, {{6, 1, -5}, {0, 0, 1}, "Crate"}, {{0, 1, 20}, {0, 0, 1}, nullptr}};
+    for (const Sweep& s : sweeps) {
+        RaycastHit inTheWorld, gathered;
+        const bool inWorld = Physics::SphereCast(s.from, 0.3f, s.dir, 50, inTheWorld, kAllLayers, QueryTriggerInteraction::Ignore);
+        const bool inNear = Physics::SphereCast(s.from, 0.3f, s.dir, 50, gathered, near, QueryTriggerInteraction::Ignore);
+        if (!s.meets) {
+            EXPECT_TRUE(inWorld);
+            EXPECT_FALSE(inNear) << "met what was never gathered";
+            continue;
+        }
+        ASSERT_TRUE(inWorld && inNear) << s.meets;
+        EXPECT_EQ(gathered.collider->tag(), s.meets);
+        EXPECT_EQ(gathered.collider, inTheWorld.collider);
+        EXPECT_NEAR(gathered.distance, inTheWorld.distance, 0.02f) << s.meets;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::SphereCast({6, 1, -5}, 0.3f, {0, 0, 1}, 50, hit, near));
+    EXPECT_NEAR(hit.distance, 9.5f - 0.3f, 0.05f) << "the crate's part where it stands now (z 4.5)";
+}
+
+// Scenery placed by the hundred as one collider: each box of the set holds
+// a body up and answers rays and sweeps as the set; a new set of boxes takes
+// effect at the next step.
+TEST_F(PhysicsWorldTest, ASetOfBoxesIsOneColliderWhoseEveryBoxIsSolid) {
+    BoxSetCollider* set = nullptr;
+    GameObject* ball = nullptr;
+    engine.BuildScene("S", [&](Scene&) {
+        GameObject* posts = GameObject::Create("Posts");
+        posts->transform()->SetPosition({0, 0, 10});
+        set = posts->AddComponent<BoxSetCollider>();
+        set->SetBoxes({{{-3, 1, 0}, {1, 2, 1}}, {{3, 1, 0}, {1, 2, 1}}});
+        ball = Ball("Ball", {3, 3, 10}, 0.4f);
+    });
+    RunSeconds(1);
+    EXPECT_NEAR(ball->transform()->position().y, 2.4f, 0.05f) << "rests on the box under it";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-3, 1, 0}, {0, 0, 1}, 50, hit));
+    EXPECT_EQ(hit.collider, set);
+    EXPECT_NEAR(hit.distance, 9.5f, 0.05f);
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 50, hit)) << "nothing between the boxes";
+    std::vector<Ref<Collider>> gathered;
+    for (Collider* c : Physics::OverlapBounds({-10, 0, 0}, {10, 5, 20})) gathered.emplace_back(c);
+    ASSERT_TRUE(Physics::SphereCast({-3, 1, 0}, 0.3f, {0, 0, 1}, 50, hit, gathered));
+    EXPECT_EQ(hit.collider, set);
+    // Without the box under it, the ball falls.
+    set->SetBoxes({{{-3, 1, 0}, {1, 2, 1}}});
+    RunSeconds(1);
+    EXPECT_LT(ball->transform()->position().y, 1.0f);
+}
+
 TEST_F(PhysicsWorldTest, JointHoldsAHangingBodyAtItsAnchor) {
     GameObject* bob = nullptr;
     engine.BuildScene("S", [&](Scene&) {

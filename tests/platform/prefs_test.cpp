@@ -108,6 +108,40 @@ TEST_F(PrefsStoreTest, DeletesAreStored) {
     EXPECT_EQ(store->GetInt("after"), 5);
 }
 
+// The revision tells a reader whether to read again: it moves with every
+// change, this store's or another connection's, and only then.
+TEST_F(PrefsStoreTest, TheRevisionMovesWithEveryChangeAndOnlyThen) {
+    auto store = PrefsStore::Open(dir.Path());
+    auto other = PrefsStore::Open(dir.Path());  // another instance on the same folder
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a write", [&] { store->SetInt("cash", 100); }, true},
+        {"reads", [&] { (void)store->GetInt("cash"); (void)store->HasKey("cash"); }, false},
+        {"an update that changes nothing", [&] { store->Update([] {}); }, false},
+        {"an update of two keys", [&] { store->Update([&] { store->SetInt("a", 1); store->SetInt("b", 2); }); }, true},
+        {"a delete", [&] { store->DeleteKey("a"); }, true},
+        {"another instance's commit", [&] { other->SetInt("cash", 300); }, true},
+        {"another instance's reads", [&] { (void)other->GetInt("cash"); }, false},
+        {"a wipe", [&] { store->DeleteAll(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = store->Revision();
+        c.act();
+        EXPECT_EQ(store->Revision() != before, c.moves);
+        EXPECT_EQ(store->Revision(), store->Revision()) << "asking again moves nothing";
+    }
+    EXPECT_EQ(store->GetInt("cash", -1), -1);
+    // One store's revision is never another's, so a reader that kept one
+    // reads again when the game opens another store.
+    EXPECT_NE(PrefsStore::InMemory()->Revision(), PrefsStore::InMemory()->Revision());
+    EXPECT_NE(store->Revision(), other->Revision());
+}
+
 bool ReadValue(int fd, std::int32_t& value) {
     auto* bytes = reinterpret_cast<char*>(&value);
     std::size_t got = 0;

@@ -178,6 +178,163 @@ INSTANTIATE_TEST_SUITE_P(Camera, ChaseFraming,
                          ::testing::Values(Framing{"Bus", &FollowCamera::Bus}, Framing{"Car", &FollowCamera::Car}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The corners of the camera's near plane (what the picture starts with) on
+// a window of `aspect`.
+std::vector<glm::vec3> NearCorners(const VehicleCamera& vc, float aspect) {
+    const auto* cam = vc.GetComponent<Camera>();
+    const Transform* t = vc.transform();
+    const float n = cam->nearClipPlane;
+    const float h = n * std::tan(glm::radians(cam->fieldOfView) * 0.5f), w = h * aspect;
+    const glm::vec3 c = t->position() + t->forward() * n;
+    return {c + t->right() * w + t->up() * h, c + t->right() * w - t->up() * h, c - t->right() * w + t->up() * h,
+            c - t->right() * w - t->up() * h};
+}
+
+struct WallCase {
+    const char* name;
+    std::function<GameObject*()> target;
+    int view;
+    glm::vec3 centre, size;  // the wall, turned by `yaw` degrees
+    float yaw = 0;
+    /// A post in the camera's way as well (when not at the origin).
+    glm::vec3 post{0};
+};
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+
+class NearPlane : public FollowCamera, public ::testing::WithParamInterface<WallCase> {};
+
+// A camera stopped just short of a wall, or one passing a wall just to its
+// side (the street corner it swings round), would still show the inside of
+// the building if its near plane reached into it.
+TEST_P(NearPlane, NeverReachesIntoAWall) {
+    const WallCase& c = GetParam();
+    GameObject* wall = nullptr;
+    Build(c.target, [&] {
+        wall = Block("Wall", c.centre, c.size);
+        wall->transform()->SetEulerAngles({0, c.yaw, 0});
+        if (c.post != glm::vec3(0)) Block("Post", c.post, {0.4f, 4, 0.4f});
+    });
+    camera->viewIndex = c.view;
+    Frames(30);
+    const glm::vec3 half = c.size * 0.5f;
+    for (float aspect : {kAspect, 21.0f / 9.0f})
+        for (const glm::vec3& p : NearCorners(*camera, aspect)) {
+            const glm::vec3 l = wall->transform()->InverseTransformPoint(p);
+            EXPECT_FALSE(std::abs(l.x) < half.x && std::abs(l.y) < half.y && std::abs(l.z) < half.z)
+                << "at " << aspect << ": (" << p.x << ", " << p.y << ", " << p.z << ") is inside the wall";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Camera, NearPlane,
+    ::testing::Values(
+        // The chase camera stands on the bus's middle line, 20 m behind it:
+        // a wall face 0.38 m beside that line lets the sweep pass.
+        WallCase{"ChaseAlongsideAWall", &FollowCamera::Bus, 0, {0.78f, 15, -17.5f}, {0.8f, 30, 15}},
+        // Over the right shoulder, 0.6 m right of the walker.
+        WallCase{"OverTheShoulderAlongsideAWall", &FollowCamera::Walker, 0, {1.37f, 5, -3}, {0.8f, 10, 4}},
+        WallCase{"OverTheShoulderStoppedByASlantingWall", &FollowCamera::Walker, 0, {0.75f, 5, -3}, {0.5f, 10, 8}, -10},
+        // Brushing a wall on the left with a tree trunk close behind: the
+        // camera has nowhere to go but the walker's head.
+        WallCase{"OverTheShoulderPressedToTheWalker", &FollowCamera::Walker, 0, {-0.65f, 5, 0}, {0.6f, 10, 10}, 0, {0.3f, 2, -0.8f}},
+        // The nose pushed into a wall up to just in front of the driver's eye
+        // (a crash; held there): the eye must not look into it.
+        WallCase{"DriverEyeNosePushedIntoAWall",
+                 [] {
+                     GameObject* bus = FollowCamera::Bus();
+                     bus->GetComponent<Rigidbody>()->isKinematic = true;
+                     return bus;
+                 },
+                 2, {0, 5, 5.72f}, {30, 10, 1}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The top of the picture belongs to the banner ad (90 of 720 units).
+constexpr float kUnderBanner = 1 - 90.0f / 720;
+
+TEST_P(ChaseFraming, OverheadViewShowsTheRoadAheadBelowTheBanner) {
+    Build(GetParam().target);
+    camera->viewIndex = static_cast<int>(camera->views.size());
+    ASSERT_EQ(camera->currentView().mode, CameraView::Mode::Overhead);
+    Frames(10);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (MeshRenderer* r : target->GetComponentsInChildren<MeshRenderer>()) {
+        glm::vec3 a, b;
+        r->WorldBounds(a, b);
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+    }
+    const float centreY = ScreenY(*camera, (lo + hi) * 0.5f);
+    EXPECT_GT(centreY, 0.1f);
+    EXPECT_LT(centreY, 0.45f) << "the vehicle is not below the middle, the way ahead is short";
+    float top = 0;
+    for (int i = 0; i < 8; ++i)
+        top = std::max(top, ScreenY(*camera, {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+    for (float ahead : {10.0f, 25.0f}) {
+        const float y = ScreenY(*camera, {0, 0, hi.z + ahead});
+        EXPECT_GT(y, top) << ahead << " m ahead is hidden behind the vehicle";
+        EXPECT_LT(y, kUnderBanner) << ahead << " m ahead is under the banner";
+    }
+}
+
+// Share of the picture (at `aspect`) that shows `what`: rays through a grid
+// of points of the picture, and the first thing each one meets.
+float ShareOfPicture(const VehicleCamera& vc, const GameObject& what, float aspect) {
+    const auto* cam = vc.GetComponent<Camera>();
+    const Transform* t = vc.transform();
+    const float h = std::tan(glm::radians(cam->fieldOfView) * 0.5f), w = h * aspect;
+    int seen = 0, all = 0;
+    for (int i = 0; i < 32; ++i)
+        for (int j = 0; j < 18; ++j, ++all) {
+            const float x = (static_cast<float>(i) + 0.5f) / 32 * 2 - 1, y = (static_cast<float>(j) + 0.5f) / 18 * 2 - 1;
+            const glm::vec3 dir = t->forward() + t->right() * (x * w) + t->up() * (y * h);
+            RaycastHit hit;
+            if (Physics::Raycast(t->position(), dir, 200, hit, kAllLayers, QueryTriggerInteraction::Ignore) &&
+                hit.transform()->IsChildOf(what.transform()))
+                ++seen;
+        }
+    return static_cast<float>(seen) / static_cast<float>(all);
+}
+
+struct Beside {
+    const char* name;
+    VehicleKind kind;
+    float side;  // +1: the vehicle's flank 1 m to the walker's right; -1: left
+};
+void PrintTo(const Beside& c, std::ostream* os) { *os << c.name; }
+
+class OnFootBeside : public FollowCamera, public ::testing::WithParamInterface<Beside> {};
+
+// Walking along a parked bus, the view over the shoulder keeps to the open
+// side: the bus stays at the edge of the picture and the walker in it.
+TEST_P(OnFootBeside, AParkedVehicleKeepsToTheEdgeOfThePicture) {
+    const Beside& c = GetParam();
+    GameObject* parked = nullptr;
+    Build(&FollowCamera::Walker, [&] {
+        parked = Instantiate(PlayerVehiclePrefab(c.kind, Color::White()), {0, 0.3f, 0}, glm::quat(1, 0, 0, 0));
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (MeshRenderer* r : parked->GetComponentsInChildren<MeshRenderer>()) {
+            glm::vec3 a, b;
+            r->WorldBounds(a, b);
+            lo = glm::min(lo, a);
+            hi = glm::max(hi, b);
+        }
+        const float half = (hi.x - lo.x) * 0.5f;
+        parked->transform()->SetPosition({c.side * (1 + half), 0.3f, 0});
+    });
+    Frames(60);
+    const float share = ShareOfPicture(*camera, *parked, kAspect);
+    EXPECT_LT(share, 0.25f) << "the " << c.name << " fills " << share * 100 << "% of the picture";
+    EXPECT_GT(ShareOfPicture(*camera, *target, kAspect), 0.02f) << "the walker is out of sight";
+    const glm::vec3 walker = camera->GetComponent<Camera>()->WorldToViewportPoint(target->transform()->position() + glm::vec3(0, 1, 0), kAspect);
+    EXPECT_NEAR(walker.x, 0.5f, 0.25f) << "the walker is at the edge of the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Camera, OnFootBeside,
+                         ::testing::Values(Beside{"BusOnTheRight", VehicleKind::Bus, 1},
+                                           Beside{"BusOnTheLeft", VehicleKind::Bus, -1},
+                                           Beside{"CarOnTheRight", VehicleKind::Car, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(FollowCamera, DriverViewLooksOutOfTheWindscreenOverTheDashboard) {
     Build(&FollowCamera::Bus);
     camera->viewIndex = 2;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/image/painter.h"
 #include "tests/platform/window_fixture.h"
 
 // Mesa's software rasteriser, and the session bus SDL talks to on X11,
@@ -350,6 +351,33 @@ TEST_F(WindowTest, SpritesAndOverrideSpritesAreDrawn) {
     Frames(1);
     p = PixelAt(*Capture(), static_cast<int>(c.x), static_cast<int>(c.y));
     EXPECT_LE(citybus::test::ColourDistance(p, {255, 0, 255}), 6);
+}
+
+// Pictures made in code are painted for their upload, once, and the driver's
+// copy is the only one kept.
+TEST_F(WindowTest, PaintedPicturesAreDrawnAndLetTheirPixelsGoOnceUploaded) {
+    BuildScene();
+    int paintings = 0;
+    auto painted = [&paintings](platform::Color c) {
+        return std::make_shared<platform::Texture2D>(4, 4, [&paintings, c](platform::Texture2D& t) {
+            ++paintings;
+            platform::Painter(t).Fill(c);
+        });
+    };
+    boxRenderer->sharedMaterial->color = platform::Color::White();
+    boxRenderer->sharedMaterial->mainTexture = painted({0, 0, 1, 1});
+    auto* image = panel->GetComponent<platform::Image>();
+    image->color = platform::Color::White();
+    image->sprite = platform::Sprite::Create(painted({0, 1, 0, 1}));
+    Frames(2);
+    EXPECT_EQ(paintings, 2) << "each picture is painted once, for its upload";
+    EXPECT_FALSE(boxRenderer->sharedMaterial->mainTexture->HasPixels());
+    EXPECT_FALSE(image->sprite->texture->HasPixels());
+    auto frame = Capture();
+    const glm::vec2 b = ScreenOf(box->transform()->position()), c = CentreOf(panel);
+    const Rgb seen = PixelAt(*frame, static_cast<int>(b.x), static_cast<int>(b.y));
+    EXPECT_TRUE(seen.b > seen.r + 40 && seen.b > seen.g + 40) << seen.r << "," << seen.g << "," << seen.b;
+    EXPECT_LE(citybus::test::ColourDistance(PixelAt(*frame, static_cast<int>(c.x), static_cast<int>(c.y)), {0, 255, 0}), 6);
 }
 
 TEST_F(WindowTest, ChildrenDrawOverParentsAndCanvasesBySortingOrder) {
