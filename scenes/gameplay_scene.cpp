@@ -483,15 +483,12 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
         text->gameObject()->AddComponent<frontend::ControlText>()->source = *def.Tutorial;
         level->Tutorial = overlay;
     }
-    const std::pair<const std::optional<Pose>*, Ref<GameObject> Level::*> cues[] = {
-        {&def.Indications, &Level::Indications},         {&def.Indications2, &Level::Indications2},
-        {&def.IndicationKick, &Level::IndicationKick},   {&def.IndicationCatch, &Level::IndicationCatch},
-        {&def.IndicationPunch, &Level::IndicationPunch}, {&def.IndicationSnatch, &Level::IndicationSnatch},
-    };
-    const char* cueNames[] = {"Indications", "Indications2", "IndicationKick", "IndicationCatch", "IndicationPunch",
-                              "IndicationSnatch"};
+    Ref<GameObject> Level::*const cues[] = {&Level::Indications,     &Level::Indications2,     &Level::IndicationKick,
+                                             &Level::IndicationCatch, &Level::IndicationPunch, &Level::IndicationSnatch};
+    static_assert(std::size(cues) == std::size(kCueKeys));
     for (size_t i = 0; i < std::size(cues); ++i)
-        if (*cues[i].first) level->*cues[i].second = MakeBox(cueNames[i], t, **cues[i].first, looks.cue, false);
+        if (const std::optional<Pose>& cue = def.*kCueKeys[i].pose)
+            level->*cues[i] = MakeBox(kCueKeys[i].key, t, *cue, looks.cue, false);
     for (size_t i = 0; i < def.zones.size(); ++i) {
         const ZoneDef& z = def.zones[i];
         GameObject* zone = MakeObject("Zone" + std::to_string(i) + " " + z.tag, t, z.pose);

@@ -192,6 +192,20 @@ platform::Button* MenuButton(GameObject* panel, UIManager* uim, glm::vec2 positi
                           "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
 }
 
+// The foot of the pause and level-complete popups: the way on (made first),
+// RESTART in the middle and MENU on the left.
+struct Foot {
+    platform::Button* onward;
+    platform::Button* menu;
+};
+Foot MakeFoot(GameObject* popup, UIManager* uim, const std::string& name, const std::string& label,
+              const std::string& call, std::function<void()> action) {
+    platform::Button* onward = ui::MakeButton(popup, name, label, Placement::At(ui::kCenter, {250, -150}, palette::kButton),
+                                              call, std::move(action), palette::kConfirm);
+    RestartButton(popup, uim, {0, -150}, palette::kCancel);
+    return {onward, MenuButton(popup, uim, {-250, -150})};
+}
+
 // Objective: Dialog (child 0) holds the text (its child 0) and portraits.
 void BuildObjective(Hud& hud) {
     UIManager* uim = hud.ui;
@@ -222,11 +236,9 @@ void BuildPause(Hud& hud) {
     ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, Text::Align::MiddleCenter,
                  palette::kTitle);
     hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
-    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {250, -150}, palette::kButton),
-                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim),
-                                      palette::kConfirm);
-    RestartButton(pause, uim, {0, -150}, palette::kCancel);
-    MenuButton(pause, uim, {-250, -150});
+    hud.keys->resume = MakeFoot(pause, uim, "ResumeButton", "RESUME", "UIManager.BTNclickResumeGame()",
+                                ui::Call<&UIManager::BTNclickResumeGame>(uim))
+                           .onward;
     ui::MakeScreen(pause, hud.keys->resume.Get(), hud.keys->resume.Get());
     uim->PausePanel = pause;
 }
@@ -241,11 +253,9 @@ void BuildComplete(Hud& hud) {
     ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
                  Text::Align::MiddleCenter, palette::kTitle);
     ui::MakeText(rewardBox, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
-    platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, palette::kButton),
-                                            "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
-                                            palette::kConfirm);
-    RestartButton(complete, uim, {0, -150}, palette::kCancel);
-    hud.completeScreen = ui::MakeScreen(complete, next, MenuButton(complete, uim, {-250, -150}));
+    const Foot foot = MakeFoot(complete, uim, "NextButton", "NEXT", "UIManager.BTNclickNextlevel()",
+                               ui::Call<&UIManager::BTNclickNextlevel>(uim));
+    hud.completeScreen = ui::MakeScreen(complete, foot.onward, foot.menu);
     uim->LevelCompletePanel = complete;
 }
 
