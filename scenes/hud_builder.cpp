@@ -228,48 +228,52 @@ void BuildObjective(Hud& hud) {
     uim->ObjectivePanel = objective;
 }
 
+// A popup of the level over the veil. The box comes first: the panel's
+// maker fills it in.
+struct LevelPopup {
+    GameObject* box = nullptr;
+    GameObject* panel;
+    LevelPopup(Hud& hud, const std::string& name, glm::vec2 size, const std::string& boxName = "Box")
+        : panel(ui::MakePopup(hud.root, name, size, &box, palette::kVeil, boxName)) {}
+};
+
 // Pause: Box (child 0) with the title and the current leg's line 0.
 void BuildPause(Hud& hud) {
-    UIManager* uim = hud.ui;
-    GameObject* pauseBox = nullptr;
-    GameObject* pause = ui::MakePopup(hud.root, "PausePanel", {800, 420}, &pauseBox, palette::kVeil);
-    ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, Text::Align::MiddleCenter,
+    const LevelPopup pause(hud, "PausePanel", {800, 420});
+    ui::MakeText(pause.box, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, Text::Align::MiddleCenter,
                  palette::kTitle);
-    hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
-    hud.keys->resume = MakeFoot(pause, uim, "ResumeButton", "RESUME", "UIManager.BTNclickResumeGame()",
-                                ui::Call<&UIManager::BTNclickResumeGame>(uim))
-                           .onward;
-    ui::MakeScreen(pause, hud.keys->resume.Get(), hud.keys->resume.Get());
-    uim->PausePanel = pause;
+    hud.pauseText = ui::MakeText(pause.box, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
+    platform::Button* resume = MakeFoot(pause.panel, hud.ui, "ResumeButton", "RESUME", "UIManager.BTNclickResumeGame()",
+                                        ui::Call<&UIManager::BTNclickResumeGame>(hud.ui))
+                                   .onward;
+    hud.keys->resume = resume;
+    ui::MakeScreen(pause.panel, resume, resume);
+    hud.ui->PausePanel = pause.panel;
 }
 
 // Level complete: RewardBox (child 0) holds the reward text (its child 0).
 void BuildComplete(Hud& hud) {
-    UIManager* uim = hud.ui;
-    GameObject* rewardBox = nullptr;
-    GameObject* complete = ui::MakePopup(hud.root, "LevelCompletePanel", {800, 440}, &rewardBox, palette::kVeil, "RewardBox");
-    ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64, Text::Align::MiddleCenter,
-                 palette::kTitle);
-    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
+    const LevelPopup complete(hud, "LevelCompletePanel", {800, 440}, "RewardBox");
+    ui::MakeText(complete.box, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64,
                  Text::Align::MiddleCenter, palette::kTitle);
-    ui::MakeText(rewardBox, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
-    const Foot foot = MakeFoot(complete, uim, "NextButton", "NEXT", "UIManager.BTNclickNextlevel()",
-                               ui::Call<&UIManager::BTNclickNextlevel>(uim));
-    hud.completeScreen = ui::MakeScreen(complete, foot.onward, foot.menu);
-    uim->LevelCompletePanel = complete;
+    ui::MakeText(complete.box, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
+                 Text::Align::MiddleCenter, palette::kTitle);
+    ui::MakeText(complete.box, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
+    const Foot foot = MakeFoot(complete.panel, hud.ui, "NextButton", "NEXT", "UIManager.BTNclickNextlevel()",
+                               ui::Call<&UIManager::BTNclickNextlevel>(hud.ui));
+    hud.completeScreen = ui::MakeScreen(complete.panel, foot.onward, foot.menu);
+    hud.ui->LevelCompletePanel = complete.panel;
 }
 
 void BuildFailed(Hud& hud) {
-    UIManager* uim = hud.ui;
-    GameObject* failedBox = nullptr;
-    GameObject* failed = ui::MakePopup(hud.root, "LevelFailedPanel", {700, 320}, &failedBox, palette::kVeil);
-    ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52, Text::Align::MiddleCenter,
-                 palette::kDanger);
+    const LevelPopup failed(hud, "LevelFailedPanel", {700, 320});
+    ui::MakeText(failed.box, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52,
+                 Text::Align::MiddleCenter, palette::kDanger);
     // What ended it.
-    uim->LevelFailedReason = ui::MakeText(failedBox, "Reason", "", Placement::At(ui::kCenter, {0, 10}, {640, 50}), 32);
-    platform::Button* retry = RestartButton(failed, uim, {150, -100}, palette::kConfirm);
-    ui::MakeScreen(failed, retry, MenuButton(failed, uim, {-150, -100}));
-    uim->LevelFailedPanel = failed;
+    hud.ui->LevelFailedReason = ui::MakeText(failed.box, "Reason", "", Placement::At(ui::kCenter, {0, 10}, {640, 50}), 32);
+    platform::Button* retry = RestartButton(failed.panel, hud.ui, {150, -100}, palette::kConfirm);
+    ui::MakeScreen(failed.panel, retry, MenuButton(failed.panel, hud.ui, {-150, -100}));
+    hud.ui->LevelFailedPanel = failed.panel;
 }
 
 void BuildSpeedometer(GameObject* play, platform::vehicles::VehicleEntry* entry) {
