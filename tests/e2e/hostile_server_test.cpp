@@ -509,6 +509,42 @@ long FirstLineWithOneOfMs(const std::string& log, const std::string& texts) {
     }
 }
 
+// Programs a game might start to open an address; each leaves a mark.
+void PlantOpeners(const fs::path& bin, const std::string& marker) {
+    for (const char* opener : {"xdg-open", "x-www-browser", "sensible-browser", "gio", "firefox", "chromium"}) {
+        const fs::path p = bin / opener;
+        WriteFile(p.string(), "#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\n");
+        fs::permissions(p, fs::perms::owner_all);
+    }
+}
+
+std::vector<std::string> SandboxEnvironment(const fs::path& root) {
+    // A home of its own: whatever the game would write by default lands
+    // inside the sandbox, where the check below sees it.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        static const char* kReplaced[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "XDG_", "TMPDIR=", "PATH=",
+                                          "ASAN_OPTIONS=", "UBSAN_OPTIONS="};
+        if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return v.starts_with(p); }))
+            env.push_back(v);
+    }
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+    // Under the sanitizers: no leak check at exit, which needs the ptrace
+    // strace holds (the game would hang at its end), and reports on the
+    // row's standard error (a report file elsewhere would be a write
+    // outside the data folder), where the row looks for them.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1");
+    env.push_back("HOME=" + (root / "home").string());
+    env.push_back("XDG_DATA_HOME=" + (root / "home/.local/share").string());
+    env.push_back("XDG_CONFIG_HOME=" + (root / "home/.config").string());
+    env.push_back("XDG_CACHE_HOME=" + (root / "home/.cache").string());
+    env.push_back("TMPDIR=" + (root / "tmp").string());
+    return env;
+}
+
 // Runs the game once, under strace, against the row's servers.
 Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const std::string& strace,
                int requestLimitMs = kRequestLimitMs) {
@@ -518,13 +554,8 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     h.apply(maker, hostile);
     WriteFile((root / "faults.json").string(), maker.FaultsJson());
 
-    // Programs a game might start to open an address; each leaves a mark.
     o.spawnedMarker = (root / "spawned.txt").string();
-    for (const char* opener : {"xdg-open", "x-www-browser", "sensible-browser", "gio", "firefox", "chromium"}) {
-        const fs::path p = root / "bin" / opener;
-        WriteFile(p.string(), "#!/bin/sh\necho \"$0 $*\" >> '" + o.spawnedMarker + "'\n");
-        fs::permissions(p, fs::perms::owner_all);
-    }
+    PlantOpeners(root / "bin", o.spawnedMarker);
 
     app::devserver::DevServerOptions options;
     options.root = root / "maker";
@@ -577,29 +608,7 @@ Outcome RunRow(const fs::path& root, Server hostile, const Hostility& h, const s
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    // A home of its own: whatever the game would write by default lands
-    // inside the sandbox, where the check below sees it.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        static const char* kReplaced[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "XDG_", "TMPDIR=", "PATH=",
-                                          "ASAN_OPTIONS=", "UBSAN_OPTIONS="};
-        if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return v.starts_with(p); }))
-            env.push_back(v);
-    }
-    const char* path = std::getenv("PATH");
-    env.push_back("PATH=" + (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-    // Under the sanitizers: no leak check at exit, which needs the ptrace
-    // strace holds (the game would hang at its end), and reports on the
-    // row's standard error (a report file elsewhere would be a write
-    // outside the data folder), where the row looks for them.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    env.push_back("UBSAN_OPTIONS=print_stacktrace=1");
-    env.push_back("HOME=" + (root / "home").string());
-    env.push_back("XDG_DATA_HOME=" + (root / "home/.local/share").string());
-    env.push_back("XDG_CONFIG_HOME=" + (root / "home/.config").string());
-    env.push_back("XDG_CACHE_HOME=" + (root / "home/.cache").string());
-    env.push_back("TMPDIR=" + (root / "tmp").string());
+    std::vector<std::string> env = SandboxEnvironment(root);
     std::vector<char*> cenv;
     for (auto& v : env) cenv.push_back(v.data());
     cenv.push_back(nullptr);
