@@ -32,22 +32,21 @@ void Behaviour::SetEnabled(bool enabled) {
     if (Engine* e = Engine::Current()) e->RefreshBehaviour(this);
 }
 
-void Behaviour::FixedUpdate() {
-    skipFixedUpdate_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromFixedUpdate(this);
+namespace {
+
+// A hook left at its default is called once: the behaviour marks it skipped
+// and leaves the engine's list for it, so a frame costs nothing for it.
+void SkipHook(Behaviour* b, bool& skip, void (Engine::*drop)(Behaviour*)) {
+    skip = true;
+    if (Engine* e = Engine::Current()) (e->*drop)(b);
 }
-void Behaviour::Update() {
-    skipUpdate_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromUpdate(this);
-}
-void Behaviour::LateUpdate() {
-    skipLateUpdate_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromLateUpdate(this);
-}
-void Behaviour::OnGUI() {
-    skipGui_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromGui(this);
-}
+
+}  // namespace
+
+void Behaviour::FixedUpdate() { SkipHook(this, skipFixedUpdate_, &Engine::DropFromFixedUpdate); }
+void Behaviour::Update() { SkipHook(this, skipUpdate_, &Engine::DropFromUpdate); }
+void Behaviour::LateUpdate() { SkipHook(this, skipLateUpdate_, &Engine::DropFromLateUpdate); }
+void Behaviour::OnGUI() { SkipHook(this, skipGui_, &Engine::DropFromGui); }
 
 Coroutine Behaviour::StartCoroutine(Routine routine) {
     if (!gameObject() || !gameObject()->activeInHierarchy() || IsDestroyRequested()) {
