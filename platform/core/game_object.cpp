@@ -1,6 +1,7 @@
 #include "platform/core/game_object.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
@@ -208,21 +209,11 @@ GameObject* GameObject::FindWithTag(std::string_view t) {
 
 // ---- Prefabs ---------------------------------------------------------------
 
-GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
-    Engine* e = Engine::Current();
-    if (!e || !prefab) {
-        Debug::LogError("Instantiate: empty prefab '" + prefab.name + "'");
-        return nullptr;
-    }
-    e->BeginBuild();
-    GameObject* go = GameObject::Create(prefab.name + "(Clone)", parent);
-    if (go) prefab.build(*go);
-    e->EndBuild();
-    return go;
-}
+namespace {
 
-GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent) {
+// The clone is built, and placed when `placed` is given, inside one build
+// bracket, so its Awake and OnEnable see it where it stands.
+GameObject* Clone(const Prefab& prefab, Transform* parent, const std::pair<glm::vec3, glm::quat>* placed) {
     Engine* e = Engine::Current();
     if (!e || !prefab) {
         Debug::LogError("Instantiate: empty prefab '" + prefab.name + "'");
@@ -232,10 +223,20 @@ GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const g
     GameObject* go = GameObject::Create(prefab.name + "(Clone)", parent);
     if (go) {
         prefab.build(*go);
-        go->transform()->SetPositionAndRotation(position, rotation);
+        if (placed) go->transform()->SetPositionAndRotation(placed->first, placed->second);
     }
     e->EndBuild();
     return go;
+}
+
+}  // namespace
+
+GameObject* Instantiate(const Prefab& prefab, Transform* parent) { return Clone(prefab, parent, nullptr); }
+
+GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent) {
+    const std::pair<glm::vec3, glm::quat> placed(position, rotation);
+    return Clone(prefab, parent, &placed);
 }
 
 // ---- Scene -----------------------------------------------------------------
