@@ -19,6 +19,7 @@ public:
     int Height() const { return height_; }
     /// Pixel x, y; both must be inside the picture.
     Color& At(int x, int y) { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]; }
+    const Color& At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]; }
     std::vector<Color>& Pixels() { return pixels_; }
 
     /// RGBA8, each channel clamped to 0..1 and rounded to the nearest byte.
