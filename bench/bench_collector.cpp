@@ -108,17 +108,7 @@ void BM_PlainInsertSqlite(benchmark::State& state) {
     for (auto _ : state) {
         platform::sqlite::Transaction tx(db);
         for (const CollectedEvent& e : b.events[i++ % b.events.size()]) {
-            insert.Bind(1, e.install);
-            insert.Bind(2, e.service);
-            insert.Bind(3, e.session);
-            insert.Bind(4, e.seq);
-            insert.Bind(5, e.timeMs);
-            insert.Bind(6, e.Day());
-            insert.Bind(7, e.event);
-            insert.Bind(8, e.number);
-            insert.Bind(9, e.version);
-            insert.Bind(10, static_cast<std::int64_t>(e.Level()));
-            insert.Bind(11, e.timeMs);
+            SqliteStore::BindEvent(insert, e, e.timeMs);
             insert.Step();
             insert.Reset();
         }

@@ -46,6 +46,20 @@ const char* SqliteStore::InsertSql() {
            "received) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
 }
 
+void SqliteStore::BindEvent(platform::sqlite::Statement& insert, const CollectedEvent& e, std::int64_t receivedMs) {
+    insert.Bind(1, e.install);
+    insert.Bind(2, e.service);
+    insert.Bind(3, e.session);
+    insert.Bind(4, e.seq);
+    insert.Bind(5, e.timeMs);
+    insert.Bind(6, e.Day());
+    insert.Bind(7, e.event);
+    insert.Bind(8, e.number);
+    insert.Bind(9, e.version);
+    insert.Bind(10, static_cast<std::int64_t>(e.Level()));
+    insert.Bind(11, receivedMs);
+}
+
 bool SqliteStore::Open(const std::string& path, std::string& error) {
     path_ = path;
     if (writer_.Open(path) != SQLITE_OK) {
@@ -76,17 +90,7 @@ StoreResult SqliteStore::Insert(const std::vector<CollectedEvent>& events) {
     platform::sqlite::Transaction tx(writer_);
     if (!tx.ok()) return Outcome(tx.Begun(), writer_);
     for (const CollectedEvent& e : events) {
-        insert_.Bind(1, e.install);
-        insert_.Bind(2, e.service);
-        insert_.Bind(3, e.session);
-        insert_.Bind(4, e.seq);
-        insert_.Bind(5, e.timeMs);
-        insert_.Bind(6, e.Day());
-        insert_.Bind(7, e.event);
-        insert_.Bind(8, e.number);
-        insert_.Bind(9, e.version);
-        insert_.Bind(10, static_cast<std::int64_t>(e.Level()));
-        insert_.Bind(11, received);
+        BindEvent(insert_, e, received);
         const int rc = insert_.Step();
         insert_.Reset();
         if (rc != SQLITE_DONE) return Outcome(rc, writer_);

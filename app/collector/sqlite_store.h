@@ -3,6 +3,7 @@
 // connection, one transaction per batch, synchronous=FULL so that a
 // committed batch survives a power cut as well as a kill; queries use a
 // second connection and never wait for a write.
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,8 @@ public:
     /// The schema, for the docs and the benchmark's plain inserts.
     static const char* Schema();
     static const char* InsertSql();
+    /// Binds `e`, received at `receivedMs`, to InsertSql()'s parameters.
+    static void BindEvent(platform::sqlite::Statement& insert, const CollectedEvent& e, std::int64_t receivedMs);
 
 private:
     std::string path_;
