@@ -55,24 +55,12 @@ void GTSoundManager::PlayMusic(SoundName name) {
             if (MusicOn()) source->Play();
             return;
         }
-        case SoundName::TypingSoundSFX:
-            PlayEffect(TypingSoundSFX, false);
-            return;
-        case SoundName::BTNClickSFX:
-            PlayEffect(BTNClickSFX, true);
-            return;
-        case SoundName::GameOverSFX:
-            PlayEffect(GameOverSFX, true);
-            return;
-        case SoundName::GameCmpltSFX:
-            PlayEffect(GameCmpltSFX, true);
-            return;
-        case SoundName::ScreamSoundSFX:
-            PlayEffect(ScreamSoundSFX, true);
-            return;
-        case SoundName::PurchaseSFX:
-            PlayEffect(PurchaseSFX, true);
-            return;
+        case SoundName::TypingSoundSFX: return PlayEffect(TypingSoundSFX, false);
+        case SoundName::BTNClickSFX: return PlayEffect(BTNClickSFX, true);
+        case SoundName::GameOverSFX: return PlayEffect(GameOverSFX, true);
+        case SoundName::GameCmpltSFX: return PlayEffect(GameCmpltSFX, true);
+        case SoundName::ScreamSoundSFX: return PlayEffect(ScreamSoundSFX, true);
+        case SoundName::PurchaseSFX: return PlayEffect(PurchaseSFX, true);
     }
 }
 

@@ -35,22 +35,12 @@ void GameModesController::selectGameMode(std::int32_t mode) {
 
 void GameModesController::openVehicalSelections() {
     if (!isModeSelected) return;
-    if (!sharedContent) {
-        SetPanelActive(nullptr, true, this, "sharedContent");
-        return;
-    }
-    SetPanelActive(sharedContent->vehicalSelection.Get(), true, this, "sharedContent.vehicalSelection");
-    gameObject()->SetActive(false);
+    if (SwitchPanels(sharedContent, this, "sharedContent", {{MenuPanel::VehicalSelection, true}})) gameObject()->SetActive(false);
 }
 
 void GameModesController::openMainMenu() {
     calls::PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
-    if (!sharedContent) {
-        SetPanelActive(nullptr, true, this, "sharedContent");
-        return;
-    }
-    SetPanelActive(sharedContent->mainMenu.Get(), true, this, "sharedContent.mainMenu");
-    gameObject()->SetActive(false);
+    if (SwitchPanels(sharedContent, this, "sharedContent", {{MenuPanel::MainMenu, true}})) gameObject()->SetActive(false);
 }
 
 }  // namespace frontend

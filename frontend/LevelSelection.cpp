@@ -144,12 +144,7 @@ void LevelSelection::RightBtn() {
 
 void LevelSelection::BtnBack() {
     calls::PlayMusic(Sound::BTNClickSFX);
-    if (!sharedcontent) {
-        SetPanelActive(nullptr, true, this, "sharedcontent");
-        return;
-    }
-    SetPanelActive(sharedcontent->mainMenu.Get(), true, this, "sharedcontent.mainMenu");
-    gameObject()->SetActive(false);
+    if (SwitchPanels(sharedcontent, this, "sharedcontent", {{MenuPanel::MainMenu, true}})) gameObject()->SetActive(false);
 }
 
 }  // namespace frontend

@@ -31,12 +31,7 @@ void MainMenuController::openVehicalSelection() {
         calls::ShowInterstitial(ads::PlaceholderName::MainMenuPlay);
         calls::LogEvent(analytics::QXAnalyticsEvent::PlayBtn);
     }
-    if (!sharedContent) {
-        SetPanelActive(nullptr, true, this, "sharedContent");
-        return;
-    }
-    SetPanelActive(sharedContent->levelselection.Get(), true, this, "sharedContent.levelselection");
-    SetPanelActive(sharedContent->mainMenu.Get(), false, this, "sharedContent.mainMenu");
+    SwitchPanels(sharedContent, this, "sharedContent", {{MenuPanel::LevelSelection, true}, {MenuPanel::MainMenu, false}});
 }
 
 void MainMenuController::openTuttorialPanel() {

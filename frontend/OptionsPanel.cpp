@@ -27,32 +27,20 @@ WindowPlacement Current() {
 
 void Click() { calls::PlayMusic(Sound::BTNClickSFX); }
 
+// One press of a volume button: the click, then the volume `by` percent along.
+void Nudge(int (*volume)(), void (*setVolume)(int), int by) {
+    Click();
+    setVolume(volume() + by);
+}
+
 }  // namespace
 
-void OptionsPanel::MasterDown() {
-    Click();
-    GameSettings::SetMasterVolume(GameSettings::MasterVolume() - volumeStep);
-}
-void OptionsPanel::MasterUp() {
-    Click();
-    GameSettings::SetMasterVolume(GameSettings::MasterVolume() + volumeStep);
-}
-void OptionsPanel::MusicDown() {
-    Click();
-    GameSettings::SetMusicVolume(GameSettings::MusicVolume() - volumeStep);
-}
-void OptionsPanel::MusicUp() {
-    Click();
-    GameSettings::SetMusicVolume(GameSettings::MusicVolume() + volumeStep);
-}
-void OptionsPanel::EffectsDown() {
-    Click();
-    GameSettings::SetEffectsVolume(GameSettings::EffectsVolume() - volumeStep);
-}
-void OptionsPanel::EffectsUp() {
-    Click();
-    GameSettings::SetEffectsVolume(GameSettings::EffectsVolume() + volumeStep);
-}
+void OptionsPanel::MasterDown() { Nudge(&GameSettings::MasterVolume, &GameSettings::SetMasterVolume, -volumeStep); }
+void OptionsPanel::MasterUp() { Nudge(&GameSettings::MasterVolume, &GameSettings::SetMasterVolume, volumeStep); }
+void OptionsPanel::MusicDown() { Nudge(&GameSettings::MusicVolume, &GameSettings::SetMusicVolume, -volumeStep); }
+void OptionsPanel::MusicUp() { Nudge(&GameSettings::MusicVolume, &GameSettings::SetMusicVolume, volumeStep); }
+void OptionsPanel::EffectsDown() { Nudge(&GameSettings::EffectsVolume, &GameSettings::SetEffectsVolume, -volumeStep); }
+void OptionsPanel::EffectsUp() { Nudge(&GameSettings::EffectsVolume, &GameSettings::SetEffectsVolume, volumeStep); }
 
 void OptionsPanel::NextWindowMode() {
     Click();

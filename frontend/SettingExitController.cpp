@@ -43,29 +43,25 @@ void SettingExitController::closeSettings() {
     SetPanel(settingPanel, "settingPanel", false);
 }
 
+bool SettingExitController::FlipMute(const char* key, const platform::Ref<platform::GameObject>& button, const char* field,
+                                     const std::shared_ptr<platform::Sprite>& on,
+                                     const std::shared_ptr<platform::Sprite>& off) {
+    const bool nowOn = PlayerPrefs::GetInt(key, 0) != 0;
+    ShowSwitch(button, field, nowOn ? on : off);
+    PlayerPrefs::SetInt(key, nowOn ? 0 : 1);
+    return nowOn;
+}
+
 void SettingExitController::musicBtnClick() {
-    if (PlayerPrefs::GetInt(Constants::kKEYISMUSICMUTE, 0) != 0) {
-        ShowSwitch(musicImg, "musicImg", musicOn);
-        PlayerPrefs::SetInt(Constants::kKEYISMUSICMUTE, 0);
-        Play(Sound::MMMUSIC);
-    } else {
-        ShowSwitch(musicImg, "musicImg", musicOff);
-        PlayerPrefs::SetInt(Constants::kKEYISMUSICMUTE, 1);
-        if (GTSoundManager::instance_) GTSoundManager::instance_->StopMusic();
-    }
+    if (FlipMute(Constants::kKEYISMUSICMUTE, musicImg, "musicImg", musicOn, musicOff)) Play(Sound::MMMUSIC);
+    else if (GTSoundManager::instance_) GTSoundManager::instance_->StopMusic();
     Play(Sound::BTNClickSFX);
     platform::Debug::Log("MusicbtnClick");
 }
 
 void SettingExitController::soundBtnClick() {
-    if (PlayerPrefs::GetInt(Constants::kKEYISSOUNDMUTE, 0) != 0) {
-        ShowSwitch(soundImg, "soundImg", soundOn);
-        PlayerPrefs::SetInt(Constants::kKEYISSOUNDMUTE, 0);
-    } else {
-        ShowSwitch(soundImg, "soundImg", soundOff);
-        PlayerPrefs::SetInt(Constants::kKEYISSOUNDMUTE, 1);
-        if (GTSoundManager::instance_) GTSoundManager::instance_->StopSound();
-    }
+    if (!FlipMute(Constants::kKEYISSOUNDMUTE, soundImg, "soundImg", soundOn, soundOff) && GTSoundManager::instance_)
+        GTSoundManager::instance_->StopSound();
     Play(Sound::BTNClickSFX);
     platform::Debug::Log("SoundbtnClick");
 }

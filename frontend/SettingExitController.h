@@ -42,6 +42,10 @@ private:
     void ShowSwitch(const platform::Ref<platform::GameObject>& button, const char* field,
                     const std::shared_ptr<platform::Sprite>& sprite);
     void SetPanel(const platform::Ref<platform::GameObject>& panel, const char* field, bool active);
+    /// Flips the mute setting `key` and shows its switch's picture; true
+    /// when the sound it mutes is now on.
+    bool FlipMute(const char* key, const platform::Ref<platform::GameObject>& button, const char* field,
+                  const std::shared_ptr<platform::Sprite>& on, const std::shared_ptr<platform::Sprite>& off);
 };
 
 }  // namespace frontend

@@ -1,6 +1,8 @@
 #pragma once
 // The panels of the front-end scene, and the back key: every screen of the
 // menu is one of these panels, shown by activating it.
+#include <initializer_list>
+
 #include "gameplay/GameplayUI.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -37,10 +39,26 @@ public:
     void Update() override;
 };
 
+/// A panel of the shared content a menu button switches.
+enum class MenuPanel { MainMenu, VehicalSelection, LevelSelection };
+struct PanelSwitch {
+    MenuPanel panel;
+    bool active;
+};
+/// Switches the panels of `shared`, `owner`'s field `field`, in order (each
+/// as SetPanelActive, named "<field>.<panel field>"). False, with one error
+/// line, when `shared` is not set: nothing switches.
+bool SwitchPanels(const platform::Ref<SharedContent>& shared, const platform::Component* owner, const char* field,
+                  std::initializer_list<PanelSwitch> switches);
+
 /// Activates or deactivates the panel object of `panel`; a panel the scene
 /// did not set is one error line naming `owner` and `field`, and is skipped.
 void SetPanelActive(const platform::Component* panel, bool active, const platform::Component* owner, const char* field);
 void SetObjectActive(const platform::Ref<platform::GameObject>& object, bool active, const platform::Component* owner,
                      const char* field);
+/// The same for one of `owner`'s own buttons or markers: unset, it is one
+/// error line and only that control is skipped.
+void SetControlActive(const platform::Ref<platform::GameObject>& object, bool active, const platform::Component* owner,
+                      const char* field);
 
 }  // namespace frontend

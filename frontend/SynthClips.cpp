@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/GTSoundManager.h"
@@ -222,14 +223,19 @@ SynthClips SynthClips::Make() {
 }
 
 void SynthClips::AssignTo(GTSoundManager& manager) const {
-    manager.MMMusic = MMMusic;
-    manager.GPMusic = GPMusic;
-    manager.BTNClickSFX = BTNClickSFX;
-    manager.GameOverSFX = GameOverSFX;
-    manager.GameCmpltSFX = GameCmpltSFX;
-    manager.ScreamSoundSFX = ScreamSoundSFX;
-    manager.TypingSoundSFX = TypingSoundSFX;
-    manager.PurchaseSFX = PurchaseSFX;
+    using Clip = std::shared_ptr<platform::AudioClip>;
+    // The manager's clip fields carry the clips' own names.
+    static constexpr std::pair<Clip SynthClips::*, Clip GTSoundManager::*> kFields[] = {
+        {&SynthClips::MMMusic, &GTSoundManager::MMMusic},
+        {&SynthClips::GPMusic, &GTSoundManager::GPMusic},
+        {&SynthClips::BTNClickSFX, &GTSoundManager::BTNClickSFX},
+        {&SynthClips::GameOverSFX, &GTSoundManager::GameOverSFX},
+        {&SynthClips::GameCmpltSFX, &GTSoundManager::GameCmpltSFX},
+        {&SynthClips::ScreamSoundSFX, &GTSoundManager::ScreamSoundSFX},
+        {&SynthClips::TypingSoundSFX, &GTSoundManager::TypingSoundSFX},
+        {&SynthClips::PurchaseSFX, &GTSoundManager::PurchaseSFX},
+    };
+    for (const auto& [clip, field] : kFields) manager.*field = this->*clip;
 }
 
 void SynthClips::AssignTo(SoundController& controller) const {

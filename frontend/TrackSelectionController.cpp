@@ -9,12 +9,7 @@ namespace frontend {
 
 void TrackSelectionController::Activate(const platform::Ref<platform::GameObject>& object, bool active,
                                         const char* field) const {
-    if (object) {
-        object->SetActive(active);
-        return;
-    }
-    platform::Debug::LogError("TrackSelectionController on '" + gameObject()->name + "': " + field +
-                              " is not set; skipped");
+    SetControlActive(object, active, this, field);
 }
 
 void TrackSelectionController::OnEnable() {
@@ -73,12 +68,7 @@ platform::Routine TrackSelectionController::LoadingScreen() {
 }
 
 void TrackSelectionController::openVehicalSelection() {
-    if (!sharedContent) {
-        SetPanelActive(nullptr, true, this, "sharedContent");
-        return;
-    }
-    SetPanelActive(sharedContent->vehicalSelection.Get(), true, this, "sharedContent.vehicalSelection");
-    gameObject()->SetActive(false);
+    if (SwitchPanels(sharedContent, this, "sharedContent", {{MenuPanel::VehicalSelection, true}})) gameObject()->SetActive(false);
 }
 
 }  // namespace frontend

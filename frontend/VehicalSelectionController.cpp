@@ -39,12 +39,7 @@ bool VehicalSelectionController::Valid(std::int32_t index) const {
 
 void VehicalSelectionController::Activate(const platform::Ref<platform::GameObject>& object, bool active,
                                           const char* field) const {
-    if (object) {
-        object->SetActive(active);
-        return;
-    }
-    platform::Debug::LogError("VehicalSelectionController on '" + gameObject()->name + "': " + field +
-                              " is not set; skipped");
+    SetControlActive(object, active, this, field);
 }
 
 void VehicalSelectionController::HideButtons(std::int32_t index) const {
@@ -270,22 +265,12 @@ void VehicalSelectionController::openLevelSelection() {
     calls::ShowInterstitial(ads::PlaceholderName::MainMenuPlay);
     if (!Owned(vehicalIndex)) return;
     Click();
-    if (!sharedContent) {
-        SetPanelActive(nullptr, true, this, "sharedContent");
-        return;
-    }
-    SetPanelActive(sharedContent->vehicalSelection.Get(), false, this, "sharedContent.vehicalSelection");
-    SetPanelActive(sharedContent->levelselection.Get(), true, this, "sharedContent.levelselection");
+    SwitchPanels(sharedContent, this, "sharedContent", {{MenuPanel::VehicalSelection, false}, {MenuPanel::LevelSelection, true}});
 }
 
 void VehicalSelectionController::openMainMenu() {
     Click();
-    if (!sharedContent) {
-        SetPanelActive(nullptr, true, this, "sharedContent");
-        return;
-    }
-    SetPanelActive(sharedContent->mainMenu.Get(), true, this, "sharedContent.mainMenu");
-    SetPanelActive(sharedContent->vehicalSelection.Get(), false, this, "sharedContent.vehicalSelection");
+    SwitchPanels(sharedContent, this, "sharedContent", {{MenuPanel::MainMenu, true}, {MenuPanel::VehicalSelection, false}});
 }
 
 }  // namespace frontend

@@ -24,6 +24,18 @@ constexpr std::int32_t kOffer2Videos = 6;
 
 std::string WatchText(std::int32_t videos) { return "WATCH " + std::to_string(videos) + " VIDEOS"; }
 
+// The cash offer `i` pays, from the cash panel's manager; false (logged when
+// the manager is missing) when there is none to pay.
+bool OfferReward(const std::string& owner, std::int32_t i, std::int32_t& reward) {
+    cashBundlesManager* manager = cashBundlesManager::instance.Get();
+    if (!manager) {
+        platform::Debug::LogError("rewardsByVideos on '" + owner + "': no cash panel manager; offer " + std::to_string(i) +
+                                  " not granted");
+        return false;
+    }
+    return manager->RewardFor(i, reward);
+}
+
 }  // namespace
 
 void rewardsByVideos::OnEnable() { refreshOffers(); }
@@ -56,15 +68,9 @@ void rewardsByVideos::refreshOffers() {
 }
 
 void rewardsByVideos::functionVideo(std::int32_t i) {
-    cashBundlesManager* manager = cashBundlesManager::instance.Get();
-    if (!manager) {
-        platform::Debug::LogError("rewardsByVideos on '" + gameObject()->name + "': no cash panel manager; offer " +
-                                  std::to_string(i) + " not granted");
-        return;
-    }
     // Checked before any video: a player must not watch one for nothing.
     std::int32_t reward = 0;
-    if (!manager->RewardFor(i, reward)) return;
+    if (!OfferReward(gameObject()->name, i, reward)) return;
     if (i == 0) {
         if (!PlayerPrefs::HasKey(kClaimed)) resumeFromVideo(0);
         return;
@@ -86,14 +92,8 @@ void rewardsByVideos::OnRewardedVideo(std::int32_t i, const std::string& adState
 }
 
 void rewardsByVideos::resumeFromVideo(std::int32_t i) {
-    cashBundlesManager* manager = cashBundlesManager::instance.Get();
-    if (!manager) {
-        platform::Debug::LogError("rewardsByVideos on '" + gameObject()->name + "': no cash panel manager; offer " +
-                                  std::to_string(i) + " not granted");
-        return;
-    }
     std::int32_t reward = 0;
-    if (!manager->RewardFor(i, reward)) return;
+    if (!OfferReward(gameObject()->name, i, reward)) return;
 
     // The counter, the offer's reset and its cash are one change: another
     // instance's video in between is counted, and a failed write pays nothing

@@ -37,24 +37,24 @@ struct Frame {
     float L(float f) const { return f * length; }
 };
 
-void Glow(Canvas& c, Vec2 at, float radius, Color color) {
+void Glow(Painter& c, Vec2 at, float radius, Color color) {
     c.Fill(Ellipse(at.x, at.y, radius, radius), RadialGradient(at, radius, color, WithAlpha(color, 0)));
 }
 
-void Wheel(Canvas& c, Vec2 at, float r) {
+void Wheel(Painter& c, Vec2 at, float r) {
     c.Fill(Ellipse(at.x, at.y, r, r), Hex(0x16161d));
     c.Fill(Ellipse(at.x, at.y, r * 0.62f, r * 0.62f), VerticalGradient(at.y - r, Hex(0xdfe6ea), at.y + r, Hex(0x7b8a93)));
     c.Fill(Ellipse(at.x, at.y, r * 0.22f, r * 0.22f), Hex(0x2e3a40));
 }
 
-void GroundShadow(Canvas& c, const Frame& f, float u0, float u1) {
+void GroundShadow(Painter& c, const Frame& f, float u0, float u1) {
     const Vec2 a = f.P(u0, 0), b = f.P(u1, 0);
     const float cx = (a.x + b.x) / 2, rx = std::abs(b.x - a.x) / 2;
     c.Fill(Ellipse(cx, f.ground + f.L(0.005f), rx, f.L(0.035f)), RadialGradient({cx, f.ground}, rx, Hex(0, 0.55f), Hex(0, 0)));
 }
 
 // A small car, side view: body, windows, wheels.
-void Car(Canvas& c, const Frame& f, Color body, Color trim) {
+void Car(Painter& c, const Frame& f, Color body, Color trim) {
     GroundShadow(c, f, 0.0f, 1.0f);
     c.Fill(f.Poly({{0.0f, 0.07f}, {0.0f, 0.17f}, {0.05f, 0.21f}, {0.25f, 0.23f}, {0.34f, 0.35f}, {0.68f, 0.35f},
                    {0.79f, 0.23f}, {0.96f, 0.20f}, {1.0f, 0.15f}, {1.0f, 0.07f}}),
@@ -69,7 +69,7 @@ void Car(Canvas& c, const Frame& f, Color body, Color trim) {
     Wheel(c, f.P(0.8f, 0.075f), f.L(0.078f));
 }
 
-void Skyline(Canvas& c, Box world, float baseY, Color building, Color window, std::uint32_t seed) {
+void Skyline(Painter& c, Box world, float baseY, Color building, Color window, std::uint32_t seed) {
     const float unit = world.h / 720.0f;
     float x = world.x - 20 * unit;
     for (std::uint32_t i = 0; x < world.x + world.w; ++i) {
@@ -88,7 +88,7 @@ void Skyline(Canvas& c, Box world, float baseY, Color building, Color window, st
 }
 
 // Night city, a yellow cab with a chequered band racing along the street.
-void TaxiScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
+void TaxiScene(Painter& c, Box world, Box subject, const PromotedGame& game) {
     c.Fill(Rect(world.x, world.y, world.w, world.h),
            VerticalGradient(world.y, Hex(game.skyTop), world.y + world.h * 0.8f, Hex(game.skyBottom)));
     Glow(c, world.At(0.82f, 0.16f), world.H(0.2f), Hex(0xfff6d5, 0.35f));
@@ -128,7 +128,7 @@ void TaxiScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
 }
 
 // Dusk over the hills, a blue tow truck lifting a red car by its hook.
-void TowTruckScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
+void TowTruckScene(Painter& c, Box world, Box subject, const PromotedGame& game) {
     c.Fill(Rect(world.x, world.y, world.w, world.h),
            VerticalGradient(world.y, Hex(game.skyTop), world.y + world.h * 0.75f, Hex(game.skyBottom)));
     Glow(c, world.At(0.3f, 0.62f), world.H(0.45f), Hex(0xfff0b3, 0.45f));
@@ -191,7 +191,7 @@ void TowTruckScene(Canvas& c, Box world, Box subject, const PromotedGame& game) 
 }
 
 // Dawn over the tracks, a metro train coming straight at the viewer.
-void MetroScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
+void MetroScene(Painter& c, Box world, Box subject, const PromotedGame& game) {
     c.Fill(Rect(world.x, world.y, world.w, world.h),
            VerticalGradient(world.y, Hex(game.skyTop), world.y + world.h * 0.62f, Hex(game.skyBottom)));
     const float horizon = world.y + world.h * 0.62f;
@@ -253,7 +253,7 @@ void MetroScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
 }
 
 // Sunset on the bay, a ferry steaming past with gulls overhead.
-void FerryScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
+void FerryScene(Painter& c, Box world, Box subject, const PromotedGame& game) {
     const float horizon = world.y + world.h * 0.6f;
     c.Fill(Rect(world.x, world.y, world.w, world.h), VerticalGradient(world.y, Hex(game.skyTop), horizon, Hex(game.skyBottom)));
     const Vec2 sun = {world.x + world.w * 0.86f, horizon - world.H(0.05f)};
@@ -301,13 +301,13 @@ void FerryScene(Canvas& c, Box world, Box subject, const PromotedGame& game) {
     }
 }
 
-void Centred(Canvas& c, const Font& font, std::string_view text, float cx, float baseline, float px, Color color) {
-    font.Draw(c, text, cx - font.Width(text, px) / 2, baseline, px, color);
+void Centred(Painter& c, const Font& font, std::string_view text, float cx, float baseline, float px, Color color) {
+    c.Text(font, text, cx - font.Width(text, px) / 2, baseline, px, color);
 }
 
-void Shadowed(Canvas& c, const Font& font, std::string_view text, float x, float baseline, float px, Color color) {
-    font.Draw(c, text, x + px * 0.04f, baseline + px * 0.05f, px, Hex(0, 0.45f));
-    font.Draw(c, text, x, baseline, px, color);
+void Shadowed(Painter& c, const Font& font, std::string_view text, float x, float baseline, float px, Color color) {
+    c.Text(font, text, x + px * 0.04f, baseline + px * 0.05f, px, Hex(0, 0.45f));
+    c.Text(font, text, x, baseline, px, color);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -333,14 +333,15 @@ const std::vector<PromotedGame>& SampleGames() {
 }
 
 platform::Texture2D DrawIcon(const PromotedGame& game) {
-    Canvas art(kIconSize, kIconSize);
+    platform::FloatImage picture(kIconSize, kIconSize);
+    Painter art(picture);
     const Box world{0, 0, kIconSize, kIconSize};
     game.scene(art, world, {10, 28, kIconSize - 20.0f, kIconSize - 40.0f}, game);
     art.Fill(Ellipse(kIconSize * 0.5f, -kIconSize * 0.35f, kIconSize * 0.9f, kIconSize * 0.62f), Hex(0xffffff, 0.10f));
     // Rounded corners on transparent, as store icons are.
-    Canvas mask(kIconSize, kIconSize);
-    mask.Fill(RoundRect(0, 0, kIconSize, kIconSize, kIconSize * 0.22f), Hex(0xffffff));
-    platform::Texture2D icon = art.ToTexture();
+    platform::FloatImage mask(kIconSize, kIconSize);
+    Painter(mask).Fill(RoundRect(0, 0, kIconSize, kIconSize, kIconSize * 0.22f), Hex(0xffffff));
+    platform::Texture2D icon = picture.ToTexture();
     const platform::Texture2D cut = mask.ToTexture();
     for (std::size_t i = 3; i < icon.MutablePixels().size(); i += 4) {
         icon.MutablePixels()[i] = static_cast<std::uint8_t>(icon.Pixels()[i] * cut.Pixels()[i] / 255);
@@ -349,7 +350,8 @@ platform::Texture2D DrawIcon(const PromotedGame& game) {
 }
 
 platform::Texture2D DrawPoster(const PromotedGame& game, const Font& font) {
-    Canvas c(kPosterWidth, kPosterHeight);
+    platform::FloatImage picture(kPosterWidth, kPosterHeight);
+    Painter c(picture);
     const Box world{0, 0, kPosterWidth, kPosterHeight};
     game.scene(c, world, {560, 110, 680, 560}, game);
     // A shade behind the text so the title reads on any scene.
@@ -365,15 +367,15 @@ platform::Texture2D DrawPoster(const PromotedGame& game, const Font& font) {
         baseline += 104;
     }
     Shadowed(c, font, game.tagline, left, baseline + 6, 34, Hex(0xf2f2f2));
-    font.Draw(c, "★★★★★", left, baseline + 76, 40, Hex(0xffd54f));
-    font.Draw(c, "4.8", left + font.Width("★★★★★", 40) + 14, baseline + 74, 32, Hex(0xffffff));
+    c.Text(font, "★★★★★", left, baseline + 76, 40, Hex(0xffd54f));
+    c.Text(font, "4.8", left + font.Width("★★★★★", 40) + 14, baseline + 74, 32, Hex(0xffffff));
 
     const float buttonY = baseline + 112;
     c.Fill(RoundRect(left + 3, buttonY + 6, 340, 86, 43), Hex(0, 0.35f));
     c.Fill(RoundRect(left, buttonY, 340, 86, 43),
            VerticalGradient(buttonY, Mix(accent, Hex(0xffffff), 0.25f), buttonY + 86, Mix(accent, Hex(0), 0.15f)));
     Centred(c, font, "PLAY FREE", left + 170, buttonY + 57, 40, Luminance(accent) > 0.6f ? Hex(0x1a1a1a) : Hex(0xffffff));
-    return c.ToTexture();
+    return picture.ToTexture();
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const platform::Texture2D& picture, int quality) {

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "examples/generator/canvas.h"
+#include "examples/generator/shapes.h"
 
 namespace examples {
+
+using platform::Font;
+using platform::Painter;
 
 struct PromotedGame {
     std::string package;  ///< e.g. "com.citybus.taxirush"
@@ -20,7 +23,7 @@ struct PromotedGame {
     std::string tagline;
     std::uint32_t skyTop, skyBottom;  ///< background, 0xRRGGBB
     std::uint32_t accent;             ///< button and highlights
-    void (*scene)(Canvas&, Box world, Box subject, const PromotedGame&);
+    void (*scene)(Painter&, Box world, Box subject, const PromotedGame&);
 };
 
 /// The four games the sample group promotes.

@@ -1,6 +1,7 @@
 #include "platform/core/game_object.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/debug.h"
 #include "platform/core/engine.h"
@@ -32,22 +33,21 @@ void Behaviour::SetEnabled(bool enabled) {
     if (Engine* e = Engine::Current()) e->RefreshBehaviour(this);
 }
 
-void Behaviour::FixedUpdate() {
-    skipFixedUpdate_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromFixedUpdate(this);
+namespace {
+
+// A hook left at its default is called once: the behaviour marks it skipped
+// and leaves the engine's list for it, so a frame costs nothing for it.
+void SkipHook(Behaviour* b, bool& skip, void (Engine::*drop)(Behaviour*)) {
+    skip = true;
+    if (Engine* e = Engine::Current()) (e->*drop)(b);
 }
-void Behaviour::Update() {
-    skipUpdate_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromUpdate(this);
-}
-void Behaviour::LateUpdate() {
-    skipLateUpdate_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromLateUpdate(this);
-}
-void Behaviour::OnGUI() {
-    skipGui_ = true;
-    if (Engine* e = Engine::Current()) e->DropFromGui(this);
-}
+
+}  // namespace
+
+void Behaviour::FixedUpdate() { SkipHook(this, skipFixedUpdate_, &Engine::DropFromFixedUpdate); }
+void Behaviour::Update() { SkipHook(this, skipUpdate_, &Engine::DropFromUpdate); }
+void Behaviour::LateUpdate() { SkipHook(this, skipLateUpdate_, &Engine::DropFromLateUpdate); }
+void Behaviour::OnGUI() { SkipHook(this, skipGui_, &Engine::DropFromGui); }
 
 Coroutine Behaviour::StartCoroutine(Routine routine) {
     if (!gameObject() || !gameObject()->activeInHierarchy() || IsDestroyRequested()) {
@@ -209,21 +209,11 @@ GameObject* GameObject::FindWithTag(std::string_view t) {
 
 // ---- Prefabs ---------------------------------------------------------------
 
-GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
-    Engine* e = Engine::Current();
-    if (!e || !prefab) {
-        Debug::LogError("Instantiate: empty prefab '" + prefab.name + "'");
-        return nullptr;
-    }
-    e->BeginBuild();
-    GameObject* go = GameObject::Create(prefab.name + "(Clone)", parent);
-    if (go) prefab.build(*go);
-    e->EndBuild();
-    return go;
-}
+namespace {
 
-GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent) {
+// The clone is built, and placed when `placed` is given, inside one build
+// bracket, so its Awake and OnEnable see it where it stands.
+GameObject* Clone(const Prefab& prefab, Transform* parent, const std::pair<glm::vec3, glm::quat>* placed) {
     Engine* e = Engine::Current();
     if (!e || !prefab) {
         Debug::LogError("Instantiate: empty prefab '" + prefab.name + "'");
@@ -233,10 +223,20 @@ GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const g
     GameObject* go = GameObject::Create(prefab.name + "(Clone)", parent);
     if (go) {
         prefab.build(*go);
-        go->transform()->SetPositionAndRotation(position, rotation);
+        if (placed) go->transform()->SetPositionAndRotation(placed->first, placed->second);
     }
     e->EndBuild();
     return go;
+}
+
+}  // namespace
+
+GameObject* Instantiate(const Prefab& prefab, Transform* parent) { return Clone(prefab, parent, nullptr); }
+
+GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent) {
+    const std::pair<glm::vec3, glm::quat> placed(position, rotation);
+    return Clone(prefab, parent, &placed);
 }
 
 // ---- Scene -----------------------------------------------------------------
