@@ -45,7 +45,8 @@
 
 namespace {
 
-constexpr int kEvents = 10000;
+// The quick run logs half as many events a side.
+const int kEvents = citybus::bench::FullOrQuick(10000, 5000);
 
 // Must match platform/analyticsclients/outbox.cpp for the ratio to mean anything.
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
