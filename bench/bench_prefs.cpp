@@ -116,8 +116,8 @@ void BM_SqliteUpsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWrites);
 }
 
-BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.3));
-BENCHMARK(BM_SqliteUpsert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.3));
+BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.5));
+BENCHMARK(BM_SqliteUpsert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.5));
 
 }  // namespace
 
