@@ -1,15 +1,18 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "ads/PackageIdentifier.h"
+#include "app/cli_validators.h"
 #include "platform/app/checked_input.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
@@ -52,28 +55,40 @@ struct SettingDef {
     Kind kind;
     std::string Settings::*text = nullptr;
     int Settings::*number = nullptr;
+    const char* value = nullptr;  // the flag's value in the help
+    const char* help = nullptr;
 };
 
 constexpr std::int64_t kMaxMilliseconds = 600000;
 
+using Kind = SettingDef::Kind;
 const SettingDef kSettings[] = {
     // The identifier becomes part of every request path and query the game
     // sends: the rule the game applies to the server's identifiers.
-    {"packageId", "--package-id", SettingDef::Kind::PackageId, &Settings::packageId},
-    {"adsServer", "--ads-server", SettingDef::Kind::Text, &Settings::adsServer},
-    {"analyticsServer", "--analytics-server", SettingDef::Kind::Text, &Settings::analyticsServer},
-    {"crossPromoServer", "--crosspromo-server", SettingDef::Kind::Text, &Settings::crossPromoServer},
-    {"dataDir", "--data-dir", SettingDef::Kind::Folder, &Settings::dataDir},
-    {"logFile", "--log-file", SettingDef::Kind::NonEmptyText, &Settings::logFile},
-    {"requestTimeoutMs", "--request-timeout-ms", SettingDef::Kind::Milliseconds, nullptr, &Settings::requestTimeoutMs},
-    {"connectTimeoutMs", nullptr, SettingDef::Kind::Milliseconds, nullptr, &Settings::connectTimeoutMs},
-    {"analyticsCollector", "--analytics-collector", SettingDef::Kind::Text, &Settings::analyticsCollector},
+    {.key = "packageId", .flag = "--package-id", .kind = Kind::PackageId, .text = &Settings::packageId,
+     .value = "ID", .help = "package identifier (default com.citybus.game)"},
+    {.key = "adsServer", .flag = "--ads-server", .kind = Kind::Text, .text = &Settings::adsServer, .value = "HOST",
+     .help = "the ads configuration server"},
+    {.key = "analyticsServer", .flag = "--analytics-server", .kind = Kind::Text, .text = &Settings::analyticsServer,
+     .value = "HOST", .help = "the analytics configuration server"},
+    {.key = "crossPromoServer", .flag = "--crosspromo-server", .kind = Kind::Text,
+     .text = &Settings::crossPromoServer, .value = "HOST", .help = "the cross-promotion server"},
+    {.key = "dataDir", .flag = "--data-dir", .kind = Kind::Folder, .text = &Settings::dataDir, .value = "DIR",
+     .help = "where progress, logs and analytics files live\n(default $XDG_DATA_HOME/citybus)"},
+    {.key = "logFile", .flag = "--log-file", .kind = Kind::NonEmptyText, .text = &Settings::logFile, .value = "FILE",
+     .help = "log file (default <data-dir>/citybus.log)"},
+    {.key = "requestTimeoutMs", .flag = "--request-timeout-ms", .kind = Kind::Milliseconds,
+     .number = &Settings::requestTimeoutMs, .value = "N", .help = "total time limit of each download (1 to 600000)"},
+    {.key = "connectTimeoutMs", .flag = nullptr, .kind = Kind::Milliseconds, .number = &Settings::connectTimeoutMs},
+    {.key = "analyticsCollector", .flag = "--analytics-collector", .kind = Kind::Text,
+     .text = &Settings::analyticsCollector, .value = "URL",
+     .help = "where the analytics events are sent (none by default: they stay in\n<data-dir>/analytics.sqlite3)"},
 };
 
-const SettingDef* FlagSetting(const std::string& flag) {
+const SettingDef& FlagSetting(std::string_view flag) {
     for (const SettingDef& d : kSettings)
-        if (d.flag && flag == d.flag) return &d;
-    return nullptr;
+        if (d.flag && flag == d.flag) return d;
+    std::abort();  // every flag asked for is in the table
 }
 
 const SettingDef* FileSetting(const std::string& key) {
@@ -82,74 +97,181 @@ const SettingDef* FileSetting(const std::string& key) {
     return nullptr;
 }
 
-// `name` is the flag, or the file and key: the message says where to look.
-std::string Refusal(const SettingDef& d, const std::string& name, const std::string& shown) {
-    std::string needs;
+// What a value of `d` must be: "needs ...", after the flag, or the file and key.
+std::string Needs(const SettingDef& d) {
     switch (d.kind) {
-        case SettingDef::Kind::Text: needs = "a text"; break;
-        case SettingDef::Kind::NonEmptyText: needs = "a text that is not empty"; break;
-        case SettingDef::Kind::Folder: needs = "a folder, a text that is not empty"; break;
-        case SettingDef::Kind::Milliseconds:
-            needs = "milliseconds, a whole number from 1 to " + std::to_string(kMaxMilliseconds);
-            break;
-        case SettingDef::Kind::PackageId:
-            needs = std::string("a package identifier (") + ads::kPackageIdentifierRule + ")";
-            break;
+        case Kind::Text: return "needs a text";
+        case Kind::NonEmptyText: return "needs a text that is not empty";
+        case Kind::Folder: return "needs a folder, a text that is not empty";
+        case Kind::Milliseconds:
+            return "needs milliseconds, a whole number from 1 to " + std::to_string(kMaxMilliseconds);
+        case Kind::PackageId: return std::string("needs a package identifier (") + ads::kPackageIdentifierRule + ")";
     }
-    return name + " needs " + needs + ", got " + shown;
+    return {};
 }
 
-std::string SetNumber(const SettingDef& d, const std::string& name, std::int64_t n, const std::string& shown,
-                      Settings& s) {
-    if (n < 1 || n > kMaxMilliseconds) return Refusal(d, name, shown);
+bool SetNumber(const SettingDef& d, std::int64_t n, Settings& s) {
+    if (n < 1 || n > kMaxMilliseconds) return false;
     s.*d.number = static_cast<int>(n);
-    return {};
+    return true;
 }
 
-std::string SetText(const SettingDef& d, const std::string& name, const std::string& text, const std::string& shown,
-                    Settings& s) {
-    if (d.kind != SettingDef::Kind::Text && text.empty()) return Refusal(d, name, shown);
-    if (d.kind == SettingDef::Kind::PackageId && !ads::IsPackageIdentifier(text)) return Refusal(d, name, shown);
+bool SetText(const SettingDef& d, const std::string& text, Settings& s) {
+    if (d.kind != Kind::Text && text.empty()) return false;
+    if (d.kind == Kind::PackageId && !ads::IsPackageIdentifier(text)) return false;
     s.*d.text = text;
-    return {};
+    return true;
 }
 
 // A flag's value is text; its numbers are written in decimal.
-std::string SetFromFlag(const SettingDef& d, const std::string& text, Settings& s) {
-    const std::string shown = "'" + text + "'";
-    if (!d.number) return SetText(d, d.flag, text, shown, s);
+bool SetFromFlag(const SettingDef& d, const std::string& text, Settings& s) {
+    if (!d.number) return SetText(d, text, s);
     const auto n = platform::ParseWholeNumber(text, std::numeric_limits<std::int64_t>::min(),
                                               std::numeric_limits<std::int64_t>::max());
-    return n ? SetNumber(d, d.flag, *n, shown, s) : Refusal(d, d.flag, shown);
+    return n && SetNumber(d, *n, s);
 }
 
 // A settings file's numbers must be JSON integers and its texts JSON strings.
-std::string SetFromJson(const SettingDef& d, const std::string& name, const nlohmann::json& v, Settings& s) {
-    const std::string shown = v.dump();
-    if (!d.number) return v.is_string() ? SetText(d, name, v.get<std::string>(), shown, s) : Refusal(d, name, shown);
-    if (!v.is_number_integer()) return Refusal(d, name, shown);
+bool SetFromJson(const SettingDef& d, const nlohmann::json& v, Settings& s) {
+    if (!d.number) return v.is_string() && SetText(d, v.get<std::string>(), s);
+    if (!v.is_number_integer()) return false;
     if (v.is_number_unsigned() &&
         v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return Refusal(d, name, shown);
-    return SetNumber(d, name, v.get<std::int64_t>(), shown, s);
+        return false;
+    return SetNumber(d, v.get<std::int64_t>(), s);
 }
 
-// "4,2,16,7": levels 0 to 19 in the order given; repeats are played again.
-std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
-    std::vector<int> out;
-    size_t from = 0;
-    while (true) {
-        const size_t comma = text.find(',', from);
-        const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        int n = 0;
-        if (item.find_first_not_of("0123456789") != std::string::npos || !ToInt(item, n, 0, 19)) {
-            error = "--levels needs a range like 0-19 or a list like 4,2,16 of levels from 0 to 19, got '" + text + "'";
-            return {};
+// "0-19": levels A to B; "4,2,16,7": levels 0 to 19 in the order given,
+// repeats played again. Empty, or what --levels needs.
+std::string ReadLevels(const std::string& text, Options& o) {
+    if (text.find('-') == std::string::npos) {
+        std::vector<int> list;
+        for (size_t from = 0;;) {
+            const size_t comma = text.find(',', from);
+            const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            int n = 0;
+            if (item.find_first_not_of("0123456789") != std::string::npos || !ToInt(item, n, 0, 19))
+                return "needs a range like 0-19 or a list like 4,2,16 of levels from 0 to 19";
+            list.push_back(n);
+            if (comma == std::string::npos) break;
+            from = comma + 1;
         }
-        out.push_back(n);
-        if (comma == std::string::npos) return out;
-        from = comma + 1;
+        o.levelList = std::move(list);
+        return {};
     }
+    const auto dash = text.find('-');
+    int lo = 0, hi = 0;
+    if (!ToInt(text.substr(0, dash), lo, 0, 19) || !ToInt(text.substr(dash + 1), hi, 0, 19) || lo > hi)
+        return "needs a range like 0-19";
+    o.levels = std::make_pair(lo, hi);
+    return {};
+}
+
+std::optional<std::pair<int, int>> ReadWindowSize(const std::string& text) {
+    const auto x = text.find('x');
+    int w = 0, h = 0;
+    if (x == std::string::npos || !ToInt(text.substr(0, x), w, 320, 16384) || !ToInt(text.substr(x + 1), h, 180, 16384))
+        return std::nullopt;
+    return std::make_pair(w, h);
+}
+
+// A flag whose value `read` reads into what `set` takes; what it cannot
+// read is refused with `phrase`.
+template <class Read, class Set>
+void AddRead(CLI::App& cli, const char* flag, const char* value, const std::string& help, Read read,
+             std::string phrase, Set set) {
+    cli.add_option_function<std::string>(flag, [read, set](const std::string& text) { set(*read(text)); }, help)
+        ->check(Accepting([read](const std::string& text) { return read(text).has_value(); }, std::move(phrase)))
+        ->type_name(value);
+}
+
+void AddSetting(CLI::App& cli, const char* flag, Settings& settings) {
+    const SettingDef& d = FlagSetting(flag);
+    cli.add_option_function<std::string>(
+           flag, [&d, &settings](const std::string& text) { SetFromFlag(d, text, settings); }, d.help)
+        ->check(Accepting(
+            [&d](const std::string& text) {
+                Settings scratch;
+                return SetFromFlag(d, text, scratch);
+            },
+            Needs(d)))
+        ->type_name(d.value);
+}
+
+// The settings file's keys for --config's help, a few a line.
+std::string SettingsKeys() {
+    std::string texts, numbers;
+    for (const SettingDef& d : kSettings) {
+        std::string& list = d.number ? numbers : texts;
+        const size_t line = list.size() - std::min(list.size(), list.rfind('\n') + 1);
+        list += (list.empty() ? "" : line > 48 ? ",\n" : ", ") + std::string(d.key);
+    }
+    return texts + " (texts),\n" + numbers + " (whole milliseconds,\n1 to " + std::to_string(kMaxMilliseconds) + ")";
+}
+
+// Every flag, in the order the help lists them, read into `o`.
+void DefineFlags(CLI::App& cli, Options& o) {
+    cli.name("citybus");
+    cli.description("citybus - drive a bus through the city, park it, and cause some trouble.\n");
+    cli.set_help_flag();
+    cli.get_formatter()->column_width(28);
+    cli.add_flag("--help,-h", o.help, "show this text and exit");
+    cli.add_flag("--version", o.version, "print the version and exit");
+    cli.add_flag("--headless", o.headlessFlag, "run without a window or sound (the default when no display is present)");
+    cli.add_option("--frames", o.frames, "run N frames (at most 10000000), then exit")
+        ->transform(WholeNumber(0, platform::kMaxRunFrames,
+                                "needs a whole number of frames from 0 to " + std::to_string(platform::kMaxRunFrames)))
+        ->type_name("N");
+    AddRead(
+        cli, "--seconds", "S", "run S seconds of game frames (at most 86400), then exit",
+        [](const std::string& text) {
+            const auto seconds = platform::ParseDecimal(text, 0, kMaxSeconds);
+            return seconds && *seconds > 0 ? seconds : std::nullopt;
+        },
+        "needs a decimal number of seconds above 0 and at most 86400", [&o](double s) { o.seconds = s; });
+    AddRead(cli, "--dt", "SECONDS",
+            "fixed frame step in headless mode, 0.001 to 0.1 or 1/N\nfor N from 10 to 1000 (default 1/60)", ToStep,
+            "needs a frame step from 0.001 to 0.1 seconds (or 1/1000 to 1/10)",
+            [&o](double step) { o.settings.headlessDt = step; });
+    AddSetting(cli, "--data-dir", o.settings);
+    // Read before the other flags (ParseCommandLine), so that they override it.
+    cli.add_option_function<std::string>(
+           "--config", [](const std::string&) {}, "a JSON settings file; flags override it. Keys:\n" + SettingsKeys())
+        ->type_name("FILE");
+    for (const char* flag : {"--package-id", "--ads-server", "--analytics-server", "--crosspromo-server",
+                             "--request-timeout-ms", "--log-file"})
+        AddSetting(cli, flag, o.settings);
+    cli.add_option("--level", o.level, "start straight in the gameplay scene at level N (0-19)")
+        ->transform(WholeNumber(0, 19, "needs a level from 0 to 19"))
+        ->type_name("N");
+    cli.add_option_function<std::string>(
+           "--levels", [&o](const std::string& text) { ReadLevels(text, o); },
+           "with --autoplay: play levels A to B in turn and print a table;\n"
+           "A,B,...: play the listed levels in that order, going through\n"
+           "the menus between them, and print a table")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                Options scratch;
+                const std::string needs = ReadLevels(text, scratch);
+                return needs.empty() ? needs : Refusal(needs, text);
+            },
+            ""))
+        ->type_name("A-B|A,B,...");
+    cli.add_option("--script", o.script, "drive the run from a script (see README)")->type_name("FILE");
+    cli.add_flag("--autoplay", o.autoplay, "let the driver bot play");
+    cli.add_option("--screenshot", o.screenshot, "write the last frame as a PNG when the run ends")->type_name("FILE");
+    cli.add_option("--max-fps", o.maxFps, "cap the window's frame rate (0: unpaced, no vsync)")
+        ->transform(WholeNumber(0, 1000, "needs frames per second (0: unpaced)"))
+        ->type_name("N");
+    cli.add_flag("--verbose", o.verbose,
+                 "show every log line on the terminal (warnings and errors only otherwise)");
+    AddRead(cli, "--window-size", "WxH", "open the window (or render offscreen) at that size, e.g. 1920x1080",
+            ReadWindowSize, "needs WIDTHxHEIGHT like 1920x1080", [&o](std::pair<int, int> size) { o.windowSize = size; });
+    cli.add_option("--ad-sandbox", o.adSandbox, "fill, latency and show outcomes of the test ads (see README)")
+        ->type_name("FILE");
+    AddSetting(cli, "--analytics-collector", o.settings);
+    cli.add_flag("--analytics-dump", o.analyticsDump,
+                 "print the analytics events waiting in the data folder as JSON lines\nand exit");
 }
 
 }  // namespace
@@ -161,46 +283,10 @@ std::string DefaultDataDir() {
 }
 
 std::string HelpText() {
-    return R"(citybus - drive a bus through the city, park it, and cause some trouble.
-
-Usage: citybus [options]
-
-  --help                    show this text and exit
-  --version                 print the version and exit
-  --headless                run without a window or sound (the default when no display is present)
-  --frames N                run N frames (at most 10000000), then exit
-  --seconds S               run S seconds of game frames (at most 86400), then exit
-  --dt SECONDS              fixed frame step in headless mode, 0.001 to 0.1 or 1/N
-                            for N from 10 to 1000 (default 1/60)
-  --data-dir DIR            where progress, logs and analytics files live
-                            (default $XDG_DATA_HOME/citybus)
-  --config FILE             a JSON settings file; flags override it. Keys:
-                            packageId, adsServer, analyticsServer, crossPromoServer,
-                            dataDir, logFile, analyticsCollector (texts),
-                            requestTimeoutMs, connectTimeoutMs (whole milliseconds,
-                            1 to 600000)
-  --package-id ID           package identifier (default com.citybus.game)
-  --ads-server HOST         the ads configuration server
-  --analytics-server HOST   the analytics configuration server
-  --crosspromo-server HOST  the cross-promotion server
-  --request-timeout-ms N    total time limit of each download (1 to 600000)
-  --log-file FILE           log file (default <data-dir>/citybus.log)
-  --level N                 start straight in the gameplay scene at level N (0-19)
-  --levels A-B              with --autoplay: play levels A to B in turn and print a table
-  --levels A,B,...          with --autoplay: play the listed levels in that order, going
-                            through the menus between them, and print a table
-  --script FILE             drive the run from a script (see README)
-  --autoplay                let the driver bot play
-  --screenshot FILE         write the last frame as a PNG when the run ends
-  --max-fps N               cap the window's frame rate (0: unpaced, no vsync)
-  --verbose                 show every log line on the terminal (warnings and errors only otherwise)
-  --window-size WxH         open the window (or render offscreen) at that size, e.g. 1920x1080
-  --ad-sandbox FILE         fill, latency and show outcomes of the test ads (see README)
-  --analytics-collector URL where the analytics events are sent (none by default: they stay in
-                            <data-dir>/analytics.sqlite3)
-  --analytics-dump          print the analytics events waiting in the data folder as JSON lines
-                            and exit
-)";
+    CLI::App cli;
+    Options scratch;
+    DefineFlags(cli, scratch);
+    return cli.help();
 }
 
 std::string LoadSettingsFile(const std::string& path, platform::Settings& s) {
@@ -240,13 +326,11 @@ std::string ReadSettingsText(std::string_view text, const std::string& name, pla
                               "unknown key: the game does not start (exit code 2)" +
                                   (near.empty() ? std::string() : " (did you mean " + platform::QuoteJson(near) + "?)"));
             }
-        } else {
-            Settings scratch = s;
-            error = SetFromJson(*d, name + ": " + key, value, scratch);
-            if (error.empty()) s = scratch;
-            else if (findings)
-                findings->Add(platform::PointerChild("", key),
-                              error.substr(name.size() + 2 + key.size() + 1) + ": the game does not start (exit code 2)");
+        } else if (!SetFromJson(*d, value, s)) {
+            const std::string refusal = Needs(*d) + ", got " + value.dump();
+            error = name + ": " + key + " " + refusal;
+            if (findings)
+                findings->Add(platform::PointerChild("", key), refusal + ": the game does not start (exit code 2)");
         }
         if (error.empty()) continue;
         if (!findings) return error;
@@ -265,100 +349,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.error = LoadSettingsFile(o.configFile, o.settings);
         if (!r.error.empty()) return r;
     }
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                r.error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--headless") {
-            o.headlessFlag = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--frames") {
-            if (!value(v)) return r;
-            const auto n = platform::ParseWholeNumber(v, 0, platform::kMaxRunFrames);
-            if (!n)
-                return r.error = "--frames needs a whole number of frames from 0 to " +
-                                 std::to_string(platform::kMaxRunFrames) + ", got '" + v + "'",
-                       r;
-            o.frames = static_cast<int>(*n);
-        } else if (a == "--seconds") {
-            if (!value(v)) return r;
-            const auto seconds = platform::ParseDecimal(v, 0, kMaxSeconds);
-            if (!seconds || *seconds <= 0)
-                return r.error = "--seconds needs a decimal number of seconds above 0 and at most 86400, got '" + v +
-                                 "'",
-                       r;
-            o.seconds = *seconds;
-        } else if (a == "--dt") {
-            if (!value(v)) return r;
-            const auto step = ToStep(v);
-            if (!step)
-                return r.error = "--dt needs a frame step from 0.001 to 0.1 seconds (or 1/1000 to 1/10), got '" + v +
-                                 "'",
-                       r;
-            o.settings.headlessDt = *step;
-        } else if (a == "--config") {
-            if (!value(v)) return r;
-        } else if (a == "--level") {
-            int n = 0;
-            if (!value(v)) return r;
-            if (!ToInt(v, n, 0, 19)) return r.error = "--level needs a level from 0 to 19, got '" + v + "'", r;
-            o.level = n;
-        } else if (a == "--levels") {
-            if (!value(v)) return r;
-            if (v.find('-') == std::string::npos) {
-                std::string error;
-                o.levelList = ParseLevelList(v, error);
-                if (!error.empty()) return r.error = error, r;
-                continue;
-            }
-            const auto dash = v.find('-');
-            int lo = 0, hi = 0;
-            if (dash == std::string::npos || !ToInt(v.substr(0, dash), lo, 0, 19) ||
-                !ToInt(v.substr(dash + 1), hi, 0, 19) || lo > hi)
-                return r.error = "--levels needs a range like 0-19, got '" + v + "'", r;
-            o.levels = std::make_pair(lo, hi);
-        } else if (a == "--max-fps") {
-            int n = 0;
-            if (!value(v)) return r;
-            if (!ToInt(v, n, 0, 1000)) return r.error = "--max-fps needs frames per second (0: unpaced), got '" + v + "'", r;
-            o.maxFps = n;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--window-size") {
-            if (!value(v)) return r;
-            const auto x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !ToInt(v.substr(0, x), w, 320, 16384) || !ToInt(v.substr(x + 1), h, 180, 16384))
-                return r.error = "--window-size needs WIDTHxHEIGHT like 1920x1080, got '" + v + "'", r;
-            o.windowSize = std::make_pair(w, h);
-        } else if (a == "--script") {
-            if (!value(o.script)) return r;
-        } else if (a == "--screenshot") {
-            if (!value(o.screenshot)) return r;
-        } else if (a == "--ad-sandbox") {
-            if (!value(o.adSandbox)) return r;
-        } else if (a == "--analytics-dump") {
-            o.analyticsDump = true;
-        } else if (const SettingDef* d = FlagSetting(a)) {
-            if (!value(v)) return r;
-            if (r.error = SetFromFlag(*d, v, o.settings); !r.error.empty()) return r;
-        } else {
-            r.error = "unknown option '" + a + "' (see --help)";
-            return r;
-        }
-    }
+    CLI::App cli;
+    DefineFlags(cli, o);
+    r.error = ParseArguments(cli, args);
+    if (!r.error.empty()) return r;
     // What a length and a step ask for together.
     if (o.seconds && *o.seconds / o.settings.headlessDt > static_cast<double>(platform::kMaxRunFrames)) {
         char text[160];

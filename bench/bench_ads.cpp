@@ -13,11 +13,6 @@
 #include "bench/ratio.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,8 +32,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "scenes/scenes.h"
-
-extern char** environ;
+#include "tests/support/quiet_process.h"
+#include "tests/support/silent_server.h"
 
 namespace {
 
@@ -97,31 +92,6 @@ BENCHMARK(BM_MediationDocumentNlohmannParse)->Unit(benchmark::kMicrosecond);
 
 const int kRequestTimeLimitMs = platform::Settings{}.requestTimeoutMs;
 
-/// A loopback port whose connections are taken by the kernel and never
-/// answered.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 64) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-    }
-    ~SilentServer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = -1;
-};
-
 std::filesystem::path GameBinary() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -136,32 +106,12 @@ float SplashWait() {
     return splash ? splash->changeAfter : 1.0f;
 }
 
-int RunOnce(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int code = -1;
-    if (posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return code;
-}
-
 void BM_StartupWithSilentAdsServer(benchmark::State& state) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    SilentServer silent;
+    citybus::test::SilentServer silent;
     std::string pattern = "/tmp/citybus-bench-ads-XXXXXX";
-    if (silent.Port() < 0 || !mkdtemp(pattern.data()) || !std::filesystem::exists(GameBinary())) {
+    if (!silent.ok() || !mkdtemp(pattern.data()) || !std::filesystem::exists(GameBinary())) {
         state.SkipWithError("no loopback socket, temp folder or citybus binary next to citybus-bench");
         return;
     }
@@ -170,11 +120,11 @@ void BM_StartupWithSilentAdsServer(benchmark::State& state) {
     const std::vector<std::string> args = {GameBinary().string(), "--headless", "--data-dir", (dir / "data").string(),
                                            "--ads-server", "127.0.0.1:" + std::to_string(silent.Port()),
                                            "--script", (dir / "script.txt").string()};
-    if (RunOnce(args) != 0) {  // the first launch makes the store; not timed
+    if (citybus::test::RunQuiet(args) != 0) {  // the first launch makes the store; not timed
         state.SkipWithError("citybus did not reach the main menu");
     } else {
         for (auto _ : state)
-            if (RunOnce(args) != 0) {
+            if (citybus::test::RunQuiet(args) != 0) {
                 state.SkipWithError("citybus did not reach the main menu");
                 break;
             }

@@ -4,10 +4,10 @@
 //    make each event durable. One iteration is 10,000 LogEvent calls
 //    (numbered level events, debug mode off) with both services started, on
 //    a fresh outbox in a new temp folder: 20,000 committed rows. The SQLite
-//    side inserts the same 20,000 rows (the same columns, the time stamp made
+//    side inserts the same 20,000 rows (the same values, the time stamp made
 //    per row as the services do) into the same table with the same open
-//    flags, pragmas, statement and one transaction per row. Opening, the
-//    integrity check and closing are not timed.
+//    flags, pragmas, statement (the outbox's own) and one transaction per
+//    row. Opening, the integrity check and closing are not timed.
 //
 // 2. A frame of a level while the uploader keeps retrying against a
 //    collector that accepts connections and never answers, against the same
@@ -15,23 +15,16 @@
 //    same frames from the same start, so both time the same world; one event
 //    is logged every 30 frames on both. Drawing is left out, as in the
 //    busiest-level benchmark.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "analytics/QXAnalyticsManager.h"
 #include "bench/ratio.h"
+#include "bench/store_baseline.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/SessionManager.h"
 #include "gameplay/UIManager.h"
@@ -42,36 +35,15 @@
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "scenes/scenes.h"
+#include "tests/support/silent_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 // The quick run logs half as many events a side.
 const int kEvents = citybus::bench::FullOrQuick(10000, 5000);
 
-// Must match platform/analyticsclients/outbox.cpp for the ratio to mean anything.
-constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS events("
-    "id INTEGER PRIMARY KEY, service TEXT NOT NULL, session TEXT NOT NULL, seq INTEGER NOT NULL, "
-    "time TEXT NOT NULL, event TEXT NOT NULL, number INTEGER)";
-constexpr const char* kInsert =
-    "INSERT INTO events(service, session, seq, time, event, number) VALUES(?1, ?2, ?3, ?4, ?5, ?6)";
-
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = "/tmp/citybus-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using citybus::test::TempDir;
 
 // The boot scene's SDK root: the built-in configuration starts both services.
 analytics::QXAnalyticsManager* BootManager(platform::Engine& engine) {
@@ -87,7 +59,7 @@ void BM_AnalyticsLogEvent(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            BenchDir dir;
+            TempDir dir;
             platform::AnalyticsClients::Open({dir.Path(), {}, {}});
             platform::Engine engine;
             analytics::QXAnalyticsManager* manager = BootManager(engine);
@@ -107,23 +79,20 @@ void BM_AnalyticsLogEvent(benchmark::State& state) {
 }
 
 void BM_SqliteInsertEvents(benchmark::State& state) {
+    // Ids as the services make them; the benchmark's services carry no version.
     const std::string session(32, 'a');
+    const std::string install(32, 'b');
     const char* services[] = {"flurry", "platform"};
     for (auto _ : state) {
         state.PauseTiming();
         {
-            BenchDir dir;
-            const auto path = dir.Path() / platform::AnalyticsOutbox::kFileName;
-            sqlite3* db = nullptr;
-            sqlite3_stmt* insert = nullptr;
-            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                nullptr) != SQLITE_OK ||
-                sqlite3_busy_timeout(db, 2000) != SQLITE_OK ||
-                sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-                sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK ||
-                sqlite3_prepare_v3(db, kInsert, -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr) != SQLITE_OK) {
-                state.SkipWithError(sqlite3_errmsg(db));
-                sqlite3_close(db);
+            TempDir dir;
+            platform::sqlite::Database db;
+            platform::sqlite::Statement insert;
+            if (!citybus::bench::OpenStoreBaseline(dir.File(platform::AnalyticsOutbox::kFileName),
+                                                   platform::AnalyticsOutbox::Schema(),
+                                                   platform::AnalyticsOutbox::InsertSql(), db, insert)) {
+                state.SkipWithError(db.Error().c_str());
                 break;
             }
             std::string name;
@@ -131,22 +100,21 @@ void BM_SqliteInsertEvents(benchmark::State& state) {
             for (int i = 0; i < kEvents; ++i) {
                 const int number = i % 20 + 1;
                 name = "level-" + std::to_string(number) + "-complete";
-                for (int s = 0; s < 2; ++s) {
+                for (const char* service : services) {
                     const std::string time = platform::FormatIsoUtc(std::chrono::system_clock::now());
-                    sqlite3_bind_text(insert, 1, services[s], -1, SQLITE_STATIC);
-                    sqlite3_bind_text(insert, 2, session.data(), static_cast<int>(session.size()), SQLITE_STATIC);
-                    sqlite3_bind_int64(insert, 3, i + 1);
-                    sqlite3_bind_text(insert, 4, time.data(), static_cast<int>(time.size()), SQLITE_STATIC);
-                    sqlite3_bind_text(insert, 5, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-                    sqlite3_bind_int64(insert, 6, number);
-                    if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-                    sqlite3_reset(insert);
-                    sqlite3_clear_bindings(insert);
+                    insert.BindBorrowed(1, service);
+                    insert.BindBorrowed(2, session);
+                    insert.Bind(3, std::int64_t{i + 1});
+                    insert.BindBorrowed(4, time);
+                    insert.BindBorrowed(5, name);
+                    insert.Bind(6, std::int64_t{number});
+                    insert.BindBorrowed(7, install);
+                    insert.BindNull(8);
+                    if (insert.Step() != SQLITE_DONE) state.SkipWithError(db.Error().c_str());
+                    insert.Reset();
                 }
             }
             state.PauseTiming();
-            sqlite3_finalize(insert);
-            sqlite3_close(db);
         }
         state.ResumeTiming();
     }
@@ -162,31 +130,9 @@ constexpr double kStep = 0.02;
 constexpr int kFrames = 1500;
 constexpr int kWarmUp = 100;
 
-// Accepts connections into its backlog and never reads or answers.
-class SilentCollector {
-public:
-    SilentCollector() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, SOMAXCONN) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
-    }
-    ~SilentCollector() { ::close(fd_); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
-    bool ok() const { return port_ > 0; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // Level 0 in play: the objective closed, the countdown kept from ending.
 struct LevelInPlay {
-    BenchDir dir;
+    TempDir dir;
     platform::Engine engine;
     platform::PhysicsWorld world{engine};
 
@@ -226,14 +172,14 @@ void RunLevelFrames(benchmark::State& state, const std::string& collector) {
 }
 
 void BM_LevelFrameUploaderRetrying(benchmark::State& state) {
-    SilentCollector collector;
+    citybus::test::SilentServer collector;
     if (!collector.ok()) {
         state.SkipWithError("no loopback socket");
         return;
     }
     // The uploader's lines (one warning) are not what is measured.
     platform::Debug::ClearSinks();
-    RunLevelFrames(state, collector.Url());
+    RunLevelFrames(state, collector.Url("/collect"));
 }
 
 void BM_LevelFrameNoCollector(benchmark::State& state) {

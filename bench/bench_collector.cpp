@@ -2,7 +2,7 @@
 // - ingest: one iteration is one batch of 100 simulated events POSTed to an
 //   in-process collector (HTTP, the check of every event, the store's
 //   commit), against the same rows written straight into the same store
-//   (SQLite: the same schema, pragmas and statement in one transaction;
+//   (SQLite: the store's schema, pragmas and statement in one transaction;
 //   ClickHouse: the same JSONEachRow insert over its HTTP interface).
 //   items_per_second is one collector's events per second into the store.
 // - the dashboard's queries on 10 million simulated events in ClickHouse:
@@ -14,7 +14,6 @@
 //   --benchmark_filter=-10M leaves both out.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <charconv>
 #include <chrono>
@@ -99,26 +98,16 @@ void BM_PlainInsertSqlite(benchmark::State& state) {
     citybus::test::TempDir dir;
     platform::sqlite::Database db;
     db.Open(dir.File("e.sqlite3").string());
-    db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    db.Exec(SqliteStore::Pragmas());
     db.Exec(SqliteStore::Schema());
     platform::sqlite::Statement insert;
-    insert.Prepare(db, SqliteStore::InsertSql());
+    insert.Prepare(db, SqliteStore::InsertSql(), /*persistent=*/true);
     const Batches& b = TheBatches();
     std::size_t i = 0;
     for (auto _ : state) {
         platform::sqlite::Transaction tx(db);
         for (const CollectedEvent& e : b.events[i++ % b.events.size()]) {
-            insert.Bind(1, e.install);
-            insert.Bind(2, e.service);
-            insert.Bind(3, e.session);
-            insert.Bind(4, e.seq);
-            insert.Bind(5, e.timeMs);
-            insert.Bind(6, e.Day());
-            insert.Bind(7, e.event);
-            insert.Bind(8, e.number);
-            insert.Bind(9, e.version);
-            insert.Bind(10, static_cast<std::int64_t>(e.Level()));
-            insert.Bind(11, e.timeMs);
+            SqliteStore::BindEvent(insert, e, e.timeMs);
             insert.Step();
             insert.Reset();
         }

@@ -58,28 +58,33 @@ int LiveBehaviours(platform::Engine& engine) {
     return count;
 }
 
+// The busiest level loaded into `engine` and in play, with no traffic
+// spawned: the opening objective closed, and a countdown kept from running
+// out so that every measured frame is a frame of play.
+void LoadBusiestLevelInPlay(platform::Engine& engine, double frame) {
+    scenes::RegisterGameplayScene(engine);
+    gameplay::SessionManager::CurrentLevel = BusiestLevel();
+    engine.LoadSceneImmediate(scenes::kGameplayScene);
+    for (auto* traffic : platform::FindObjectsOfType<platform::vehicles::TrafficManager>()) {
+        traffic->maxVehicles = 0;
+        traffic->maxPedestrians = 0;
+    }
+    engine.Tick(frame);
+    if (auto* manager = gameplay::GamePlayManager::Instance.Get()) {
+        manager->mUImanager->ExitObjectivePanel();
+        manager->Timee = 1e9f;
+    }
+    engine.RunFrames(2, frame);
+}
+
 int g_sceneBehaviours = 0;
 
 void BM_GameplaySceneFrame(benchmark::State& state) {
     citybus::bench::ReleaseSharedScene();
     platform::Engine engine;
-    scenes::RegisterGameplayScene(engine);
-    gameplay::SessionManager::CurrentLevel = BusiestLevel();
-    engine.LoadSceneImmediate(scenes::kGameplayScene);
-    // Nothing physical: no world steps here, and no traffic is spawned (the
-    // traffic's own cost is measured with physics in the full-frame bench).
-    for (auto* traffic : platform::FindObjectsOfType<platform::vehicles::TrafficManager>()) {
-        traffic->maxVehicles = 0;
-        traffic->maxPedestrians = 0;
-    }
-    engine.Tick(kFrame);
-    // In play: the opening objective closed, and a countdown kept from
-    // running out so that every measured frame is a frame of play.
-    if (auto* manager = gameplay::GamePlayManager::Instance.Get()) {
-        manager->mUImanager->ExitObjectivePanel();
-        manager->Timee = 1e9f;
-    }
-    engine.RunFrames(2, kFrame);
+    // Nothing physical: no world steps here (the traffic's own cost is
+    // measured with physics in the full-frame bench).
+    LoadBusiestLevelInPlay(engine, kFrame);
     g_sceneBehaviours = LiveBehaviours(engine);
     for (auto _ : state) engine.Tick(kFrame);
     state.counters["behaviours"] = g_sceneBehaviours;
@@ -130,19 +135,7 @@ struct DrivingLevel {
     int frames = 0;
 
     DrivingLevel() {
-        scenes::RegisterGameplayScene(engine);
-        gameplay::SessionManager::CurrentLevel = BusiestLevel();
-        engine.LoadSceneImmediate(scenes::kGameplayScene);
-        for (auto* traffic : platform::FindObjectsOfType<platform::vehicles::TrafficManager>()) {
-            traffic->maxVehicles = 0;
-            traffic->maxPedestrians = 0;
-        }
-        engine.Tick(kStep);
-        if (auto* manager = gameplay::GamePlayManager::Instance.Get()) {
-            manager->mUImanager->ExitObjectivePanel();
-            manager->Timee = 1e9f;
-        }
-        engine.RunFrames(2, kStep);
+        LoadBusiestLevelInPlay(engine, kStep);
         auto* entry = platform::FindObjectOfType<platform::vehicles::VehicleEntry>();
         platform::vehicles::Vehicle* vehicle = entry ? entry->vehicle() : nullptr;
         platform::GameObject* pedal = platform::GameObject::Find("HUD/ControllerUI/Accelerate");
@@ -177,7 +170,11 @@ void BareStep(DrivingLevel& d) {
                                     static_cast<btScalar>(DrivingLevel::kStep));
 }
 
-void BM_PlayerDrivingFrame(benchmark::State& state) {
+void Frame(DrivingLevel& d) { d.engine.Tick(DrivingLevel::kStep); }
+
+// Turns of the bus put back at its start: the other side's step untimed,
+// then the timed one.
+void DrivingTurns(benchmark::State& state, void (*untimed)(DrivingLevel&), void (*timed)(DrivingLevel&)) {
     DrivingLevel* d = Driving();
     if (!d) {
         state.SkipWithError("the level has no bus to drive or no accelerate pedal");
@@ -186,28 +183,19 @@ void BM_PlayerDrivingFrame(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         d->BackToStart();
-        BareStep(*d);
+        untimed(*d);
         state.ResumeTiming();
-        d->engine.Tick(DrivingLevel::kStep);
+        timed(*d);
     }
-    state.counters["kmh"] = d->bus->speed() * 3.6;
+}
+
+void BM_PlayerDrivingFrame(benchmark::State& state) {
+    DrivingTurns(state, BareStep, Frame);
+    if (DrivingLevel* d = Driving()) state.counters["kmh"] = d->bus->speed() * 3.6;
 }
 BENCHMARK(BM_PlayerDrivingFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_PlayerDrivingStepSimulation(benchmark::State& state) {
-    DrivingLevel* d = Driving();
-    if (!d) {
-        state.SkipWithError("the level has no bus to drive or no accelerate pedal");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        d->BackToStart();
-        d->engine.Tick(DrivingLevel::kStep);
-        state.ResumeTiming();
-        BareStep(*d);
-    }
-}
+void BM_PlayerDrivingStepSimulation(benchmark::State& state) { DrivingTurns(state, Frame, BareStep); }
 BENCHMARK(BM_PlayerDrivingStepSimulation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

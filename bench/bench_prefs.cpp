@@ -2,34 +2,26 @@
 // 10,000 SetInt calls cycling through 100 keys ("Key0" .. "Key99", the way the
 // game overwrites a fixed set of keys), each value the write's index, on a
 // fresh database in a new temp folder. The SQLite side does the same upserts
-// with the same open flags, pragmas, statement and one write transaction
-// (BEGIN IMMEDIATE ... COMMIT) per write; what PlayerPrefs adds is asking
-// whether another instance committed, and its mirror of the table.
+// with the same open flags, pragmas, table and statement (the store's own)
+// and one write transaction (BEGIN IMMEDIATE ... COMMIT) per write; what
+// PlayerPrefs adds is asking whether another instance committed, and its
+// mirror of the table.
 // Opening and closing (integrity check, final checkpoint) are not timed.
 #include "bench/ratio.h"
+#include "bench/store_baseline.h"
 #include "platform/prefs/player_prefs.h"
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
 
 constexpr int kWrites = 10000;
 constexpr int kKeys = 100;
-
-// Must match platform/prefs/player_prefs.cpp for the ratio to mean anything.
-constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
-constexpr const char* kUpsert =
-    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
 const std::vector<std::string>& Keys() {
     static const std::vector<std::string> keys = [] {
@@ -40,28 +32,12 @@ const std::vector<std::string>& Keys() {
     return keys;
 }
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = "/tmp/citybus-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 void BM_PrefsSetInt(benchmark::State& state) {
     const auto& keys = Keys();
     for (auto _ : state) {
         state.PauseTiming();
         {
-            BenchDir dir;
+            citybus::test::TempDir dir;
             if (!platform::PlayerPrefs::Open(dir.Path())) {
                 state.SkipWithError("cannot open the prefs database");
                 break;
@@ -81,35 +57,25 @@ void BM_SqliteUpsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            BenchDir dir;
-            const auto path = dir.Path() / platform::PrefsStore::kFileName;
-            sqlite3* db = nullptr;
-            sqlite3_stmt* upsert = nullptr;
-            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                nullptr) != SQLITE_OK ||
-                sqlite3_busy_timeout(db, 2000) != SQLITE_OK ||
-                sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK ||
-                sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
-                sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) != SQLITE_OK) {
-                state.SkipWithError(sqlite3_errmsg(db));
-                sqlite3_close(db);
+            citybus::test::TempDir dir;
+            platform::sqlite::Database db;
+            platform::sqlite::Statement upsert;
+            if (!citybus::bench::OpenStoreBaseline(dir.File(platform::PrefsStore::kFileName),
+                                                   platform::PrefsStore::Schema(), platform::PrefsStore::UpsertSql(),
+                                                   db, upsert)) {
+                state.SkipWithError(db.Error().c_str());
                 break;
             }
             state.ResumeTiming();
             for (int i = 0; i < kWrites; ++i) {
-                const std::string& key = keys[i % kKeys];
-                sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-                sqlite3_bind_int(upsert, 2, i);
-                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-                if (sqlite3_step(upsert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-                sqlite3_reset(upsert);
-                sqlite3_clear_bindings(upsert);
-                if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-                    state.SkipWithError(sqlite3_errmsg(db));
+                upsert.BindBorrowed(1, keys[i % kKeys]);
+                upsert.Bind(2, std::int64_t{i});
+                db.Exec("BEGIN IMMEDIATE");
+                if (upsert.Step() != SQLITE_DONE) state.SkipWithError(db.Error().c_str());
+                upsert.Reset();
+                if (db.Exec("COMMIT") != SQLITE_OK) state.SkipWithError(db.Error().c_str());
             }
             state.PauseTiming();
-            sqlite3_finalize(upsert);
-            sqlite3_close(db);
         }
         state.ResumeTiming();
     }

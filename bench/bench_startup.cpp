@@ -17,9 +17,6 @@
 #include "bench/ratio.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,8 +32,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "scenes/scenes.h"
-
-extern char** environ;
+#include "tests/support/quiet_process.h"
 
 namespace {
 
@@ -80,25 +76,7 @@ public:
     bool Ready() const { return !dir_.empty() && std::filesystem::exists(args_.front()); }
 
     /// The run's exit code, or -1 when it could not be started.
-    int Once() {
-        std::vector<char*> argv;
-        for (std::string& a : args_) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int code = -1;
-        if (posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        return code;
-    }
+    int Once() { return citybus::test::RunQuiet(args_); }
 
 private:
     std::filesystem::path dir_;

@@ -11,9 +11,6 @@
 // idle scene). Headless frames are short, so that side runs more of them for
 // a difference well above the start-up's jitter; each side reports the time
 // of kFrames frames.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +20,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio.h"
-
-extern char** environ;
+#include "tests/support/quiet_process.h"
 
 namespace {
 
@@ -49,32 +46,11 @@ std::string GameBinary() {
 
 // Runs the command; the wall-clock seconds it took, or a negative number.
 double TimeCommand(std::vector<std::string> args, bool keepDisplay) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (!keepDisplay && (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
-        env.push_back(v);
-    }
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+    const std::vector<std::string> env = citybus::test::Environment(keepDisplay, {"SDL_AUDIODRIVER=dummy"});
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = -1;
-    const bool spawned = posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), envp.data()) == 0;
-    if (spawned) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&io);
+    const int code = citybus::test::RunQuiet(std::move(args), &env);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    return code == 0 ? seconds : -1;
 }
 
 // A script that closes the level's objective dialogue, next to `dataDir`.

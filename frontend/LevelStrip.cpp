@@ -83,8 +83,7 @@ void LevelStrip::RefreshTiles() {
         if (platform::GameObject* r = Child(tile, "Reward"))
             if (auto* t = r->GetComponent<platform::Text>()) {
                 t->text = std::to_string(LevelRecords::Reward(level)) + " $";
-                // Dark gold on an open tile's light face, light gold on a locked one's slate.
-                t->color = level <= unlocked ? platform::Color{0.55f, 0.4f, 0, 1} : platform::Color{1, 0.84f, 0.4f, 1};
+                t->color = level <= unlocked ? kRewardOpen : kRewardLocked;
             }
         if (platform::GameObject* s = Child(tile, "State"))
             if (auto* t = s->GetComponent<platform::Text>())

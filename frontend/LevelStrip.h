@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/LevelSelection.h"
+#include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/ui/navigation.h"
@@ -27,6 +28,10 @@ public:
     /// Canvas units per wheel notch, and per second at full right stick.
     float wheelStep = LevelSelection::kScrollStep;
     float stickSpeed = 1400;
+    /// The reward's ink: dark gold on an open tile's light face, light gold
+    /// on a locked one's slate.
+    static constexpr platform::Color kRewardOpen{0.55f, 0.4f, 0, 1};
+    static constexpr platform::Color kRewardLocked{1, 0.84f, 0.4f, 1};
 
     /// Moves the strip by `dx` canvas units, within its bounds.
     void ScrollBy(float dx);

@@ -81,18 +81,41 @@ private:
     void SetMode(Mode mode, const std::string& what);
 
     // Doing.
-    void Drive(float dt);
     void Walk(float dt);
     void WalkTo(const glm::vec3& goal, float arrive, bool run = true);
     void FaceAndStop(const glm::vec3& point);
-    void PlanDrive(const glm::vec3& goal, bool stopAtGoal);
     void PlanWalk(const glm::vec3& goal);
     void Release();
     void PressGetIn();
     void PressGetOut();
     void BoardNearest(float dt, bool allowLastLeft);
+
+    // Driving (DriverBotDriving.cpp), phase by phase: steer along the path,
+    // the speed the bay, the signals and the traffic ahead allow, the pedals.
+    struct DriveView;
+    void PlanDrive(const glm::vec3& goal, bool stopAtGoal);
+    void Drive(float dt);
+    float SteerOnPath(const DriveView& at, float& alpha);
+    float BaySpeed(const DriveView& at, float want, bool& backUp, float dt);
+    float SignalSpeed(const DriveView& at, float want) const;
+    float TrafficSpeed(const DriveView& at, float want, float dt);
+    void Pedals(const DriveView& at, float want, float steer, bool backUp, float dt);
+
+    // On foot among traffic and people (DriverBotPeople.cpp).
+    struct Seen;
+    /// Seated: stop and get out (true); on foot: let go of the handbrake.
+    bool StepOut();
     void StrikeTraffic(float dt);
+    std::vector<Seen> SeeTraffic(unsigned want) const;
+    /// How far the hit zone ahead of the bot is from a vehicle's body.
+    float HitReach(const platform::vehicles::Vehicle& v) const;
+    void Strike(const platform::vehicles::Vehicle& v);
+    bool ApproachStanding(const std::vector<Seen>& seen, float dt);
+    bool Intercept(const std::vector<Seen>& seen, float dt);
+    void KeepStation(const std::vector<Seen>& seen, float dt);
+    void ChooseStation(const std::vector<Seen>& seen);
     void HandlePeople(float dt, bool catching, bool hunting);
+    platform::GameObject* ChoosePrey(float dt, bool hunting);
 
     Mode mode_ = Mode::Idle;
     std::string activity_ = "idle";

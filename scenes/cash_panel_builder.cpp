@@ -20,24 +20,15 @@ using ui::Placement;
 // cross-promotion interstitial, the test ads and the native alert.
 constexpr int kCashPanelOrder = 60;
 
-constexpr Color kGold{1, 0.8f, 0.15f, 1};
-constexpr Color kCoinInk{0.55f, 0.33f, 0.02f, 1};
-constexpr Color kPill{0.04f, 0.06f, 0.12f, 0.88f};
-constexpr Color kBox{0.12f, 0.16f, 0.26f, 0.98f};
-constexpr Color kCard{0.18f, 0.23f, 0.36f, 1};
-constexpr Color kCardEdge{0.32f, 0.42f, 0.62f, 1};
-constexpr Color kCaption{0.75f, 0.85f, 1, 1};
-constexpr Color kDim{0, 0, 0, 0.6f};
 // Claiming and confirming are green; an action that shows a video is orange;
 // leaving is blue, as in the menus' dialogs.
-constexpr Color kConfirm{0.2f, 0.7f, 0.3f, 1};
-constexpr Color kVideo{0.93f, 0.5f, 0.12f, 1};
-constexpr Color kCancel{0.15f, 0.45f, 0.85f, 1};
+using palette::kCancel;
+using palette::kConfirm;
+using palette::kVideo;
+using ui::Call;
 
-template <auto M, class T>
-std::function<void()> Call(T* target) {
-    return ui::Call<M>(target);
-}
+// The balance in the top right corner of a screen.
+const Placement kCornerDisplay = Placement::Corner(ui::kTopRight, {250, 60});
 
 /// Gives a widget's image a rounded picture of its own size.
 void Round(platform::Image* image, glm::vec2 size, float radius, Color fill, Color edge = Color::Clear(), float border = 0) {
@@ -50,7 +41,7 @@ platform::Image* MakeCoin(GameObject* parent, const std::string& name, const Pla
     platform::Image* coin = ui::MakeImage(parent, name, at, Color::White());
     coin->sprite = CoinSprite();
     Text* sign = ui::MakeText(coin->gameObject(), "Sign", "$", Placement::Stretch(), static_cast<int>(side * 0.55f),
-                              Text::Align::MiddleCenter, kCoinInk);
+                              Text::Align::MiddleCenter, palette::kCoinInk);
     sign->bold = true;
     return coin;
 }
@@ -102,15 +93,15 @@ void BuildOffers(GameObject* box, frontend::rewardsByVideos* rewards) {
     for (int i = 0; i < 3; ++i) {
         const Offer& o = offers[i];
         platform::Image* frame = ui::MakeImage(row, "Offer" + std::to_string(i),
-                                               Placement::At(ui::kCenter, {(static_cast<float>(i) - 1) * 320, 0}, card), kCard);
-        Round(frame, card, 22, kCard, kCardEdge, 2);
+                                               Placement::At(ui::kCenter, {(static_cast<float>(i) - 1) * 320, 0}, card), palette::kCard);
+        Round(frame, card, 22, palette::kCard, palette::kCardEdge, 2);
         GameObject* go = frame->gameObject();
         Text* caption = ui::MakeText(go, "Caption", o.caption, Placement::At(ui::kTop, {0, -12}, {270, 34}), 24,
-                                     Text::Align::MiddleCenter, kCaption);
+                                     Text::Align::MiddleCenter, palette::kCaption);
         caption->bold = true;
         MakeCoinPile(go, o.coins);
         Text* amount = ui::MakeText(go, "Amount", std::to_string(kOfferCash[i]), Placement::At(ui::kTop, {0, -156}, {270, 56}), 46,
-                                    Text::Align::MiddleCenter, kGold);
+                                    Text::Align::MiddleCenter, palette::kTitle);
         amount->bold = true;
         platform::Button* button = MakeRoundButton(
             go, "Button", "", Placement::At(ui::kBottom, {0, 16}, {264, 62}), "rewardsByVideos.functionVideo(" + std::to_string(i) + ")",
@@ -124,27 +115,24 @@ void BuildOffers(GameObject* box, frontend::rewardsByVideos* rewards) {
 }
 
 void BuildConfirmation(GameObject* overlay, frontend::CashPanelController* controller) {
-    GameObject* popup = ui::MakePanel(overlay, "Confirmation", Placement::Stretch(), kDim, false);
+    GameObject* popup = ui::MakePanel(overlay, "Confirmation", Placement::Stretch(), palette::kDim, false);
     const glm::vec2 size{560, 330};
-    platform::Image* box = ui::MakeImage(popup, "Box", Placement::At(ui::kCenter, {0, 0}, size), kBox);
+    platform::Image* box = ui::MakeImage(popup, "Box", Placement::At(ui::kCenter, {0, 0}, size), palette::kBox);
     box->raycastTarget = true;
-    Round(box, size, 26, kBox, kGold, 3);
+    Round(box, size, 26, palette::kBox, palette::kTrim, 3);
     Text* title = ui::MakeText(box->gameObject(), "Title", "YOU GOT", Placement::At(ui::kTop, {0, -22}, {500, 44}), 32,
-                               Text::Align::MiddleCenter, kCaption);
+                               Text::Align::MiddleCenter, palette::kCaption);
     title->bold = true;
     MakeCoin(box->gameObject(), "Coin", Placement::At(ui::kCenter, {-185, 22}, {84, 84}), 84);
     Text* text = ui::MakeText(box->gameObject(), "Text", "", Placement::At(ui::kCenter, {55, 22}, {350, 80}), 48,
-                              Text::Align::MiddleLeft, kGold);
+                              Text::Align::MiddleLeft, palette::kTitle);
     text->bold = true;
     platform::Button* ok =
         MakeRoundButton(box->gameObject(), "OkButton", "OK", Placement::At(ui::kBottom, {0, 28}, {220, 66}),
                         "CashPanelController.closeConfirmation()",
                         Call<&frontend::CashPanelController::closeConfirmation>(controller), kConfirm, 30);
     // Modal: the keys and the pad act on it alone; back and Escape press OK.
-    auto* screen = popup->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = ok;
-    screen->backButton = ok;
-    screen->modal = true;
+    ui::MakeScreen(popup, ok, ok)->modal = true;
     controller->panelConfirmation = popup;
     controller->confirmCash = text;
 }
@@ -153,7 +141,7 @@ void BuildConfirmation(GameObject* overlay, frontend::CashPanelController* contr
 
 void AddMenuCashDisplays(GameObject* mainPanel, GameObject* vehiclePanel, GameObject* levelPanel) {
     for (GameObject* panel : {mainPanel, vehiclePanel, levelPanel})
-        if (panel) MakeCashDisplay(panel, Placement::At(ui::kTopRight, {-30, -30}, {250, 60}));
+        if (panel) MakeCashDisplay(panel, kCornerDisplay);
 }
 
 void AddHudCashDisplays(gameplay::UIManager& hud) {
@@ -163,12 +151,12 @@ void AddHudCashDisplays(gameplay::UIManager& hud) {
     if (hud.GamePlayPanel)
         MakeCashDisplay(hud.GamePlayPanel.Get(), Placement::At(ui::kTopRight, {-190, -16}, {200, 56}), "CashDisplay", false);
     for (GameObject* panel : {hud.PausePanel.Get(), hud.LevelCompletePanel.Get()})
-        if (panel) MakeCashDisplay(panel, Placement::At(ui::kTopRight, {-30, -30}, {250, 60}));
+        if (panel) MakeCashDisplay(panel, kCornerDisplay);
 }
 
 frontend::cashPlusButton* MakeCashDisplay(GameObject* parent, const Placement& at, const std::string& name, bool plus) {
-    platform::Image* pill = ui::MakeImage(parent, name, at, kPill);
-    Round(pill, at.size, at.size.y * 0.5f, kPill, kGold, 3);
+    platform::Image* pill = ui::MakeImage(parent, name, at, palette::kPill);
+    Round(pill, at.size, at.size.y * 0.5f, palette::kPill, palette::kTrim, 3);
     GameObject* go = pill->gameObject();
     const float side = at.size.y - 12;
     MakeCoin(go, "Coin", Placement::At(ui::kLeft, {6, 0}, {side, side}), side);
@@ -201,18 +189,18 @@ void BuildCashBundles() {
 
     // The main page comes first: the manager opens it with the overlay.
     GameObject* page = ui::MakeGroup(overlay, "MainPage", Placement::Stretch());
-    controller->blackOut = ui::MakePanel(page, "BlackOut", Placement::Stretch(), kDim);
+    controller->blackOut = ui::MakePanel(page, "BlackOut", Placement::Stretch(), palette::kDim);
     // Clear of a banner at the top of the screen.
     const glm::vec2 size{1040, 560};
-    platform::Image* frame = ui::MakeImage(page, "Box", Placement::At(ui::kCenter, {0, -32}, size), kBox);
+    platform::Image* frame = ui::MakeImage(page, "Box", Placement::At(ui::kCenter, {0, -32}, size), palette::kBox);
     frame->raycastTarget = true;
-    Round(frame, size, 30, kBox, kGold, 3);
+    Round(frame, size, 30, palette::kBox, palette::kTrim, 3);
     GameObject* box = frame->gameObject();
     Text* title = ui::MakeText(box, "Title", "FREE CASH", Placement::At(ui::kTop, {0, -22}, {520, 60}), 46,
-                               Text::Align::MiddleCenter, kGold);
+                               Text::Align::MiddleCenter, palette::kTitle);
     title->bold = true;
     ui::MakeText(box, "Subtitle", "Claim your gift, or watch videos to fill your wallet",
-                 Placement::At(ui::kTop, {0, -84}, {760, 34}), 22, Text::Align::MiddleCenter, kCaption);
+                 Placement::At(ui::kTop, {0, -84}, {760, 34}), 22, Text::Align::MiddleCenter, palette::kCaption);
     // The balance in the panel, so a claim shows where it lands.
     MakeCashDisplay(box, Placement::At(ui::kTopRight, {-24, -22}, {230, 58}), "Wallet", false);
 
@@ -223,9 +211,7 @@ void BuildCashBundles() {
                         kCancel, 28);
     // Modal over the menus and the HUD: the keys and the pad act on it
     // alone; back and Escape close it.
-    auto* screen = page->AddComponent<platform::NavigationScreen>();
-    screen->backButton = close;
-    screen->modal = true;
+    ui::MakeScreen(page, nullptr, close)->modal = true;
     MakeRoundButton(box, "VideoButton", "+100 FOR A VIDEO", Placement::At(ui::kBottom, {170, 26}, {320, 68}),
                     "CashPanelController.watchVideo()", Call<&frontend::CashPanelController::watchVideo>(controller), kVideo,
                     28, true);

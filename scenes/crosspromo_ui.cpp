@@ -17,6 +17,7 @@
 #include "platform/image/texture.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
+#include "scenes/palette.h"
 #include "scenes/ui_builder.h"
 
 namespace scenes {
@@ -28,9 +29,6 @@ using ui::Placement;
 
 constexpr int kIconCanvasOrder = 50;
 constexpr int kInterstitialCanvasOrder = 100;
-
-constexpr Color kBadgeRed{0.89f, 0.16f, 0.2f, 1};
-constexpr Color kInstallGreen{0.16f, 0.7f, 0.33f, 1};
 
 // ---- Shapes -----------------------------------------------------------------
 
@@ -117,6 +115,18 @@ platform::Image* SpriteImage(GameObject* parent, const std::string& name, const 
     return image;
 }
 
+// A button drawn by its picture alone, tinted by `color`.
+platform::Button* SpriteButton(GameObject* parent, const std::string& name, const Placement& at,
+                               std::shared_ptr<platform::Sprite> sprite, Color color = Color::White()) {
+    GameObject* go = ui::MakeGroup(parent, name, at);
+    auto* image = go->AddComponent<platform::Image>();
+    image->sprite = std::move(sprite);
+    image->color = color;
+    auto* button = go->AddComponent<platform::Button>();
+    button->targetGraphic = image;
+    return button;
+}
+
 GameObject* OwnCanvas(GameObject* root, const std::string& name, int sortingOrder) {
     GameObject* go = GameObject::Create(name, root->transform());
     go->AddComponent<platform::RectTransform>();
@@ -172,16 +182,12 @@ void BuildIcons(GameObject* root, ads::CrossPromoClientController& controller) {
 
     // An "AD" pill over the top left corner.
     platform::Image* badge = SpriteImage(panel, "Badge", Placement::At(ui::kTopLeft, {-8, 8}, {50, 26}),
-                                         RoundedSprite(100, 52, 26, "CrossPromoBadge"), kBadgeRed);
+                                         RoundedSprite(100, 52, 26, "CrossPromoBadge"), palette::kPromoBadge);
     platform::Text* adText = ui::MakeText(badge->gameObject(), "Label", "AD", Placement::Stretch(), 15);
     adText->bold = true;
 
     // The hide button over the top right corner.
-    GameObject* hide = ui::MakeGroup(panel, "HideButton", Placement::At(ui::kTopRight, {10, 10}, {34, 34}));
-    auto* hideImage = hide->AddComponent<platform::Image>();
-    hideImage->sprite = CloseSprite(68);
-    auto* hideButton = hide->AddComponent<platform::Button>();
-    hideButton->targetGraphic = hideImage;
+    platform::Button* hideButton = SpriteButton(panel, "HideButton", Placement::At(ui::kTopRight, {10, 10}, {34, 34}), CloseSprite(68));
     hideButton->AddListener("CrossPromoClientController.HideBtnClick()",
                             ui::Call<&ads::CrossPromoClientController::HideBtnClick>(&controller));
 
@@ -189,7 +195,7 @@ void BuildIcons(GameObject* root, ads::CrossPromoClientController& controller) {
     controller._CrossPromoPannel = panel;
     controller._crossPromoBtn = button;
     controller._Bagde = badge;
-    controller._hideButton = hide;
+    controller._hideButton = hideButton->gameObject();
 }
 
 // ---- The interstitial ----------------------------------------------------------
@@ -197,7 +203,7 @@ void BuildIcons(GameObject* root, ads::CrossPromoClientController& controller) {
 void BuildInterstitial(GameObject* root, ads::CrossPromoInterstitial& interstitial) {
     GameObject* canvas = OwnCanvas(root, "CrossPromoInterstitial", kInterstitialCanvasOrder);
     // The backdrop swallows every click meant for the screen below.
-    GameObject* panel = ui::MakePanel(canvas, "InterstitialPanel", Placement::Stretch(), {0.02f, 0.03f, 0.06f, 0.94f},
+    GameObject* panel = ui::MakePanel(canvas, "InterstitialPanel", Placement::Stretch(), palette::kPromoBackdrop,
                                       false);
 
     platform::Image* picture = ui::MakeImage(panel, "AdImage", Placement::Stretch(), Color::White());
@@ -205,33 +211,24 @@ void BuildInterstitial(GameObject* root, ads::CrossPromoInterstitial& interstiti
     SpriteImage(panel, "Shade", Placement{{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 230}}, ShadeSprite());
 
     platform::Image* tag = SpriteImage(panel, "AdTag", Placement::At(ui::kTopLeft, {24, -24}, {64, 32}),
-                                       RoundedSprite(128, 64, 32, "CrossPromoTag"), {0, 0, 0, 0.55f});
+                                       RoundedSprite(128, 64, 32, "CrossPromoTag"), palette::kPromoTag);
     ui::MakeText(tag->gameObject(), "Label", "AD", Placement::Stretch(), 18)->bold = true;
 
     // Install: a wide green pill at the bottom centre.
-    GameObject* install = ui::MakeGroup(panel, "InstallButton", Placement::At(ui::kBottom, {0, 48}, {400, 96}));
-    auto* installImage = install->AddComponent<platform::Image>();
-    installImage->sprite = RoundedSprite(400, 96, 48, "CrossPromoInstall");
-    installImage->color = kInstallGreen;
-    auto* installButton = install->AddComponent<platform::Button>();
-    installButton->targetGraphic = installImage;
+    platform::Button* installButton = SpriteButton(panel, "InstallButton", Placement::At(ui::kBottom, {0, 48}, {400, 96}),
+                                                   RoundedSprite(400, 96, 48, "CrossPromoInstall"), palette::kPromoInstall);
+    GameObject* install = installButton->gameObject();
     platform::Text* label = ui::MakeText(install, "Label", "INSTALL", Placement::Stretch(), 40);
     label->bold = true;
 
-    GameObject* close = ui::MakeGroup(panel, "CloseButton", Placement::At(ui::kTopRight, {-22, -22}, {64, 64}));
-    auto* closeImage = close->AddComponent<platform::Image>();
-    closeImage->sprite = CloseSprite(128);
-    auto* closeButton = close->AddComponent<platform::Button>();
-    closeButton->targetGraphic = closeImage;
+    platform::Button* closeButton =
+        SpriteButton(panel, "CloseButton", Placement::At(ui::kTopRight, {-22, -22}, {64, 64}), CloseSprite(128));
     closeButton->AddListener("CrossPromoInterstitial.hideInterstitial()",
                              ui::Call<&ads::CrossPromoInterstitial::hideInterstitial>(&interstitial));
 
     // Modal for the keys and the pad: they reach its controls (the focus
     // starts on close, back and Escape close it), never the screen under it.
-    auto* screen = panel->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = closeButton;
-    screen->backButton = closeButton;
-    screen->modal = true;
+    ui::MakeScreen(panel, closeButton, closeButton)->modal = true;
 
     interstitial._interstitialPanel = panel;
     interstitial._installButton = installButton;

@@ -7,17 +7,14 @@
 #include "gameplay/ArrowLookAt.h"
 #include "gameplay/BusSelection.h"
 #include "gameplay/CameraViewMemory.h"
-#include "gameplay/CommonOnScreenControl.h"
 #include "gameplay/DestroyGameObject.h"
 #include "gameplay/DisableCOl.h"
 #include "gameplay/DontDestroyCar.h"
 #include "gameplay/DriverBot.h"
 #include "gameplay/GameControl.h"
-#include "gameplay/GameControlKeys.h"
 #include "gameplay/GamePlayManager.h"
 #include "gameplay/GuidanceMarker.h"
 #include "gameplay/ClosingScreen.h"
-#include "gameplay/HudControls.h"
 #include "gameplay/LeveVehicles.h"
 #include "gameplay/Level.h"
 #include "gameplay/LevelDetail.h"
@@ -37,14 +34,10 @@
 #include "platform/render/render.h"
 #include "platform/vehicles/vehicles.h"
 #include "platform/vehicles/vehicle_models.h"
-#include "frontend/ControlNames.h"
 #include "frontend/ControlText.h"
 #include "frontend/PlayerPrefz.h"
-#include "platform/ui/navigation.h"
 #include "scenes/hud_builder.h"
-#include "scenes/icons.h"
 #include "scenes/palette.h"
-#include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 #include "scenes/vehicle_catalog.h"
@@ -60,7 +53,6 @@ using gameplay::GameControl;
 using gameplay::GamePlayManager;
 using gameplay::Level;
 using gameplay::LevelManager;
-using gameplay::UIManager;
 using platform::Color;
 using platform::GameObject;
 using platform::Ref;
@@ -244,44 +236,42 @@ void BuildSignals(World& w) {
     link->crossGroup = 1;
 }
 
-// Traffic templates with the game's reactions: strikes count, far traffic
-// is cleared.
 // The level's mix of traffic: each kind as often as its weight says, in
 // a few paints.
 std::vector<platform::Prefab> TrafficVehicles(const LevelDef::TrafficMix& mix) {
-    constexpr Color kCarPaint[] = {{0.8f, 0.15f, 0.12f, 1}, {0.15f, 0.35f, 0.75f, 1}, {0.9f, 0.9f, 0.88f, 1}};
-    constexpr Color kBikePaint[] = {{0.1f, 0.1f, 0.12f, 1}, {0.75f, 0.75f, 0.78f, 1}};
+    using palette::kBikePaint, palette::kCarPaint;
     std::vector<platform::Prefab> out;
-    for (int i = 0; i < mix.car; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Car, kCarPaint[i % 3]));
-    for (int i = 0; i < mix.bus; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bus, {0.95f, 0.65f, 0.1f, 1}));
-    for (int i = 0; i < mix.bike; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bike, kBikePaint[i % 2]));
+    for (int i = 0; i < mix.car; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Car, kCarPaint[i % std::size(kCarPaint)]));
+    for (int i = 0; i < mix.bus; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bus, palette::kBusPaint));
+    for (int i = 0; i < mix.bike; ++i) out.push_back(veh::AiVehiclePrefab(veh::VehicleKind::Bike, kBikePaint[i % std::size(kBikePaint)]));
     return out;
 }
 
+// `prefab` with the game's reaction `Reaction` to it, cleared by the
+// traffic once far: a pedestrian when `human`, else a vehicle.
+template <class Reaction>
+platform::Prefab WithReaction(const platform::Prefab& prefab, const Ref<veh::TrafficManager>& traffic, bool human) {
+    return {prefab.name, [prefab, traffic, human](GameObject& root) {
+                prefab.build(root);
+                root.AddComponent<Reaction>();
+                auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
+                cleanup->myRoot = &root;
+                cleanup->myBody = RendererOf(root, 0);
+                cleanup->vehicle = !human;
+                cleanup->human = human;
+                cleanup->traffic = traffic;
+            }};
+}
+
+// Traffic templates with the game's reactions: strikes count, far traffic
+// is cleared.
 veh::TrafficPrefabs GameTraffic(const Ref<veh::TrafficManager>& traffic, const LevelDef::TrafficMix& mix) {
     veh::TrafficPrefabs base = veh::DefaultTrafficPrefabs();
     base.vehicles = TrafficVehicles(mix);
     veh::TrafficPrefabs out;
-    for (const platform::Prefab& p : base.vehicles)
-        out.vehicles.push_back({p.name, [p, traffic](GameObject& root) {
-                                    p.build(root);
-                                    root.AddComponent<gameplay::AIVehicleHit>();
-                                    auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
-                                    cleanup->myRoot = &root;
-                                    cleanup->myBody = RendererOf(root, 0);
-                                    cleanup->vehicle = true;
-                                    cleanup->traffic = traffic;
-                                }});
+    for (const platform::Prefab& p : base.vehicles) out.vehicles.push_back(WithReaction<gameplay::AIVehicleHit>(p, traffic, false));
     for (const platform::Prefab& p : base.pedestrians)
-        out.pedestrians.push_back({p.name, [p, traffic](GameObject& root) {
-                                       p.build(root);
-                                       root.AddComponent<gameplay::PublicReaction>();
-                                       auto* cleanup = root.AddComponent<gameplay::DestroyGameObject>();
-                                       cleanup->myRoot = &root;
-                                       cleanup->myBody = RendererOf(root, 0);
-                                       cleanup->human = true;
-                                       cleanup->traffic = traffic;
-                                   }});
+        out.pedestrians.push_back(WithReaction<gameplay::PublicReaction>(p, traffic, true));
     return out;
 }
 
@@ -380,285 +370,9 @@ World BuildWorld(const LevelDef* current) {
     return w;
 }
 
-// ---- HUD ---------------------------------------------------------------------
-
-constexpr Color kPanelColor{0.05f, 0.07f, 0.12f, 0.85f};
-constexpr Color kBoxColor{0.12f, 0.16f, 0.26f, 0.95f};
-constexpr Color kRowColor{0.1f, 0.12f, 0.18f, 0.8f};
-constexpr Color kGreen{0.2f, 0.7f, 0.3f, 1};
-constexpr Color kRed{0.8f, 0.2f, 0.2f, 1};
-
-struct Hud {
-    GameObject* root = nullptr;
-    UIManager* ui = nullptr;
-    platform::Text* pauseText = nullptr;
-    platform::Button* punch = nullptr;
-    platform::Button* hitcar = nullptr;
-    platform::Button* catchnthrow = nullptr;
-    platform::Button* jump = nullptr;
-    GameObject* parkingBar = nullptr;
-    GameObject* play = nullptr;
-    gameplay::HudControls* controls = nullptr;
-    GameObject* userPortrait = nullptr;
-    GameObject* bossPortrait = nullptr;
-    GameObject* tutorials = nullptr;
-    gameplay::GameControlKeys* keys = nullptr;
-    platform::NavigationScreen* completeScreen = nullptr;
-};
-
-// Marks `panel` as a menu screen: the keyboard and the gamepad move a focus
-// over its buttons, starting on `first`; Backspace and B press `back`.
-platform::NavigationScreen* Screen(GameObject* panel, platform::Button* first, platform::Button* back) {
-    auto* screen = panel->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = first;
-    screen->backButton = back;
-    return screen;
-}
-
-// A task row: child 0 the target, 1 the count, 2 the caption, 3 the done mark.
-GameObject* MakeTaskRow(GameObject* parent, const std::string& name, const std::string& caption, int slot) {
-    const Placement at = Placement::At(ui::kTopLeft, {0, -slot * 46.0f}, {260, 40});
-    platform::Image* row = ui::MakeImage(parent, name, at, kRowColor, false);
-    GameObject* go = row->gameObject();
-    platform::Text* target = ui::MakeText(go, "Target", "0", Placement::At(ui::kRight, {-40, 0}, {40, 36}), 24,
-                                          platform::Text::Align::MiddleLeft);
-    ui::MakeText(target->gameObject(), "Slash", "/", Placement::At(ui::kLeft, {-18, 0}, {16, 36}), 24);
-    ui::MakeText(go, "Count", "0", Placement::At(ui::kRight, {-100, 0}, {44, 36}), 24,
-                 platform::Text::Align::MiddleRight);
-    ui::MakeText(go, "Caption", caption, Placement::At(ui::kLeft, {10, 0}, {140, 36}), 22,
-                 platform::Text::Align::MiddleLeft);
-    ui::MakeImage(go, "Done", Placement::At(ui::kRight, {-6, 0}, {28, 28}), kGreen, false);
-    return go;
-}
-
-// A pedal: `down` while held, `up` on release.
-platform::Button* MakeHoldButton(GameObject* parent, const std::string& name, const std::string& label,
-                                 const Placement& at, const std::string& downName, std::function<void()> down,
-                                 const std::string& upName, std::function<void()> up, Color color) {
-    platform::Button* button = ui::MakeButton(parent, name, label, at, "", {}, color);
-    button->AddPointerDown(downName, std::move(down));
-    button->AddPointerUp(upName, std::move(up));
-    return button;
-}
-
-// What the on-screen button of an action says (the texts name it so).
-const char* Label(frontend::GameSettings::Action action) { return frontend::ControlNames::ButtonLabel(action); }
-
-// The driving and action controls, bound to the controls bridge.
-void BuildControls(Hud& hud, GameControl* control) {
-    using Action = frontend::GameSettings::Action;
-    GameObject* controls = ui::MakeGroup(hud.root, "ControllerUI", Placement::Stretch());
-    controls->AddComponent<gameplay::CommonOnScreenControl>();
-    const Color pedal{0.25f, 0.25f, 0.3f, 0.8f};
-    const Ref<GameControl> c = control;
-    auto on = [c](auto fn) {
-        return [c, fn] {
-            if (GameControl* g = c.Get()) fn(*g);
-        };
-    };
-    auto* keys = controls->AddComponent<gameplay::GameControlKeys>();
-    hud.keys = keys;
-    keys->steerLeft = MakeHoldButton(controls, "SteerLeft", Label(Action::SteerLeft), Placement::At(ui::kBottomLeft, {30, 30}, {120, 120}),
-                                     "GameControl.VehicleSteer(-1)", on([](GameControl& g) { g.VehicleSteer(-1); }),
-                                     "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
-    keys->steerRight = MakeHoldButton(controls, "SteerRight", Label(Action::SteerRight), Placement::At(ui::kBottomLeft, {170, 30}, {120, 120}),
-                                      "GameControl.VehicleSteer(1)", on([](GameControl& g) { g.VehicleSteer(1); }),
-                                      "GameControl.VehicleSteer(0)", on([](GameControl& g) { g.VehicleSteer(0); }), pedal);
-    // Laid out on the 1280 x 720 reference so that no two controls (nor the
-    // displays of the in-play panel) overlap; a larger or wider window only
-    // moves the corners apart.
-    keys->accelerate =
-        MakeHoldButton(controls, "Accelerate", Label(Action::Accelerate), Placement::At(ui::kBottomRight, {-30, 30}, {120, 150}),
-                       "GameControl.VehicleAccelForward(1)", on([](GameControl& g) { g.VehicleAccelForward(1); }),
-                       "GameControl.VehicleAccelForward(0)", on([](GameControl& g) { g.VehicleAccelForward(0); }), pedal);
-    keys->reverse =
-        MakeHoldButton(controls, "Reverse", Label(Action::Reverse), Placement::At(ui::kBottomRight, {-170, 30}, {100, 100}),
-                       "GameControl.VehicleAccelBack(-1)", on([](GameControl& g) { g.VehicleAccelBack(-1); }),
-                       "GameControl.VehicleAccelBack(0)", on([](GameControl& g) { g.VehicleAccelBack(0); }), pedal);
-    keys->handBrake =
-        MakeHoldButton(controls, "HandBrake", Label(Action::HandBrake), Placement::At(ui::kBottomRight, {-290, 30}, {90, 90}),
-                       "GameControl.VehicleHandBrake(true)", on([](GameControl& g) { g.VehicleHandBrake(true); }),
-                       "GameControl.VehicleHandBrake(false)", on([](GameControl& g) { g.VehicleHandBrake(false); }), pedal);
-    keys->shift = MakeHoldButton(controls, "Shift", Label(Action::Shift), Placement::At(ui::kBottomRight, {-390, 30}, {90, 90}),
-                                 "GameControl.VehicleShift(true)", on([](GameControl& g) { g.VehicleShift(true); }),
-                                 "GameControl.VehicleShift(false)", on([](GameControl& g) { g.VehicleShift(false); }),
-                                 pedal);
-    keys->cameraSwitch = ui::MakeButton(controls, "CameraSwitch", Label(Action::Camera), Placement::At(ui::kTopRight, {-100, -16}, {70, 70}),
-                                        "GameControl.CameraSwitch()", ui::Call<&GameControl::CameraSwitch>(control), pedal);
-    platform::Button* getIn =
-        ui::MakeButton(controls, "GetInVehicle", Label(Action::GetInOut), Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
-                       "GameControl.GetInVehicle()", ui::Call<&GameControl::GetInVehicle>(control), kGreen);
-    getIn->gameObject()->SetActive(false);
-    keys->getIn = getIn;
-    platform::Button* getOut =
-        ui::MakeButton(controls, "GetOutVehicle", frontend::ControlNames::kGetOutLabel, Placement::At(ui::kBottomRight, {-30, 320}, {100, 90}),
-                       "GameControl.GetOutVehicle()", ui::Call<&GameControl::GetOutVehicle>(control), pedal);
-    getOut->gameObject()->SetActive(false);
-    keys->getOut = getOut;
-    control->getInVehicle = getIn->gameObject();
-    control->getOutVehicle = getOut->gameObject();
-    hud.punch = ui::MakeButton(controls, "Punch", Label(Action::Punch), Placement::At(ui::kBottomRight, {-30, 200}, {100, 100}),
-                               "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
-    hud.hitcar = ui::MakeButton(controls, "HitCar", "HIT", Placement::At(ui::kBottomRight, {-140, 200}, {100, 100}),
-                                "GameControl.Punchbtn()", ui::Call<&GameControl::Punchbtn>(control), kRed);
-    hud.catchnthrow =
-        ui::MakeButton(controls, "CatchnThrow", Label(Action::CatchThrow), Placement::At(ui::kBottomRight, {-250, 200}, {100, 100}),
-                       "GameControl.CatchingBTN()", ui::Call<&GameControl::CatchingBTN>(control), kRed);
-    hud.jump = ui::MakeButton(controls, "Jump", Label(Action::Jump), Placement::At(ui::kBottomRight, {-360, 200}, {100, 100}),
-                              "GameControl.Jumping()", ui::Call<&GameControl::Jumping>(control), pedal);
-    platform::Button* hold =
-        ui::MakeButton(controls, "Hold", Label(Action::Hold), Placement::At(ui::kBottomRight, {-470, 200}, {100, 100}),
-                       "GameControl.Holdbtn()", ui::Call<&GameControl::Holdbtn>(control), pedal);
-    keys->punch = hud.punch;
-    keys->catchThrow = hud.catchnthrow;
-    keys->jump = hud.jump;
-    keys->hold = hold;
-    hud.ui->ControllerUI = controls;
-
-    // What shows when: walking and driving share the pedals and the camera.
-    auto* shown = controls->AddComponent<gameplay::HudControls>();
-    using When = gameplay::HudControls::When;
-    const std::pair<platform::Button*, When> roles[] = {
-        {keys->steerLeft.Get(), When::Always},  {keys->steerRight.Get(), When::Always},
-        {keys->accelerate.Get(), When::Always}, {keys->reverse.Get(), When::Always},
-        {keys->cameraSwitch.Get(), When::Always}, {keys->handBrake.Get(), When::Driving},
-        {keys->shift.Get(), When::Driving},     {getOut, When::Driving},
-        {getIn, When::OnFoot},                  {hud.punch, When::OnFoot},
-        {hud.hitcar, When::OnFoot},             {hud.catchnthrow, When::OnFoot},
-        {hud.jump, When::OnFoot},               {hold, When::OnFoot},
-    };
-    for (const auto& [button, when] : roles) shown->controls.push_back({button, when, nullptr});
-    // Holding is half of catching: it shows with the catch button.
-    shown->controls.back().follows = hud.catchnthrow;
-    hud.controls = shown;
-}
-
-Hud BuildHud(GameControl* control) {
-    Hud hud;
-    hud.root = ui::MakeCanvas("HUD");
-    auto* uim = hud.root->AddComponent<UIManager>();
-    hud.root->AddComponent<platform::UiNavigator>();
-    hud.ui = uim;
-    using platform::Text;
-
-    // In play: countdown (child 0), pause button, task rows, parking bar.
-    GameObject* play = ui::MakeGroup(hud.root, "GamePlayPanel", Placement::Stretch());
-    platform::Image* timer = ui::MakeImage(play, "TimerDisplay", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {180, 60}), kBoxColor);
-    ui::MakeText(timer->gameObject(), "TimerText", "0", Placement::Stretch(), 40);
-    platform::Button* pauseButton =
-        ui::MakeButton(play, "PauseButton", frontend::ControlNames::kPauseLabel, Placement::At(ui::kTopRight, {-16, -16}, {70, 70}),
-                       "UIManager.BTNclickGamePause()", ui::Call<&UIManager::BTNclickGamePause>(uim));
-    GameObject* rows = ui::MakeGroup(play, "TaskRows", Placement::At(ui::kTopLeft, {16, -16}, {260, 280}));
-    uim->TextBusHit = MakeTaskRow(rows, "TextBusHit", "Buses hit", 0);
-    uim->TextCarhit = MakeTaskRow(rows, "TextCarhit", "Cars hit", 1);
-    uim->TextBikeHit = MakeTaskRow(rows, "TextBikeHit", "Bikes hit", 2);
-    uim->TextPunch = MakeTaskRow(rows, "TextPunch", "Punches", 3);
-    uim->TextCatch = MakeTaskRow(rows, "TextCatch", "Throws", 4);
-    uim->TextSnatch = MakeTaskRow(rows, "TextSnatch", "Vehicles left", 5);
-    // Beside the speedometer, on the bottom row: never over the vehicle,
-    // which the camera keeps in the middle of the picture.
-    platform::Image* bar = ui::MakeImage(play, "ParkingBar", Placement::At(ui::kBottom, {-245, 22}, {200, 22}), kGreen, false);
-    bar->type = platform::Image::Type::Filled;
-    bar->fillAmount = 0;
-    ui::MakeText(bar->gameObject(), "Caption", "Parking", Placement::At(ui::kTop, {0, 26}, {200, 26}), 20);
-    hud.parkingBar = bar->gameObject();
-    uim->GamePlayPanel = play;
-    hud.play = play;
-
-    BuildControls(hud, control);
-    hud.keys->pause = pauseButton;
-
-    // Tutorial overlays, one per tutorial level, shown by the level.
-    hud.tutorials = ui::MakeGroup(hud.root, "Tutorials", Placement::Stretch());
-
-    // Objective: Dialog (child 0) holds the text (its child 0) and portraits.
-    // Dialogs keep their buttons inside their boxes, the confirming one on
-    // the right (the buttons stay direct children of the panels, where the
-    // driver bot and scripts find them).
-    GameObject* objective = ui::MakePanel(hud.root, "ObjectivePanel", Placement::Stretch(), {0, 0, 0, 0.55f}, false);
-    GameObject* dialog = ui::MakePanel(objective, "Dialog", Placement::At(ui::kCenter, {0, 0}, {860, 400}), kBoxColor);
-    ui::MakeText(dialog, "ObjectiveText", "", Placement::At(ui::kCenter, {80, 40}, {600, 240}), 30);
-    platform::Image* user = ui::MakeImage(dialog, "UserPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White());
-    user->sprite = icons::Portrait(icons::Speaker::Driver);
-    user->preserveAspect = true;
-    hud.userPortrait = user->gameObject();
-    platform::Image* boss =
-        ui::MakeImage(dialog, "BossPortrait", Placement::At(ui::kLeft, {20, 40}, {140, 180}), Color::White(), false);
-    boss->sprite = icons::Portrait(icons::Speaker::Boss);
-    boss->preserveAspect = true;
-    hud.bossPortrait = boss->gameObject();
-    platform::Button* ok = ui::MakeButton(objective, "CloseButton", "OK", Placement::At(ui::kCenter, {310, -150}, {200, 70}),
-                                          "UIManager.ExitObjectivePanel()", ui::Call<&UIManager::ExitObjectivePanel>(uim),
-                                          palette::kConfirm);
-    Screen(objective, ok, ok);
-    uim->ObjectivePanel = objective;
-
-    // Pause: Box (child 0) with the title and the current leg's line 0.
-    GameObject* pause = ui::MakePanel(hud.root, "PausePanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* pauseBox = ui::MakePanel(pause, "Box", Placement::At(ui::kCenter, {0, 0}, {800, 420}), kBoxColor);
-    ui::MakeText(pauseBox, "Title", "PAUSED", Placement::At(ui::kTop, {0, -16}, {600, 60}), 44, platform::Text::Align::MiddleCenter,
-                 palette::kTitle);
-    hud.pauseText = ui::MakeText(pauseBox, "PauseText", "", Placement::At(ui::kCenter, {0, 30}, {700, 140}), 26);
-    hud.keys->resume = ui::MakeButton(pause, "ResumeButton", "RESUME", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
-                                      "UIManager.BTNclickResumeGame()", ui::Call<&UIManager::BTNclickResumeGame>(uim),
-                                      palette::kConfirm);
-    ui::MakeButton(pause, "RestartButton", "RESTART", Placement::At(ui::kCenter, {0, -150}, {220, 70}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kCancel);
-    ui::MakeButton(pause, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-250, -150}, {220, 70}),
-                   "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
-    Screen(pause, hud.keys->resume.Get(), hud.keys->resume.Get());
-    uim->PausePanel = pause;
-
-    // Level complete: RewardBox (child 0) holds the reward text (its child 0).
-    GameObject* complete = ui::MakePanel(hud.root, "LevelCompletePanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* rewardBox = ui::MakePanel(complete, "RewardBox", Placement::At(ui::kCenter, {0, 0}, {800, 440}), kBoxColor);
-    ui::MakeText(rewardBox, "RewardText", "0", Placement::At(ui::kCenter, {0, 40}, {400, 90}), 64, Text::Align::MiddleCenter,
-                 {1, 0.85f, 0.2f, 1});
-    ui::MakeText(rewardBox, "Title", "LEVEL COMPLETE", Placement::At(ui::kTop, {0, -16}, {560, 70}), 48,
-                 Text::Align::MiddleCenter, palette::kTitle);
-    ui::MakeText(rewardBox, "RewardCaption", "CASH REWARD", Placement::At(ui::kCenter, {0, 108}, {400, 34}), 24);
-    platform::Button* next = ui::MakeButton(complete, "NextButton", "NEXT", Placement::At(ui::kCenter, {250, -150}, {220, 70}),
-                                            "UIManager.BTNclickNextlevel()", ui::Call<&UIManager::BTNclickNextlevel>(uim),
-                                            palette::kConfirm);
-    ui::MakeButton(complete, "RestartButton", "RESTART", Placement::At(ui::kCenter, {0, -150}, {220, 70}),
-                   "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kCancel);
-    platform::Button* completeMenu =
-        ui::MakeButton(complete, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-250, -150}, {220, 70}),
-                       "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
-    hud.completeScreen = Screen(complete, next, completeMenu);
-    uim->LevelCompletePanel = complete;
-
-    GameObject* failed = ui::MakePanel(hud.root, "LevelFailedPanel", Placement::Stretch(), kPanelColor, false);
-    GameObject* failedBox = ui::MakePanel(failed, "Box", Placement::At(ui::kCenter, {0, 0}, {700, 320}), kBoxColor);
-    ui::MakeText(failedBox, "Title", "LEVEL FAILED", Placement::At(ui::kTop, {0, -30}, {640, 90}), 52, Text::Align::MiddleCenter,
-                 kRed);
-    // What ended it.
-    uim->LevelFailedReason = ui::MakeText(failedBox, "Reason", "", Placement::At(ui::kCenter, {0, 10}, {640, 50}), 32);
-    platform::Button* retry =
-        ui::MakeButton(failed, "RestartButton", "RESTART", Placement::At(ui::kCenter, {150, -100}, {220, 70}),
-                       "UIManager.BTNclickRestartLevel()", ui::Call<&UIManager::BTNclickRestartLevel>(uim), palette::kConfirm);
-    platform::Button* failedMenu =
-        ui::MakeButton(failed, "MainMenuButton", "MENU", Placement::At(ui::kCenter, {-150, -100}, {220, 70}),
-                       "UIManager.BTNclickMainMenu()", ui::Call<&UIManager::BTNclickMainMenu>(uim), palette::kCancel);
-    Screen(failed, retry, failedMenu);
-    uim->LevelFailedPanel = failed;
-
-    GameObject* loading = ui::MakePanel(hud.root, "LoadingPanel", Placement::Stretch(), {0.02f, 0.02f, 0.05f, 1}, false);
-    ui::MakeText(loading, "LoadingText", "LOADING...", Placement::Stretch(), 48);
-    uim->LoadingPanel = loading;
-
-    GameObject* fps = ui::MakePanel(hud.root, "FPSPanel", Placement::At(ui::kTopLeft, {16, -300}, {140, 30}), kBoxColor, false);
-    ui::MakeText(fps, "FPSText", "FPS", Placement::Stretch(), 20);
-    uim->FPSPanel = fps;
-    cash::AddHudCashDisplays(*uim);
-    return hud;
-}
-
 // ---- Levels --------------------------------------------------------------------
 
 std::string TwoDigits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
-
-constexpr Color kLegPaint[3] = {{0.95f, 0.75f, 0.1f, 1}, {0.2f, 0.55f, 0.3f, 1}, {0.55f, 0.25f, 0.65f, 1}};
 
 // The shop's models of the bus on a bus leg; the selected one is shown in
 // place of the package's own body, around the simulated wheels.
@@ -714,7 +428,7 @@ GameObject* BuildVehicle(const std::string& name, Transform* parent, const Vehic
 }
 
 GameObject* BuildExtra(const std::string& name, Transform* parent, const VehicleDef& def, const Looks& looks) {
-    if (def.kind != PropKind::Prop) return BuildVehicle(name, parent, def, {0.6f, 0.6f, 0.65f, 1});
+    if (def.kind != PropKind::Prop) return BuildVehicle(name, parent, def, palette::kExtraPaint);
     GameObject* prop = MakeBox(name, parent, def.pose, looks.prop);
     auto* box = prop->AddComponent<platform::BoxCollider>();
     box->center = {0, 0.5f, 0};
@@ -726,7 +440,7 @@ void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Loo
     GameObject* group = GameObject::Create("Leg" + std::to_string(index), levelRoot);
     group->AddComponent<gameplay::LeveVehicles>();
     static_cast<gameplay::LegSettings&>(leg) = src;
-    leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, kLegPaint[index % 3]);
+    leg.Player = BuildVehicle("Vehicle", group->transform(), src.Player, palette::kLegPaint[index % std::size(palette::kLegPaint)]);
     leg.Player->AddComponent<gameplay::DontDestroyCar>();
     GameObject* start = MakeObject("StartPoint", group->transform(), src.StartingPoint.pose);
     for (size_t i = 0; i < src.StartingPoint.children.size(); ++i)
@@ -750,7 +464,7 @@ void BuildLeg(const LevelDef& def, size_t index, Transform* levelRoot, const Loo
         leg.extrathings.emplace_back(BuildExtra("Extra" + std::to_string(i), group->transform(), src.extrathings[i], looks));
 }
 
-LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& looks, const Hud& hud, const World& world) {
+LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& looks, const hud::Hud& hud, const World& world) {
     LevelManager::levels record;
     static_cast<gameplay::LevelEntry&>(record) = def;
     if (!def.loaded) return record;  // reported when the file was read
@@ -763,21 +477,18 @@ LevelManager::levels BuildLevel(const LevelDef& def, int index, const Looks& loo
 
     if (def.Tutorial) {
         GameObject* overlay = ui::MakePanel(hud.tutorials, root->name, Placement::At(ui::kTop, {0, -ui::kBannerStrip - 70}, {640, 96}),
-                                            {0.05f, 0.1f, 0.2f, 0.75f}, false);
+                                            palette::kTutorial, false);
         platform::Text* text = ui::MakeText(overlay, "TutorialText", *def.Tutorial, Placement::Stretch(8), 24);
         // It names the controls of the device in use.
         text->gameObject()->AddComponent<frontend::ControlText>()->source = *def.Tutorial;
         level->Tutorial = overlay;
     }
-    const std::pair<const std::optional<Pose>*, Ref<GameObject> Level::*> cues[] = {
-        {&def.Indications, &Level::Indications},         {&def.Indications2, &Level::Indications2},
-        {&def.IndicationKick, &Level::IndicationKick},   {&def.IndicationCatch, &Level::IndicationCatch},
-        {&def.IndicationPunch, &Level::IndicationPunch}, {&def.IndicationSnatch, &Level::IndicationSnatch},
-    };
-    const char* cueNames[] = {"Indications", "Indications2", "IndicationKick", "IndicationCatch", "IndicationPunch",
-                              "IndicationSnatch"};
+    Ref<GameObject> Level::*const cues[] = {&Level::Indications,     &Level::Indications2,     &Level::IndicationKick,
+                                             &Level::IndicationCatch, &Level::IndicationPunch, &Level::IndicationSnatch};
+    static_assert(std::size(cues) == std::size(kCueKeys));
     for (size_t i = 0; i < std::size(cues); ++i)
-        if (*cues[i].first) level->*cues[i].second = MakeBox(cueNames[i], t, **cues[i].first, looks.cue, false);
+        if (const std::optional<Pose>& cue = def.*kCueKeys[i].pose)
+            level->*cues[i] = MakeBox(kCueKeys[i].key, t, *cue, looks.cue, false);
     for (size_t i = 0; i < def.zones.size(); ++i) {
         const ZoneDef& z = def.zones[i];
         GameObject* zone = MakeObject("Zone" + std::to_string(i) + " " + z.tag, t, z.pose);
@@ -888,7 +599,7 @@ void BuildGameplayScene(const std::vector<LevelDef>& levels) {
     control->AllPublic = ThrownPublic();
     if (world.hands) control->ParentObj = world.hands->transform();
 
-    Hud hud = BuildHud(control);
+    hud::Hud hud = hud::BuildHud(control);
     world.entry->getInButton = control->getInVehicle;
     hud.controls->entry = world.entry;
     // The map covers the street grid with a margin.

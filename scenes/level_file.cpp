@@ -336,12 +336,7 @@ LevelDef ParseLevelFile(std::string_view text, const std::string& fileName, std:
     if (level.Tutorial)
         for (const std::string& token : frontend::ControlNames::UnknownTokens(*level.Tutorial))
             r.Warning(Reader::Join(top, "Tutorial"), token + " names no control; shown as written");
-    level.Indications = r.OptionalPose(v, top, "Indications");
-    level.Indications2 = r.OptionalPose(v, top, "Indications2");
-    level.IndicationKick = r.OptionalPose(v, top, "IndicationKick");
-    level.IndicationCatch = r.OptionalPose(v, top, "IndicationCatch");
-    level.IndicationPunch = r.OptionalPose(v, top, "IndicationPunch");
-    level.IndicationSnatch = r.OptionalPose(v, top, "IndicationSnatch");
+    for (const CueKey& cue : kCueKeys) level.*cue.pose = r.OptionalPose(v, top, cue.key);
 
     const JsonValue legs = v["levelthing"];
     if (!legs.IsArray() || legs.Size() == 0) r.Error(top.Key("levelthing"), "expected an array of at least one leg");

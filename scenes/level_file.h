@@ -98,6 +98,18 @@ struct LevelDef : gameplay::LevelEntry, gameplay::LevelSettings {
     float botBudgetSeconds = 120;
 };
 
+/// The tutorial cues in the record, each with its key, which also names its
+/// object in the scene.
+struct CueKey {
+    std::optional<Pose> LevelDef::*pose;
+    const char* key;
+};
+inline constexpr CueKey kCueKeys[] = {
+    {&LevelDef::Indications, "Indications"},         {&LevelDef::Indications2, "Indications2"},
+    {&LevelDef::IndicationKick, "IndicationKick"},   {&LevelDef::IndicationCatch, "IndicationCatch"},
+    {&LevelDef::IndicationPunch, "IndicationPunch"}, {&LevelDef::IndicationSnatch, "IndicationSnatch"},
+};
+
 struct LevelDiagnostic {
     bool error = true;
     /// "level_04.json: levelthing[1].StartingPoint.position: expected ..."

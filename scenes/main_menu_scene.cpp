@@ -51,14 +51,6 @@ using platform::GameObject;
 using platform::Text;
 using ui::Placement;
 
-constexpr Color kBackground{0.05f, 0.08f, 0.15f, 1};
-constexpr Color kBox{0.12f, 0.16f, 0.26f, 1};
-constexpr Color kDim{0, 0, 0, 0.6f};
-constexpr Color kGreen{0.2f, 0.7f, 0.3f, 1};
-constexpr Color kRed{0.8f, 0.2f, 0.2f, 1};
-constexpr Color kGold{1, 0.8f, 0.15f, 1};
-constexpr Color kGrey{0.35f, 0.38f, 0.45f, 1};
-
 // The level strip: one button every kStep units. Its rectangle starts
 // kLead units left of the first button, so that the scroll rule (pivot at
 // x = -step * (n + 1)) leaves button n near the right edge of the screen
@@ -68,37 +60,15 @@ constexpr float kLead = 1180;
 constexpr float kRestX = -1130;  // first button 50 units from the left edge
 constexpr int kLevelButtons = 20;
 
-template <auto M, class T>
-std::function<void()> Call(T* target) {
-    return ui::Call<M>(target);
-}
-
-Text* Title(GameObject* parent, const std::string& text) {
-    return ui::MakeText(parent, "Title", text, Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 52,
-                        Text::Align::MiddleCenter, kGold);
-}
-
-/// A dimmed full-screen popup with a box in the middle.
-GameObject* MakePopup(GameObject* parent, const std::string& name, glm::vec2 boxSize, GameObject** box) {
-    GameObject* popup = ui::MakePanel(parent, name, Placement::Stretch(), kDim, false);
-    *box = ui::MakePanel(popup, "Box", Placement::At(ui::kCenter, {0, 0}, boxSize), kBox);
-    return popup;
-}
-
-/// Marks `panel` as one screen of the menu: the focus starts on `first`,
-/// Backspace and gamepad B press `back`.
-platform::NavigationScreen* Screen(GameObject* panel, platform::Button* first, platform::Button* back) {
-    auto* screen = panel->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = first;
-    screen->backButton = back;
-    return screen;
-}
+using ui::Call;
+using ui::MakePopup;
+using ui::MakeScreen;
+using ui::MakeTitle;
 
 // The two buttons of a dialog, inside its box: the one that goes back on the
 // left, the one that confirms on the right.
-constexpr glm::vec2 kDialogButton{220, 70};
-Placement CancelAt(float y = 30) { return Placement::At(ui::kBottom, {-135, y}, kDialogButton); }
-Placement ConfirmAt(float y = 30) { return Placement::At(ui::kBottom, {135, y}, kDialogButton); }
+Placement CancelAt(float y = palette::kMargin) { return Placement::At(ui::kBottom, {-135, y}, palette::kButton); }
+Placement ConfirmAt(float y = palette::kMargin) { return Placement::At(ui::kBottom, {135, y}, palette::kButton); }
 
 struct Panels {
     GameObject* canvas = nullptr;
@@ -117,7 +87,7 @@ void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     // Below the banner's strip.
     box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -ui::kBannerStrip / 2};
     ui::MakeText(box, "Title", "HOW TO PLAY", Placement::At(ui::kTop, {0, -16}, {700, 56}), 40, Text::Align::MiddleCenter,
-                 kGold);
+                 palette::kTitle);
     // Each line names the controls of the device in use: the keys as bound
     // (SETTINGS > KEY BINDINGS changes them), the controller's buttons, or
     // the on-screen buttons for touch. A line's text per device: keyboard,
@@ -160,12 +130,12 @@ void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     };
     auto column = [&](const char* name, const char* title, float x, const auto& rows) {
         GameObject* group = ui::MakeGroup(box, name, Placement::At(ui::kTop, {x, -84}, {540, 480}));
-        ui::MakeText(group, "Heading", title, Placement::At(ui::kTop, {0, 0}, {540, 36}), 26, Text::Align::MiddleLeft, kGold);
+        ui::MakeText(group, "Heading", title, Placement::At(ui::kTop, {0, 0}, {540, 36}), 26, Text::Align::MiddleLeft, palette::kTitle);
         for (size_t i = 0; i < std::size(rows); ++i) {
             GameObject* row = ui::MakeGroup(group, "Key" + std::to_string(i),
                                             Placement::At(ui::kTop, {0, -40 - static_cast<float>(i) * 40}, {540, 38}));
             named(ui::MakeText(row, "Key", rows[i].keys[0], Placement::At(ui::kLeft, {0, 0}, {250, 38}), 22,
-                               Text::Align::MiddleLeft, {0.75f, 0.85f, 1, 1}),
+                               Text::Align::MiddleLeft, palette::kCaption),
                   rows[i].keys);
             named(ui::MakeText(row, "Action", rows[i].action[0], Placement::At(ui::kRight, {0, 0}, {280, 38}), 22,
                                Text::Align::MiddleLeft),
@@ -177,23 +147,23 @@ void BuildHelp(GameObject* mainPanel, frontend::MainMenuController* menu) {
     platform::Button* close =
         ui::MakeButton(box, "CloseButton", "CLOSE", ConfirmAt(24), "MainMenuController.closeTuttorialPanel()",
                        Call<&frontend::MainMenuController::closeTuttorialPanel>(menu), palette::kConfirm);
-    Screen(help, close, close);
+    MakeScreen(help, close, close);
     menu->tuttorialPanel = help;
 }
 
 void BuildMainPanel(Panels& p) {
-    GameObject* panel = ui::MakePanel(p.canvas, "MainPanel", Placement::Stretch(), kBackground);
+    GameObject* panel = ui::MakePanel(p.canvas, "MainPanel", Placement::Stretch(), palette::kBackground);
     auto* menu = panel->AddComponent<frontend::MainMenuController>();
     menu->sharedContent = p.shared;
     p.mainPanel = panel;
     p.shared->mainMenu = menu;
-    Title(panel, "CITY BUS");
+    MakeTitle(panel, "CITY BUS");
 
     platform::Button* play = ui::MakeButton(panel, "PlayButton", "PLAY", Placement::At(ui::kCenter, {0, 90}, {360, 100}),
                                             "MainMenuController.openVehicalSelection()",
-                                            Call<&frontend::MainMenuController::openVehicalSelection>(menu), kGreen);
+                                            Call<&frontend::MainMenuController::openVehicalSelection>(menu), palette::kConfirm);
     // The first screen has none before it: Backspace does nothing here.
-    Screen(panel, play, nullptr);
+    MakeScreen(panel, play, nullptr);
     // Garage and modes are opened the way a designer wires a panel switch
     // (see WireMainMenuSwitches).
     ui::MakeButton(panel, "GarageButton", "GARAGE", Placement::At(ui::kCenter, {-190, -40}, {340, 80}), "", {});
@@ -203,8 +173,8 @@ void BuildMainPanel(Panels& p) {
                    Call<&frontend::MainMenuController::openTuttorialPanel>(menu));
     ui::MakeButton(panel, "SettingsButton", "SETTINGS", Placement::At(ui::kCenter, {190, -150}, {340, 80}),
                    "SettingExitController.openSettings()", Call<&frontend::SettingExitController::openSettings>(p.settings));
-    ui::MakeButton(panel, "ExitButton", "EXIT", Placement::At(ui::kBottomRight, {-30, 30}, {180, 64}),
-                   "SettingExitController.openExit()", Call<&frontend::SettingExitController::openExit>(p.settings), kRed);
+    ui::MakeButton(panel, "ExitButton", "EXIT", Placement::Corner(ui::kBottomRight, {180, 64}),
+                   "SettingExitController.openExit()", Call<&frontend::SettingExitController::openExit>(p.settings), palette::kDanger);
     BuildHelp(panel, menu);
 }
 
@@ -221,15 +191,15 @@ void WireMainMenuSwitches(const Panels& p) {
 // ---- Game modes ---------------------------------------------------------------
 
 void BuildGameModes(Panels& p) {
-    GameObject* panel = ui::MakePanel(p.canvas, "GameModes", Placement::Stretch(), kBackground, false);
+    GameObject* panel = ui::MakePanel(p.canvas, "GameModes", Placement::Stretch(), palette::kBackground, false);
     auto* modes = panel->AddComponent<frontend::GameModesController>();
     modes->sharedContent = p.shared;
     p.shared->gameModes = modes;
     p.modesPanel = panel;
-    Title(panel, "GAME MODE");
+    MakeTitle(panel, "GAME MODE");
 
-    const auto normal = menu::SolidSprite(kGrey, "ModeNormal");
-    const auto selected = menu::SolidSprite(kGreen, "ModeSelected");
+    const auto normal = menu::SolidSprite(palette::kIdle, "ModeNormal");
+    const auto selected = menu::SolidSprite(palette::kOn, "ModeSelected");
     platform::Button* free = ui::MakeButton(panel, "FreeModeButton", "FREE RIDE", Placement::At(ui::kCenter, {-220, 40}, {380, 200}),
                                             "GameModesController.selectGameMode(0)",
                                             [m = platform::Ref<frontend::GameModesController>(modes)] {
@@ -250,20 +220,92 @@ void BuildGameModes(Panels& p) {
     modes->freeModeSpriteSelected = selected;
     modes->chellangeModeSpriteSelected = selected;
 
-    ui::MakeButton(panel, "NextButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
+    ui::MakeButton(panel, "NextButton", "NEXT", Placement::Corner(ui::kBottomRight),
                    "GameModesController.openVehicalSelections()",
-                   Call<&frontend::GameModesController::openVehicalSelections>(modes), kGreen);
+                   Call<&frontend::GameModesController::openVehicalSelections>(modes), palette::kConfirm);
     platform::Button* back =
-        ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+        ui::MakeButton(panel, "BackButton", "BACK", Placement::Corner(ui::kBottomLeft),
                        "GameModesController.openMainMenu()", Call<&frontend::GameModesController::openMainMenu>(modes));
-    Screen(panel, free, back);
+    MakeScreen(panel, free, back);
 }
 
 // ---- Garage -------------------------------------------------------------------
 
+// The < and > buttons of a turntable of models (the garage's, the track
+// panel's): `controller`'s backBtnClick and nextBtnClick, its backBtn and
+// nextBtn; `type` names it in the listeners.
+template <class Controller>
+void AddTurnButtons(GameObject* panel, Controller* controller, const std::string& type) {
+    controller->backBtn = ui::MakeButton(panel, "BackButton", "<", Placement::At(ui::kLeft, {40, 40}, {110, 110}),
+                                         type + ".backBtnClick()", Call<&Controller::backBtnClick>(controller))
+                              ->gameObject();
+    controller->nextBtn = ui::MakeButton(panel, "NextButton", ">", Placement::At(ui::kRight, {-40, 40}, {110, 110}),
+                                         type + ".nextBtnClick()", Call<&Controller::nextBtnClick>(controller))
+                              ->gameObject();
+}
+
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// What a purchase costs and leaves: the garage's buy, watch-video and
+// receipt popups.
+void BuildPurchase(GameObject* panel, frontend::VehicalSelectionController* garage, const std::vector<GarageVehicle>& catalog) {
+    auto* receipt = panel->AddComponent<frontend::PurchaseReceipt>();
+    receipt->garage = garage;
+    for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
+
+    GameObject* box = nullptr;
+    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 420}, &box);
+    // Below the screen's title.
+    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -25};
+    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -24}, {560, 50}), 32);
+    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 62}, {560, 70}), 48,
+                                           Text::Align::MiddleCenter, palette::kTitle);
+    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 8}, {600, 40}), 24);
+    // While the wallet cannot pay: YES is disabled and a video is offered.
+    platform::Button* earn =
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -62}, {360, 64}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
+    earn->gameObject()->SetActive(false);
+    receipt->videoOffer = earn->gameObject();
+    receipt->videoLabels.emplace_back(earn->transform()->Find("Label")->gameObject()->GetComponent<Text>());
+    platform::Button* yes = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "PurchaseReceipt.Before()",
+                                           Call<&frontend::PurchaseReceipt::Before>(receipt), palette::kConfirm);
+    yes->AddListener("VehicalSelectionController.buyYesClick()",
+                     Call<&frontend::VehicalSelectionController::buyYesClick>(garage));
+    yes->AddListener("PurchaseReceipt.After()", Call<&frontend::PurchaseReceipt::After>(receipt));
+    platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "VehicalSelectionController.closeUnlockPanel()",
+                                          Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage),
+                                          palette::kCancel);
+    receipt->confirm = yes;
+    MakeScreen(unlock, yes, no);
+    garage->unlockPanel = unlock;
+
+    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {640, 340}, &box);
+    ui::MakeText(box, "Message", "NOT ENOUGH CASH. PRICE:", Placement::At(ui::kTop, {0, -30}, {560, 50}), 30);
+    garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
+                                              Text::Align::MiddleCenter, palette::kTitle);
+    platform::Button* video =
+        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {150, 30}, {270, 70}),
+                       "VehicalSelectionController.wathcVideo()",
+                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
+    platform::Button* close =
+        ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
+                       Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
+    receipt->videoLabels.emplace_back(video->transform()->Find("Label")->gameObject()->GetComponent<Text>());
+    MakeScreen(watch, video, close);
+    garage->watchVideoPanel = watch;
+
+    GameObject* bought = MakePopup(panel, "ReceiptPanel", {640, 320}, &box);
+    ui::MakeText(box, "Title", "PURCHASE", Placement::At(ui::kTop, {0, -24}, {560, 50}), 34, Text::Align::MiddleCenter, palette::kTitle);
+    receipt->text = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {600, 110}), 30);
+    platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "PurchaseReceipt.Close()",
+                                          Call<&frontend::PurchaseReceipt::Close>(receipt), palette::kConfirm);
+    MakeScreen(bought, ok, ok);
+    receipt->panel = bought;
 }
 
 void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
@@ -273,7 +315,7 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
     garage->sharedContent = p.shared;
     p.shared->vehicalSelection = garage;
     p.vehiclePanel = panel;
-    Title(panel, "GARAGE");
+    MakeTitle(panel, "GARAGE");
 
     GameObject* busses = GameObject::Create("Busses", panel->transform());
     garage->Busses = busses;
@@ -297,7 +339,7 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
             ui::MakeButton(group, "SelectButton", "SELECT " + title, Placement::Stretch(),
                            "VehicalSelectionController.selectVehical()",
                            Call<&frontend::VehicalSelectionController::selectVehical>(garage));
-        platform::Image* badge = ui::MakeImage(group, "SelectedBadge", Placement::Stretch(), kGreen);
+        platform::Image* badge = ui::MakeImage(group, "SelectedBadge", Placement::Stretch(), palette::kOn);
         ui::MakeText(badge->gameObject(), "Label", title + " SELECTED", Placement::Stretch(), 30);
         platform::Button* buy = ui::MakeButton(
             group, "BuyButton", "BUY " + title + "  {##} $", Placement::Stretch(),
@@ -305,7 +347,7 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
             [g = platform::Ref<frontend::VehicalSelectionController>(garage), index] {
                 if (g) g->buyBtnClick(index);
             },
-            kGold);
+            palette::kBuy);
         info.selectBtn = select->gameObject();
         info.selectedBtn = badge->gameObject();
         info.buyBtn = buy->gameObject();
@@ -320,87 +362,25 @@ void BuildGarage(Panels& p, const std::vector<GarageVehicle>& catalog) {
         for (GameObject* b : {select->gameObject(), badge->gameObject(), buy->gameObject()}) b->SetActive(false);
     }
 
-    garage->backBtn = ui::MakeButton(panel, "BackButton", "<", Placement::At(ui::kLeft, {40, 40}, {110, 110}),
-                                     "VehicalSelectionController.backBtnClick()",
-                                     Call<&frontend::VehicalSelectionController::backBtnClick>(garage))
-                          ->gameObject();
-    garage->nextBtn = ui::MakeButton(panel, "NextButton", ">", Placement::At(ui::kRight, {-40, 40}, {110, 110}),
-                                     "VehicalSelectionController.nextBtnClick()",
-                                     Call<&frontend::VehicalSelectionController::nextBtnClick>(garage))
-                          ->gameObject();
+    AddTurnButtons(panel, garage, "VehicalSelectionController");
     platform::Button* panelBuy = ui::MakeButton(
         panel, "BuyButton", "BUY", Placement::At(ui::kBottom, {0, 230}, {240, 60}), "VehicalSelectionController.buyBtnClick()",
         [g = platform::Ref<frontend::VehicalSelectionController>(garage)] {
             if (g) g->buyBtnClick();
         },
-        kGold);
+        palette::kBuy);
     panelBuy->gameObject()->SetActive(false);
     garage->buyBtn = panelBuy->gameObject();
     platform::Button* onward =
-        ui::MakeButton(panel, "PlayButton", "NEXT", Placement::At(ui::kBottomRight, {-30, 30}, {220, 70}),
+        ui::MakeButton(panel, "PlayButton", "NEXT", Placement::Corner(ui::kBottomRight),
                        "VehicalSelectionController.openLevelSelection()",
-                       Call<&frontend::VehicalSelectionController::openLevelSelection>(garage), kGreen);
+                       Call<&frontend::VehicalSelectionController::openLevelSelection>(garage), palette::kConfirm);
     platform::Button* back =
-        ui::MakeButton(panel, "MenuButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+        ui::MakeButton(panel, "MenuButton", "BACK", Placement::Corner(ui::kBottomLeft),
                        "VehicalSelectionController.openMainMenu()",
                        Call<&frontend::VehicalSelectionController::openMainMenu>(garage));
-    Screen(panel, onward, back);
-
-    // What a purchase costs and leaves.
-    auto* receipt = panel->AddComponent<frontend::PurchaseReceipt>();
-    receipt->garage = garage;
-    for (const GarageVehicle& def : catalog) receipt->names.push_back(Upper(def.title));
-
-    GameObject* box = nullptr;
-    GameObject* unlock = MakePopup(panel, "UnlockPanel", {640, 420}, &box);
-    // Below the screen's title.
-    box->GetComponent<platform::RectTransform>()->anchoredPosition = {0, -25};
-    ui::MakeText(box, "Question", "BUY THIS VEHICLE FOR", Placement::At(ui::kTop, {0, -24}, {560, 50}), 32);
-    garage->unlockPCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 62}, {560, 70}), 48,
-                                           Text::Align::MiddleCenter, kGold);
-    receipt->quote = ui::MakeText(box, "Balance", "", Placement::At(ui::kCenter, {0, 8}, {600, 40}), 24);
-    // While the wallet cannot pay: YES is disabled and a video is offered.
-    platform::Button* earn =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -62}, {360, 64}),
-                       "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
-    earn->gameObject()->SetActive(false);
-    receipt->videoOffer = earn->gameObject();
-    receipt->videoLabels.emplace_back(earn->transform()->Find("Label")->gameObject()->GetComponent<Text>());
-    platform::Button* yes = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "PurchaseReceipt.Before()",
-                                           Call<&frontend::PurchaseReceipt::Before>(receipt), palette::kConfirm);
-    yes->AddListener("VehicalSelectionController.buyYesClick()",
-                     Call<&frontend::VehicalSelectionController::buyYesClick>(garage));
-    yes->AddListener("PurchaseReceipt.After()", Call<&frontend::PurchaseReceipt::After>(receipt));
-    platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "VehicalSelectionController.closeUnlockPanel()",
-                                          Call<&frontend::VehicalSelectionController::closeUnlockPanel>(garage),
-                                          palette::kCancel);
-    receipt->confirm = yes;
-    Screen(unlock, yes, no);
-    garage->unlockPanel = unlock;
-
-    GameObject* watch = MakePopup(panel, "WatchVideoPanel", {640, 340}, &box);
-    ui::MakeText(box, "Message", "NOT ENOUGH CASH. PRICE:", Placement::At(ui::kTop, {0, -30}, {560, 50}), 30);
-    garage->watchVideoCashText = ui::MakeText(box, "Price", "", Placement::At(ui::kCenter, {0, 30}, {560, 70}), 48,
-                                              Text::Align::MiddleCenter, kGold);
-    platform::Button* video =
-        ui::MakeButton(box, "WatchVideoButton", "WATCH VIDEO", Placement::At(ui::kBottom, {150, 30}, {270, 70}),
-                       "VehicalSelectionController.wathcVideo()",
-                       Call<&frontend::VehicalSelectionController::wathcVideo>(garage), palette::kVideo);
-    platform::Button* close =
-        ui::MakeButton(box, "CloseButton", "CLOSE", CancelAt(), "VehicalSelectionController.closeWatchVideoPanel()",
-                       Call<&frontend::VehicalSelectionController::closeWatchVideoPanel>(garage), palette::kCancel);
-    receipt->videoLabels.emplace_back(video->transform()->Find("Label")->gameObject()->GetComponent<Text>());
-    Screen(watch, video, close);
-    garage->watchVideoPanel = watch;
-
-    GameObject* bought = MakePopup(panel, "ReceiptPanel", {640, 320}, &box);
-    ui::MakeText(box, "Title", "PURCHASE", Placement::At(ui::kTop, {0, -24}, {560, 50}), 34, Text::Align::MiddleCenter, kGold);
-    receipt->text = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {600, 110}), 30);
-    platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "PurchaseReceipt.Close()",
-                                          Call<&frontend::PurchaseReceipt::Close>(receipt), palette::kConfirm);
-    Screen(bought, ok, ok);
-    receipt->panel = bought;
+    MakeScreen(panel, onward, back);
+    BuildPurchase(panel, garage, catalog);
 }
 
 // ---- Track panel ----------------------------------------------------------------
@@ -411,7 +391,7 @@ void BuildTrackPanel(Panels& p, const std::vector<GarageVehicle>& catalog) {
     auto* track = panel->AddComponent<frontend::TrackSelectionController>();
     track->sharedContent = p.shared;
     p.shared->trackSelection = track;
-    Title(panel, "TRACK");
+    MakeTitle(panel, "TRACK");
 
     GameObject* spots = GameObject::Create("Positions", panel->transform());
     const std::pair<const char*, float> places[] = {{"Left", -14}, {"Center", 0}, {"Right", 14}};
@@ -428,19 +408,12 @@ void BuildTrackPanel(Panels& p, const std::vector<GarageVehicle>& catalog) {
     for (const GarageVehicle& def : catalog)
         track->vehicals.emplace_back(menu::MakeModel(def.name, vehicles->transform(), def.size, def.color));
 
-    track->backBtn = ui::MakeButton(panel, "BackButton", "<", Placement::At(ui::kLeft, {40, 40}, {110, 110}),
-                                    "TrackSelectionController.backBtnClick()",
-                                    Call<&frontend::TrackSelectionController::backBtnClick>(track))
-                         ->gameObject();
-    track->nextBtn = ui::MakeButton(panel, "NextButton", ">", Placement::At(ui::kRight, {-40, 40}, {110, 110}),
-                                    "TrackSelectionController.nextBtnClick()",
-                                    Call<&frontend::TrackSelectionController::nextBtnClick>(track))
-                         ->gameObject();
+    AddTurnButtons(panel, track, "TrackSelectionController");
     track->SelectBtn = ui::MakeButton(panel, "SelectButton", "SELECT", Placement::At(ui::kBottom, {0, 140}, {300, 70}),
                                       "TrackSelectionController.selectVehical()",
                                       Call<&frontend::TrackSelectionController::selectVehical>(track))
                            ->gameObject();
-    platform::Image* selected = ui::MakeImage(panel, "SelectedBadge", Placement::At(ui::kBottom, {0, 140}, {300, 70}), kGreen);
+    platform::Image* selected = ui::MakeImage(panel, "SelectedBadge", Placement::At(ui::kBottom, {0, 140}, {300, 70}), palette::kOn);
     ui::MakeText(selected->gameObject(), "Label", "SELECTED", Placement::Stretch(), 30);
     track->SelectedBtn = selected->gameObject();
     const std::pair<const char*, const char*> seasons[] = {{"SummerButton", "SUMMER"}, {"WinterButton", "WINTER"}};
@@ -451,20 +424,20 @@ void BuildTrackPanel(Panels& p, const std::vector<GarageVehicle>& catalog) {
                            if (t) t->selectSeason(s);
                        });
     platform::Button* done =
-        ui::MakeButton(panel, "DoneButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+        ui::MakeButton(panel, "DoneButton", "BACK", Placement::Corner(ui::kBottomLeft),
                        "TrackSelectionController.openVehicalSelection()",
                        Call<&frontend::TrackSelectionController::openVehicalSelection>(track));
-    Screen(panel, track->SelectBtn->GetComponent<platform::Button>(), done);
+    MakeScreen(panel, track->SelectBtn->GetComponent<platform::Button>(), done);
 }
 
 // ---- Level list -------------------------------------------------------------------
 
 void BuildLevelList(Panels& p) {
-    GameObject* panel = ui::MakePanel(p.canvas, "LevelSelection", Placement::Stretch(), kBackground, false);
+    GameObject* panel = ui::MakePanel(p.canvas, "LevelSelection", Placement::Stretch(), palette::kBackground, false);
     auto* levels = panel->AddComponent<frontend::LevelSelection>();
     levels->sharedcontent = p.shared;
     p.shared->levelselection = levels;
-    Title(panel, "SELECT LEVEL");
+    MakeTitle(panel, "SELECT LEVEL");
 
     // Page one: the level strip.
     GameObject* left = ui::MakeGroup(panel, "leftPanel", Placement::Stretch());
@@ -487,7 +460,7 @@ void BuildLevelList(Panels& p) {
         platform::Image* lock = ui::MakeImage(tile, "Lock", Placement::Stretch(), Color::White());
         lock->sprite = icons::LevelTile(icons::TileState::Locked);
         ui::MakeText(lock->gameObject(), "Number", std::to_string(k + 1), Placement::At(ui::kTopLeft, {12, -6}, {70, 40}), 28,
-                     Text::Align::MiddleLeft, {0.85f, 0.87f, 0.92f, 1});
+                     Text::Align::MiddleLeft, palette::kTileNumber);
         platform::Image* padlock = ui::MakeImage(lock->gameObject(), "LockIcon", Placement::At(ui::kCenter, {0, 16}, {56, 56}),
                                                  Color::White());
         padlock->sprite = icons::Lock();
@@ -495,41 +468,41 @@ void BuildLevelList(Panels& p) {
         ui::MakeText(lock->gameObject(), "Label", "LOCKED", Placement::At(ui::kCenter, {0, -28}, {150, 26}), 20);
         // What the tile pays and where the player stands with it.
         ui::MakeText(tile, "Reward", "", Placement::At(ui::kBottom, {0, 8}, {150, 30}), 22, Text::Align::MiddleCenter,
-                     {0.55f, 0.4f, 0, 1});
+                     frontend::LevelStrip::kRewardOpen);
         ui::MakeText(tile, "State", "", Placement::At(ui::kTop, {0, -8}, {150, 26}), 20, Text::Align::MiddleCenter,
-                     {0.05f, 0.36f, 0.12f, 1})
+                     palette::kTileState)
             ->bold = true;
         platform::Image* done = ui::MakeImage(tile, "Done", Placement::At(ui::kTopRight, {-6, -6}, {32, 32}), Color::White(), false);
         done->sprite = icons::Check();
         levels->Levels.emplace_back(tile);
     }
-    ui::MakeButton(left, "MoreButton", "UNLOCK >", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
-                   "LevelSelection.RightBtn()", Call<&frontend::LevelSelection::RightBtn>(levels), kGold);
+    ui::MakeButton(left, "MoreButton", "UNLOCK >", Placement::Corner(ui::kBottomRight, {240, 70}),
+                   "LevelSelection.RightBtn()", Call<&frontend::LevelSelection::RightBtn>(levels), palette::kBuy);
     ui::MakeText(left, "Hint", "Wheel, drag or arrows to scroll", Placement::At(ui::kBottom, {0, 150}, {700, 30}), 20,
-                 Text::Align::MiddleCenter, {0.7f, 0.75f, 0.85f, 1});
+                 Text::Align::MiddleCenter, palette::kHint);
     levels->leftPanel = left;
 
     // Page two: a video that unlocks the next level.
     GameObject* right = ui::MakeGroup(panel, "RightPanel", Placement::Stretch(), false);
     ui::MakeText(right, "Offer", "WATCH A VIDEO TO UNLOCK THE NEXT LEVEL", Placement::At(ui::kCenter, {0, 80}, {1000, 60}), 36);
     ui::MakeButton(right, "UnlockButton", "WATCH VIDEO", Placement::At(ui::kCenter, {0, -30}, {320, 90}),
-                   "LevelSelection.UnlockLevel()", Call<&frontend::LevelSelection::UnlockLevel>(levels), kGreen);
-    ui::MakeButton(right, "LevelsButton", "< LEVELS", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
+                   "LevelSelection.UnlockLevel()", Call<&frontend::LevelSelection::UnlockLevel>(levels), palette::kConfirm);
+    ui::MakeButton(right, "LevelsButton", "< LEVELS", Placement::Corner(ui::kBottomRight, {240, 70}),
                    "LevelSelection.LeftBtn()", Call<&frontend::LevelSelection::LeftBtn>(levels));
     levels->RightPanel = right;
 
-    platform::Button* back = ui::MakeButton(panel, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+    platform::Button* back = ui::MakeButton(panel, "BackButton", "BACK", Placement::Corner(ui::kBottomLeft),
                                             "LevelSelection.BtnBack()", Call<&frontend::LevelSelection::BtnBack>(levels));
-    platform::NavigationScreen* screen = Screen(panel, nullptr, back);
+    platform::NavigationScreen* screen = MakeScreen(panel, nullptr, back);
 
     // What a video unlocked.
     GameObject* box = nullptr;
     GameObject* unlocked = MakePopup(panel, "UnlockedPanel", {600, 280}, &box);
-    ui::MakeText(box, "Title", "UNLOCKED", Placement::At(ui::kTop, {0, -26}, {540, 56}), 40, Text::Align::MiddleCenter, kGold);
+    ui::MakeText(box, "Title", "UNLOCKED", Placement::At(ui::kTop, {0, -26}, {540, 56}), 40, Text::Align::MiddleCenter, palette::kTitle);
     levels->unlockedText = ui::MakeText(box, "Text", "", Placement::At(ui::kCenter, {0, 20}, {540, 60}), 32);
     platform::Button* ok = ui::MakeButton(box, "OkButton", "OK", ConfirmAt(), "LevelSelection.CloseUnlockedPanel()",
                                           Call<&frontend::LevelSelection::CloseUnlockedPanel>(levels), palette::kConfirm);
-    Screen(unlocked, ok, ok);
+    MakeScreen(unlocked, ok, ok);
     levels->unlockedPanel = unlocked;
     // Locked tiles take the focus too, to show what they pay.
     screen->includeDisabled = true;
@@ -542,13 +515,13 @@ void BuildLevelList(Panels& p) {
 // ---- Loading, settings, exit ----------------------------------------------------
 
 void BuildLoading(Panels& p) {
-    GameObject* loading = ui::MakePanel(p.canvas, "LoadingScreen", Placement::Stretch(), {0.02f, 0.02f, 0.05f, 1}, false);
+    GameObject* loading = ui::MakePanel(p.canvas, "LoadingScreen", Placement::Stretch(), palette::kLoading, false);
     ui::MakeText(loading, "LoadingText", "LOADING...", Placement::Stretch(), 56);
     // Restores normal game speed when it appears, and does not outstay a
     // load that never comes.
     loading->AddComponent<frontend::scriptToClose>();
     // Nothing to choose while a level loads; the menu under it rests.
-    Screen(loading, nullptr, nullptr);
+    MakeScreen(loading, nullptr, nullptr);
     p.shared->loadingScreen = loading;
 }
 
@@ -564,7 +537,7 @@ void BuildExit(Panels& p) {
     platform::Button* no = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "SettingExitController.exitCancel()",
                                           Call<&frontend::SettingExitController::exitCancel>(s), palette::kCancel);
     // Staying is the safe choice under the focus.
-    Screen(exit, no, no);
+    MakeScreen(exit, no, no);
     s->exitPanel = exit;
     p.shared->exit = exit;
 }
@@ -573,32 +546,32 @@ void BuildExit(Panels& p) {
 
 void BuildPrompts(Panels& p) {
     auto* prompts = p.canvas->AddComponent<frontend::RUMGController>();
-    ui::MakeButton(p.mainPanel, "RateUsButton", "RATE US", Placement::At(ui::kBottomLeft, {30, 30}, {200, 64}),
-                   "RUMGController.openRateUsPannel()", Call<&frontend::RUMGController::openRateUsPannel>(prompts), kGold);
+    ui::MakeButton(p.mainPanel, "RateUsButton", "RATE US", Placement::Corner(ui::kBottomLeft, {200, 64}),
+                   "RUMGController.openRateUsPannel()", Call<&frontend::RUMGController::openRateUsPannel>(prompts), palette::kBuy);
     ui::MakeButton(p.mainPanel, "MoreGamesButton", "MORE GAMES", Placement::At(ui::kBottomLeft, {250, 30}, {240, 64}),
                    "RUMGController.openMoreGamesPannel()", Call<&frontend::RUMGController::openMoreGamesPannel>(prompts));
 
     GameObject* box = nullptr;
     GameObject* rate = MakePopup(p.canvas, "RateUsPanel", {640, 320}, &box);
     ui::MakeText(box, "Question", "ENJOYING CITY BUS?", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40,
-                 Text::Align::MiddleCenter, kGold);
+                 Text::Align::MiddleCenter, palette::kTitle);
     ui::MakeText(box, "Message", "Rate us in the store. It takes a few seconds!", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
     platform::Button* rateNow = ui::MakeButton(box, "YesButton", "RATE NOW", ConfirmAt(), "RUMGController.rateUsYes()",
                                                Call<&frontend::RUMGController::rateUsYes>(prompts), palette::kConfirm);
     platform::Button* later = ui::MakeButton(box, "NoButton", "LATER", CancelAt(), "RUMGController.rateUsNo()",
                                              Call<&frontend::RUMGController::rateUsNo>(prompts), palette::kCancel);
-    Screen(rate, rateNow, later);
+    MakeScreen(rate, rateNow, later);
     prompts->rateUsPannel = rate;
 
     GameObject* more = MakePopup(p.canvas, "MoreGamesPanel", {640, 320}, &box);
     ui::MakeText(box, "Question", "MORE GAMES", Placement::At(ui::kTop, {0, -30}, {580, 60}), 40, Text::Align::MiddleCenter,
-                 kGold);
+                 palette::kTitle);
     ui::MakeText(box, "Message", "See our other games in the store?", Placement::At(ui::kCenter, {0, 20}, {580, 50}), 26);
     platform::Button* see = ui::MakeButton(box, "YesButton", "YES", ConfirmAt(), "RUMGController.moreGamesYes()",
                                            Call<&frontend::RUMGController::moreGamesYes>(prompts), palette::kConfirm);
     platform::Button* notNow = ui::MakeButton(box, "NoButton", "NO", CancelAt(), "RUMGController.moreGamesNo()",
                                               Call<&frontend::RUMGController::moreGamesNo>(prompts), palette::kCancel);
-    Screen(more, see, notNow);
+    MakeScreen(more, see, notNow);
     prompts->moreGamesPannel = more;
 }
 
@@ -608,13 +581,13 @@ void BuildStage() {
     GameObject* camera = GameObject::Create("Main Camera");
     camera->tag = "MainCamera";
     auto* cam = camera->AddComponent<platform::Camera>();
-    cam->backgroundColor = {0.16f, 0.22f, 0.34f, 1};
+    cam->backgroundColor = palette::kStageSky;
     camera->transform()->SetPosition({0, 7, -24});
     camera->transform()->LookAt(glm::vec3{0, 1.5f, 0});
     GameObject* light = GameObject::Create("Directional Light");
     light->AddComponent<platform::Light>();
     light->transform()->SetEulerAngles({50, -30, 0});
-    menu::MakeModel("Stage", nullptr, {40, 0.2f, 40}, {0.3f, 0.32f, 0.36f, 1})->transform()->SetPosition({0, -0.2f, 0});
+    menu::MakeModel("Stage", nullptr, {40, 0.2f, 40}, palette::kStageFloor)->transform()->SetPosition({0, -0.2f, 0});
 
     // A frame counter for testing; switched on by activating it.
     GameObject* fps = GameObject::CreateInactive("FPSCounter");

@@ -18,11 +18,6 @@ using platform::GameObject;
 using platform::Text;
 using ui::Placement;
 
-constexpr Color kBackground{0.05f, 0.08f, 0.15f, 1};
-constexpr Color kRowColor{0.1f, 0.13f, 0.22f, 1};
-constexpr Color kLabel{0.8f, 0.85f, 0.95f, 1};
-constexpr Color kOn{0.2f, 0.7f, 0.3f, 1};
-constexpr Color kOff{0.55f, 0.25f, 0.25f, 1};
 constexpr float kRowHeight = 56;
 constexpr float kRowStep = kRowHeight + 8;
 // The first row's top, below the banner's strip and the title.
@@ -30,18 +25,15 @@ constexpr float kFirstRow = ui::kBannerStrip + 78;
 constexpr float kRowWidth = 560;
 constexpr float kLeft = -310, kRight = 310;  // column centres from the middle
 
-template <auto M, class T>
-std::function<void()> Call(T* target) {
-    return ui::Call<M>(target);
-}
+using ui::Call;
 
 // A row: its label on the left, its controls on the right.
 GameObject* Row(GameObject* page, const std::string& name, const std::string& label, float column, int index) {
     platform::Image* row = ui::MakeImage(page, name, Placement::At(ui::kTop, {column, -kFirstRow - index * kRowStep},
                                                                    {kRowWidth, kRowHeight}),
-                                         kRowColor);
+                                         palette::kSettingsRow);
     ui::MakeText(row->gameObject(), "Label", label, Placement::At(ui::kLeft, {16, 0}, {250, kRowHeight}), 24,
-                 Text::Align::MiddleLeft, kLabel);
+                 Text::Align::MiddleLeft, palette::kLabel);
     return row->gameObject();
 }
 
@@ -70,9 +62,8 @@ Text* Cycler(GameObject* row, const std::string& name, std::function<void()> onC
 }
 
 void BuildKeyBindings(GameObject* page, frontend::OptionsPanel* options) {
-    GameObject* keys = ui::MakePanel(page, "KeyBindings", Placement::Stretch(), kBackground, false);
-    ui::MakeText(keys, "Title", "KEY BINDINGS", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 48, Text::Align::MiddleCenter,
-                 palette::kTitle);
+    GameObject* keys = ui::MakePanel(page, "KeyBindings", Placement::Stretch(), palette::kBackground, false);
+    ui::MakeTitle(keys, "KEY BINDINGS", 48);
     auto* panel = keys->AddComponent<frontend::KeyBindingsPanel>();
     using Action = frontend::GameSettings::Action;
     platform::Button* first = nullptr;
@@ -94,35 +85,31 @@ void BuildKeyBindings(GameObject* page, frontend::OptionsPanel* options) {
     }
     panel->message = ui::MakeText(keys, "Message", "", Placement::At(ui::kBottom, {0, 130}, {1100, 34}), 24);
     ui::MakeText(keys, "Fixed", "The arrows also drive; Escape pauses, F11 switches fullscreen.",
-                 Placement::At(ui::kBottom, {0, 100}, {1100, 26}), 20, Text::Align::MiddleCenter, kLabel);
-    ui::MakeButton(keys, "ResetButton", "RESET ALL", Placement::At(ui::kBottomRight, {-30, 30}, {240, 70}),
+                 Placement::At(ui::kBottom, {0, 100}, {1100, 26}), 20, Text::Align::MiddleCenter, palette::kLabel);
+    ui::MakeButton(keys, "ResetButton", "RESET ALL", Placement::Corner(ui::kBottomRight, {240, 70}),
                    "KeyBindingsPanel.ResetAll()", Call<&frontend::KeyBindingsPanel::ResetAll>(panel), palette::kCancel);
-    platform::Button* back = ui::MakeButton(keys, "BackButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+    platform::Button* back = ui::MakeButton(keys, "BackButton", "BACK", Placement::Corner(ui::kBottomLeft),
                                             "OptionsPanel.CloseKeyBindings()",
                                             Call<&frontend::OptionsPanel::CloseKeyBindings>(options), palette::kCancel);
-    auto* screen = keys->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = first;
-    screen->backButton = back;
-    panel->screen = screen;
+    panel->screen = ui::MakeScreen(keys, first, back);
     options->keyBindings = keys;
 }
 
 }  // namespace
 
 void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
-    GameObject* panel = ui::MakePanel(canvas, "SettingPanel", Placement::Stretch(), kBackground, false);
+    GameObject* panel = ui::MakePanel(canvas, "SettingPanel", Placement::Stretch(), palette::kBackground, false);
     // The page's content in its box, where the settings popup had its own.
     GameObject* page = ui::MakeGroup(panel, "Box", Placement::Stretch());
-    ui::MakeText(page, "Title", "SETTINGS", Placement::At(ui::kTop, {0, -ui::kBannerStrip}, {1000, 70}), 48, Text::Align::MiddleCenter,
-                 palette::kTitle);
+    ui::MakeTitle(page, "SETTINGS", 48);
     auto* o = page->AddComponent<frontend::OptionsPanel>();
 
     // The two mute switches, as the settings controller shows them: the
     // picture is the state, the label says it in words.
-    s->musicOn = menu::SolidSprite(kOn, "MusicOn");
-    s->musicOff = menu::SolidSprite(kOff, "MusicOff");
-    s->soundOn = menu::SolidSprite(kOn, "SoundOn");
-    s->soundOff = menu::SolidSprite(kOff, "SoundOff");
+    s->musicOn = menu::SolidSprite(palette::kOn, "MusicOn");
+    s->musicOff = menu::SolidSprite(palette::kOff, "MusicOff");
+    s->soundOn = menu::SolidSprite(palette::kOn, "SoundOn");
+    s->soundOff = menu::SolidSprite(palette::kOff, "SoundOff");
     platform::Button* music = ui::MakeButton(page, "MusicButton", "MUSIC", Placement::At(ui::kTop, {kLeft - 142, -kFirstRow - 4}, {276, 48}),
                                              "SettingExitController.musicBtnClick()",
                                              Call<&frontend::SettingExitController::musicBtnClick>(s));
@@ -179,12 +166,10 @@ void BuildOptions(GameObject* canvas, frontend::SettingExitController* s) {
                          "SettingExitController.OpenPrivacy()", Call<&frontend::SettingExitController::OpenPrivacy>(s),
                          palette::kCancel)})
         b->transform()->Find("Label")->gameObject()->GetComponent<Text>()->fontSize = 24;
-    platform::Button* back = ui::MakeButton(page, "CloseButton", "BACK", Placement::At(ui::kBottomLeft, {30, 30}, {220, 70}),
+    platform::Button* back = ui::MakeButton(page, "CloseButton", "BACK", Placement::Corner(ui::kBottomLeft),
                                             "SettingExitController.closeSettings()",
                                             Call<&frontend::SettingExitController::closeSettings>(s), palette::kCancel);
-    auto* screen = panel->AddComponent<platform::NavigationScreen>();
-    screen->firstSelected = music;
-    screen->backButton = back;
+    ui::MakeScreen(panel, music, back);
     BuildKeyBindings(page, o);
     s->settingPanel = panel;
 }

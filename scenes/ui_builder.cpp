@@ -37,6 +37,12 @@ Placement Placement::At(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
     return p;
 }
 
+Placement Placement::Corner(glm::vec2 corner, glm::vec2 size) {
+    // Inward from the corner: right of a left edge, below a top edge.
+    const glm::vec2 inward(corner.x < 0.5f ? 1 : -1, corner.y < 0.5f ? 1 : -1);
+    return At(corner, inward * palette::kMargin, size);
+}
+
 GameObject* MakeCanvas(const std::string& name, int sortingOrder) {
     GameObject* go = GameObject::Create(name);
     go->AddComponent<platform::RectTransform>();
@@ -88,6 +94,25 @@ platform::Button* MakeButton(GameObject* parent, const std::string& name, const 
     const float fit = label.empty() ? at.size.y : 1.6f * at.size.x / static_cast<float>(label.size());
     MakeText(go, "Label", label, Placement::Stretch(), std::max(14, static_cast<int>(std::min(at.size.y * 0.4f, fit))));
     return button;
+}
+
+platform::Text* MakeTitle(GameObject* screen, const std::string& text, int fontSize) {
+    return MakeText(screen, "Title", text, Placement::At(kTop, {0, -kBannerStrip}, {1000, 70}), fontSize,
+                    platform::Text::Align::MiddleCenter, palette::kTitle);
+}
+
+GameObject* MakePopup(GameObject* parent, const std::string& name, glm::vec2 boxSize, GameObject** box,
+                      platform::Color backdrop, const std::string& boxName) {
+    GameObject* popup = MakePanel(parent, name, Placement::Stretch(), backdrop, false);
+    *box = MakePanel(popup, boxName, Placement::At(kCenter, {0, 0}, boxSize), palette::kBox);
+    return popup;
+}
+
+platform::NavigationScreen* MakeScreen(GameObject* panel, platform::Button* first, platform::Button* back) {
+    auto* screen = panel->AddComponent<platform::NavigationScreen>();
+    screen->firstSelected = first;
+    screen->backButton = back;
+    return screen;
 }
 
 }  // namespace scenes::ui

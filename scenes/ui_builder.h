@@ -11,7 +11,9 @@
 #include "platform/core/color.h"
 #include "platform/core/game_object.h"
 #include "platform/core/object.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/ui.h"
+#include "scenes/palette.h"
 
 namespace scenes::ui {
 
@@ -31,6 +33,9 @@ struct Placement {
     /// {1, 1} for the top right corner) sits `position` away from the same
     /// point of the parent.
     static Placement At(glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
+    /// A `size` box in the `corner` of its parent (kTopLeft, kBottomRight,
+    /// ...), palette::kMargin from both edges.
+    static Placement Corner(glm::vec2 corner, glm::vec2 size = palette::kButton);
 };
 
 // Anchor points for Placement::At.
@@ -63,7 +68,19 @@ platform::Text* MakeText(platform::GameObject* parent, const std::string& name, 
 /// listener.
 platform::Button* MakeButton(platform::GameObject* parent, const std::string& name, const std::string& label,
                              const Placement& at, const std::string& listenerName, std::function<void()> call,
-                             platform::Color color = {0.15f, 0.45f, 0.85f, 1});
+                             platform::Color color = palette::kCancel);
+/// A screen's title, below the banner's strip.
+platform::Text* MakeTitle(platform::GameObject* screen, const std::string& text, int fontSize = 52);
+/// A popup: a full-screen panel of `backdrop` over what is under it, made
+/// inactive (it shows when opened), with a dialog box of `boxSize` in its
+/// middle, returned in `box`.
+platform::GameObject* MakePopup(platform::GameObject* parent, const std::string& name, glm::vec2 boxSize,
+                                platform::GameObject** box, platform::Color backdrop = palette::kDim,
+                                const std::string& boxName = "Box");
+/// Marks `panel` as one screen for the keyboard and the gamepad: the focus
+/// starts on `first` (none: the first in reading order), Backspace and B
+/// press `back` (none: they do nothing there).
+platform::NavigationScreen* MakeScreen(platform::GameObject* panel, platform::Button* first, platform::Button* back);
 
 /// A listener body that calls `M` on `target` while it exists.
 template <auto M, class T>

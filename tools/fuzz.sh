@@ -27,18 +27,7 @@ jobs=${CITYBUS_FUZZ_JOBS:-4}
 all=(level_file settings_file script mediation_document analytics_config crosspromo_list picture ad_sandbox lint)
 read -r -a targets <<< "${CITYBUS_FUZZ_TARGETS:-${all[*]}}"
 
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "fuzz: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q "${missing[@]}"
-fi
+tools/install_missing.sh fuzz clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 

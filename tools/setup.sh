@@ -16,18 +16,7 @@ PACKAGES=(
   libcli11-dev clickhouse-server chromium
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q "${missing[@]}"
-fi
+tools/install_missing.sh setup "${PACKAGES[@]}"
 
 PRESET="${CITYBUS_PRESET:-default}"
 cmake --preset "$PRESET" -DCITYBUS_WERROR="${CITYBUS_WERROR:-OFF}" >/dev/null

@@ -66,15 +66,11 @@ std::string ClickHouseStore::TableSql(const std::string& database) {
 
 std::string ClickHouseStore::JsonRow(const CollectedEvent& e, std::int64_t receivedSeconds) {
     nlohmann::json j;
-    j["install"] = e.install;
-    j["service"] = e.service;
-    j["session"] = e.session;
-    j["seq"] = e.seq;
+    e.PutIdentity(j);
     j["time"] = e.timeMs;
     j["day"] = FormatDate(e.Day());
     j["event"] = e.event;
     j["number"] = e.number ? nlohmann::json(*e.number) : nlohmann::json(nullptr);
-    j["version"] = e.version;
     j["level"] = e.Level();
     j["received"] = receivedSeconds;
     return j.dump();

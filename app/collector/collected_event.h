@@ -42,6 +42,16 @@ struct CollectedEvent {
     int Level() const;
     /// "YYYY-MM-DDTHH:MM:SS.mmmZ".
     std::string Time() const;
+    /// Puts the keys that name this event (whose it is, which run, which
+    /// number in the run) into a JSON object of any kind.
+    template <class Json>
+    void PutIdentity(Json& j) const {
+        j["install"] = install;
+        j["version"] = version;
+        j["service"] = service;
+        j["session"] = session;
+        j["seq"] = seq;
+    }
 };
 
 struct BatchLimits {

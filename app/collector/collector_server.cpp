@@ -1,14 +1,9 @@
 #include "app/collector/collector_server.h"
 
-#include <sys/socket.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <vector>
 
 #include "app/collector/dashboard_page.h"
 #include "app/collector/figures.h"
@@ -22,56 +17,6 @@ constexpr const char* kCookie = "citybus_dashboard";
 // What the handlers tell the request log, on the connection's thread.
 thread_local std::string tNote;
 thread_local std::chrono::steady_clock::time_point tStart;
-
-// Runs every connection on a thread at once, growing to `max` threads, so
-// that idle connections (each holds its thread until it times out) never
-// make a request wait behind them.
-class GrowingPool final : public httplib::TaskQueue {
-public:
-    explicit GrowingPool(int max) : max_(static_cast<std::size_t>(std::max(1, max))) {}
-    ~GrowingPool() override { shutdown(); }
-
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(fn));
-        if (idle_ == 0 && threads_.size() < max_) threads_.emplace_back([this] { Work(); });
-        wake_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-
-private:
-    void Work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            --idle_;
-            if (jobs_.empty()) return;  // stopping, nothing left
-            std::function<void()> fn = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    std::size_t max_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    std::size_t idle_ = 0;
-    bool stopping_ = false;
-};
 
 void Json(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
@@ -107,6 +52,20 @@ std::string CookieValue(const httplib::Request& req, const std::string& name) {
     return {};
 }
 
+// Idle and stalled connections go after idleSeconds; an answer being taken
+// has a few seconds more.
+app::http::ServiceLimits Limits(const CollectorOptions& o) {
+    app::http::ServiceLimits limits;
+    limits.maxThreads = o.maxThreads;
+    limits.keepAliveMaxCount = 1000;
+    limits.idleSeconds = o.idleSeconds;
+    limits.readTimeout = std::chrono::seconds(o.idleSeconds);
+    limits.writeTimeout = std::chrono::seconds(o.idleSeconds + 3);
+    limits.maxRequestBodyBytes = o.maxBodyBytes;
+    limits.tcpNoDelay = true;
+    return limits;
+}
+
 }  // namespace
 
 bool IsLoopback(const std::string& address) {
@@ -126,7 +85,7 @@ bool SameSecret(const std::string& a, const std::string& b) {
 }
 
 CollectorServer::CollectorServer(EventStore& store, CollectorOptions options)
-    : store_(store), options_(std::move(options)), limiter_(options_.rates) {}
+    : store_(store), options_(std::move(options)), limiter_(options_.rates), http_(Limits(options_)) {}
 
 CollectorServer::~CollectorServer() { Stop(); }
 
@@ -137,33 +96,16 @@ void CollectorServer::Log(const std::string& line) {
 }
 
 bool CollectorServer::Start(std::string& error) {
-    const int maxThreads = options_.maxThreads;
-    http_.new_task_queue = [maxThreads] { return new GrowingPool(maxThreads); };
-    http_.set_keep_alive_timeout(options_.idleSeconds);
-    http_.set_keep_alive_max_count(1000);
-    http_.set_read_timeout(options_.idleSeconds, 0);
-    http_.set_write_timeout(options_.idleSeconds + 3, 0);
-    http_.set_payload_max_length(options_.maxBodyBytes);
-    http_.set_tcp_nodelay(true);
-    // httplib listens with a backlog of 5: past that, connections opened at
-    // once wait in the kernel for retransmitted handshakes (seconds). The
-    // listening socket is taken here and given a real backlog once bound.
-    int listening = -1;
-    http_.set_socket_options([&listening](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening = sock;
-    });
-
+    httplib::Server& server = http_.Server();
     // Budgets are taken in the handlers, once the body is read: a request
     // refused before that would leave its body on the connection to be
     // read as the next request.
-    http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         tStart = std::chrono::steady_clock::now();
         tNote.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         ++requests_;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart);
         // The path only: a query may hold the dashboard's token.
@@ -172,31 +114,18 @@ bool CollectorServer::Start(std::string& error) {
             (tNote.empty() ? "" : " " + tNote));
         tNote.clear();
     });
-    http_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
-    http_.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Page(req, res); });
-    http_.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) { Report(req, res); });
-    http_.Get("/api/live", [this](const httplib::Request& req, httplib::Response& res) { Live(req, res); });
+    server.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
+    server.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Page(req, res); });
+    server.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) { Report(req, res); });
+    server.Get("/api/live", [this](const httplib::Request& req, httplib::Response& res) { Live(req, res); });
 
-    if (options_.port == 0) {
-        port_ = http_.bind_to_any_port(options_.bindAddress);
-    } else {
-        port_ = http_.bind_to_port(options_.bindAddress, options_.port) ? options_.port : -1;
-    }
-    if (port_ < 0) {
-        error = "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port);
-        return false;
-    }
-    if (listening >= 0) ::listen(listening, 4096);
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
-    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    std::string reason;
+    if (http_.Listen(options_.bindAddress, options_.port, reason)) return true;
+    error = "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port);
+    return false;
 }
 
-void CollectorServer::Stop() {
-    if (!thread_.joinable()) return;
-    http_.stop();
-    thread_.join();
-}
+void CollectorServer::Stop() { http_.Stop(); }
 
 bool CollectorServer::WithinBudget(const httplib::Request& req, httplib::Response& res) {
     if (limiter_.Take(req.remote_addr, static_cast<double>(req.body.size()))) return true;

@@ -30,10 +30,10 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "app/collector/event_store.h"
 #include "app/collector/rate_limiter.h"
+#include "app/http/http_service.h"
 
 namespace app::collector {
 
@@ -64,7 +64,7 @@ public:
     /// Binds and serves on a thread of its own. False, with the reason.
     bool Start(std::string& error);
     void Stop();
-    int Port() const { return port_; }
+    int Port() const { return http_.Port(); }
     std::uint64_t Requests() const { return requests_.load(); }
     /// Writes one line to the log (with the time).
     void Log(const std::string& line);
@@ -82,9 +82,7 @@ private:
     EventStore& store_;
     CollectorOptions options_;
     RateLimiter limiter_;
-    httplib::Server http_;
-    std::thread thread_;
-    int port_ = -1;
+    app::http::HttpService http_;
     std::atomic<std::uint64_t> requests_{0};
     std::mutex logMutex_;
 };

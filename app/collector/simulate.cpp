@@ -131,11 +131,7 @@ std::string BatchJson(const std::vector<CollectedEvent>& events, std::size_t fro
     for (std::size_t i = from; i < from + count && i < events.size(); ++i) {
         const CollectedEvent& e = events[i];
         nlohmann::ordered_json j;
-        j["install"] = e.install;
-        j["version"] = e.version;
-        j["service"] = e.service;
-        j["session"] = e.session;
-        j["seq"] = e.seq;
+        e.PutIdentity(j);
         j["time"] = e.Time();
         j["event"] = e.event;
         if (e.number) j["number"] = *e.number;

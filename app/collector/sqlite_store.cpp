@@ -41,9 +41,25 @@ const char* SqliteStore::Schema() {
            "CREATE INDEX IF NOT EXISTS events_session ON events(session);";
 }
 
+const char* SqliteStore::Pragmas() { return "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"; }
+
 const char* SqliteStore::InsertSql() {
     return "INSERT OR IGNORE INTO events(install, service, session, seq, time, day, event, number, version, level, "
            "received) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+}
+
+void SqliteStore::BindEvent(platform::sqlite::Statement& insert, const CollectedEvent& e, std::int64_t received) {
+    insert.BindBorrowed(1, e.install);
+    insert.BindBorrowed(2, e.service);
+    insert.BindBorrowed(3, e.session);
+    insert.Bind(4, e.seq);
+    insert.Bind(5, e.timeMs);
+    insert.Bind(6, e.Day());
+    insert.BindBorrowed(7, e.event);
+    insert.Bind(8, e.number);
+    insert.BindBorrowed(9, e.version);
+    insert.Bind(10, static_cast<std::int64_t>(e.Level()));
+    insert.Bind(11, received);
 }
 
 bool SqliteStore::Open(const std::string& path, std::string& error) {
@@ -53,16 +69,16 @@ bool SqliteStore::Open(const std::string& path, std::string& error) {
         return false;
     }
     writer_.SetBusyTimeout(kBusyTimeoutMs);
-    if (writer_.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;") != SQLITE_OK ||
+    if (writer_.Exec(Pragmas()) != SQLITE_OK ||
         writer_.Exec(Schema()) != SQLITE_OK) {
         error = path + ": " + writer_.Error();
         return false;
     }
-    if (insert_.Prepare(writer_, InsertSql()) != SQLITE_OK) {
+    if (insert_.Prepare(writer_, InsertSql(), /*persistent=*/true) != SQLITE_OK) {
         error = path + ": " + writer_.Error();
         return false;
     }
-    if (reader_.Open(path, false) != SQLITE_OK) {
+    if (reader_.Open(path, {.create = false}) != SQLITE_OK) {
         error = "cannot open " + path + " for reading: " + reader_.Error();
         return false;
     }
@@ -76,17 +92,7 @@ StoreResult SqliteStore::Insert(const std::vector<CollectedEvent>& events) {
     platform::sqlite::Transaction tx(writer_);
     if (!tx.ok()) return Outcome(tx.Begun(), writer_);
     for (const CollectedEvent& e : events) {
-        insert_.Bind(1, e.install);
-        insert_.Bind(2, e.service);
-        insert_.Bind(3, e.session);
-        insert_.Bind(4, e.seq);
-        insert_.Bind(5, e.timeMs);
-        insert_.Bind(6, e.Day());
-        insert_.Bind(7, e.event);
-        insert_.Bind(8, e.number);
-        insert_.Bind(9, e.version);
-        insert_.Bind(10, static_cast<std::int64_t>(e.Level()));
-        insert_.Bind(11, received);
+        BindEvent(insert_, e, received);
         const int rc = insert_.Step();
         insert_.Reset();
         if (rc != SQLITE_DONE) return Outcome(rc, writer_);

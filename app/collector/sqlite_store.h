@@ -3,6 +3,7 @@
 // connection, one transaction per batch, synchronous=FULL so that a
 // committed batch survives a power cut as well as a kill; queries use a
 // second connection and never wait for a write.
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -21,9 +22,14 @@ public:
     StoreResult Insert(const std::vector<CollectedEvent>& events) override;
     QueryResult Query(const std::string& sql, const std::vector<std::string>& params = {}) override;
 
-    /// The schema, for the docs and the benchmark's plain inserts.
+    /// The schema, the writer's pragmas and the insert, for the docs and the
+    /// benchmark's plain inserts.
     static const char* Schema();
+    static const char* Pragmas();
     static const char* InsertSql();
+    /// An event's values into InsertSql()'s parameters; its texts are not
+    /// copied, so `event` must stay until the statement is reset.
+    static void BindEvent(platform::sqlite::Statement& insert, const CollectedEvent& event, std::int64_t received);
 
 private:
     std::string path_;

@@ -75,13 +75,7 @@ bool DevServer::Start(std::string* error) {
     }
     folder_ = std::make_unique<MakerFolder>(root_, options_.collectPath, log_);
 
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-    http_.Get(".*", handler);
-    http_.Post(".*", handler);
-    http_.Put(".*", handler);
-    http_.Delete(".*", handler);
-    http_.Options(".*", handler);
-    http_.Patch(".*", handler);
+    http_.Serve([this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     http_.onExchange = [this](Exchange& ex) {
         ++requests_;
         log_.Request(ex);

@@ -16,7 +16,5 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
-/// 127.0.0.0/8, ::1 and "localhost".
-bool IsLoopback(const std::string& address);
 
 }  // namespace app::devserver

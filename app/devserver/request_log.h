@@ -10,8 +10,9 @@
 // A request line holds the method, the request target as received (bytes
 // outside printable ASCII written as \xNN, so no request can forge a line),
 // the status ("-" when no answer went out), the body bytes sent, the time
-// from the first byte of the request to the end of the answer, and a note
-// when the server did more than serve a file. Thread-safe: lines are whole.
+// from the request's line and headers having been read to the end of the
+// answer, and a note when the server did more than serve a file.
+// Thread-safe: lines are whole.
 #include <filesystem>
 #include <iosfwd>
 #include <mutex>

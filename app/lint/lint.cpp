@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <regex>
 #include <system_error>
 
@@ -142,29 +143,31 @@ std::vector<Finding> Mediation(std::string_view text) {
     return found.All();
 }
 
+// The document, each member name it repeats in `found`; when it is not
+// JSON, nothing, and a finding saying what the game does then.
+std::optional<platform::JsonDocument> Json(std::string_view text, Findings& found, const char* gameDoes) {
+    platform::JsonDocument document = platform::JsonDocument::Parse(text, &found);
+    if (document.IsValid()) return document;
+    found.Add("", "not JSON (" + document.Error() + "): " + gameDoes);
+    return std::nullopt;
+}
+
 std::vector<Finding> Analytics(std::string_view text) {
     Findings found;
-    const platform::JsonDocument document = platform::JsonDocument::Parse(text, &found);
-    if (!document.IsValid()) {
-        found.Add("", "not JSON (" + document.Error() +
-                          "): the game logs \"Error in json response format\", and analytics stay as the game "
-                          "was built (off)");
-        return found.All();
+    if (const auto document = Json(text, found,
+                                   "the game logs \"Error in json response format\", and analytics stay as the game "
+                                   "was built (off)")) {
+        analytics::QXAnalyticsServerController::QXAnalyticsConfig config;
+        analytics::QXAnalyticsServerController::Instance().ReadConfiguration(document->Root(), config, &found);
     }
-    analytics::QXAnalyticsServerController::QXAnalyticsConfig config;
-    analytics::QXAnalyticsServerController::Instance().ReadConfiguration(document.Root(), config, &found);
     return found.All();
 }
 
 std::vector<Finding> CrossPromo(std::string_view text) {
     Findings found;
-    const platform::JsonDocument document = platform::JsonDocument::Parse(text, &found);
-    if (!document.IsValid()) {
-        found.Add("", "not JSON (" + document.Error() +
-                          "): the game promotes nothing, without a word in the log: no icon, no QXAds interstitial");
-        return found.All();
-    }
-    ads::CrossPromotionServerController::ReadPromotionList(document, found);
+    if (const auto document =
+            Json(text, found, "the game promotes nothing, without a word in the log: no icon, no QXAds interstitial"))
+        ads::CrossPromotionServerController::ReadPromotionList(*document, found);
     return found.All();
 }
 

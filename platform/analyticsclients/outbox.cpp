@@ -15,13 +15,6 @@
 namespace platform {
 namespace {
 
-// Same durability as the prefs store: a commit is in the WAL file when
-// sqlite3_step returns, which survives the process being killed.
-constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;";
-constexpr int kBusyTimeoutMs = 2000;
-
 // install and version came later: an outbox from before gets them as empty
 // columns (see AddLaterColumns), and its rows read with the folder's
 // install identifier and no version.
@@ -43,59 +36,30 @@ constexpr const char* kDelete = "DELETE FROM events WHERE id = ?1";
 constexpr const char* kDropOldest = "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)";
 constexpr const char* kCount = "SELECT COUNT(*) FROM events";
 
-std::string ColumnText(sqlite3_stmt* s, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
-}
-
 // Whether the events table has `column`.
-bool HasColumn(sqlite3* db, const char* column) {
-    sqlite3_stmt* info = nullptr;
+bool HasColumn(sqlite::Database& db, const char* column) {
+    sqlite::Statement info;
     bool found = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA table_info(events)", -1, &info, nullptr) == SQLITE_OK)
-        while (!found && sqlite3_step(info) == SQLITE_ROW) found = ColumnText(info, 1) == column;
-    sqlite3_finalize(info);
+    if (info.Prepare(db, "PRAGMA table_info(events)") == SQLITE_OK)
+        while (!found && info.Step() == SQLITE_ROW) found = info.Text(1) == column;
     return found;
 }
 
 // A row; one stored before events carried an install identifier belongs to
 // this data folder's install.
-OutboxEvent Row(sqlite3_stmt* s, const std::string& folderInstall) {
+OutboxEvent Row(const sqlite::Statement& s, const std::string& folderInstall) {
     OutboxEvent e;
-    e.id = sqlite3_column_int64(s, 0);
-    e.service = ColumnText(s, 1);
-    e.session = ColumnText(s, 2);
-    e.seq = sqlite3_column_int64(s, 3);
-    e.time = ColumnText(s, 4);
-    e.event = ColumnText(s, 5);
-    if (sqlite3_column_type(s, 6) != SQLITE_NULL) e.number = sqlite3_column_int64(s, 6);
-    e.install = sqlite3_column_type(s, 7) != SQLITE_NULL ? ColumnText(s, 7) : folderInstall;
-    if (sqlite3_column_type(s, 8) != SQLITE_NULL) e.version = ColumnText(s, 8);
+    e.id = s.Int(0);
+    e.service = s.Text(1);
+    e.session = s.Text(2);
+    e.seq = s.Int(3);
+    e.time = s.Text(4);
+    e.event = s.Text(5);
+    if (!s.IsNull(6)) e.number = s.Int(6);
+    e.install = !s.IsNull(7) ? s.Text(7) : folderInstall;
+    if (!s.IsNull(8)) e.version = s.Text(8);
     return e;
 }
-
-// Commits on destruction unless told otherwise; rolls back when not committed.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : db_(db) {
-        ok_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    bool ok() const { return ok_; }
-    bool Commit() {
-        if (!ok_) return false;
-        ok_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        done_ = ok_;
-        return ok_;
-    }
-    ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3* db_;
-    bool ok_ = false;
-    bool done_ = false;
-};
 
 }  // namespace
 
@@ -114,12 +78,12 @@ std::string OutboxEvent::ToJson() const {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+const char* AnalyticsOutbox::Schema() { return kCreateTable; }
+
+const char* AnalyticsOutbox::InsertSql() { return kInsert; }
+
 AnalyticsOutbox::OpenOutcome AnalyticsOutbox::Classify(int sqliteCode) {
-    switch (sqliteCode & 0xff) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT: return OpenOutcome::Damaged;
-        default: return OpenOutcome::Unavailable;
-    }
+    return IsDamage(sqliteCode) ? OpenOutcome::Damaged : OpenOutcome::Unavailable;
 }
 
 std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::InMemory(OutboxOptions options) {
@@ -174,85 +138,70 @@ std::unique_ptr<AnalyticsOutbox> AnalyticsOutbox::OpenFile(const std::filesystem
 
 AnalyticsOutbox::~AnalyticsOutbox() {
     // A last try for the events the database refused during the run.
-    if (db_ && !pending_.empty()) {
+    if (db_.IsOpen() && !pending_.empty()) {
         std::vector<std::int64_t> ids;
         std::int64_t dropped = 0;
         if (const int rc = StorePending(ids, dropped); rc != SQLITE_OK)
             Debug::LogError("Analytics outbox: " + std::to_string(pending_.size()) +
-                            " events could not be stored before the end of the run (" + sqlite3_errstr(rc) +
+                            " events could not be stored before the end of the run (" + sqlite::CodeText(rc) +
                             ") and are lost");
     }
-    CloseDatabase();
 }
 
 void AnalyticsOutbox::CloseDatabase() {
-    for (sqlite3_stmt** s : {&insert_, &oldest_, &delete_, &dropOldest_}) {
-        sqlite3_finalize(*s);
-        *s = nullptr;
-    }
-    sqlite3_close(db_);
-    db_ = nullptr;
+    for (sqlite::Statement* s : {&insert_, &oldest_, &delete_, &dropOldest_}) *s = sqlite::Statement();
+    db_.Close();
 }
 
 AnalyticsOutbox::OpenOutcome AnalyticsOutbox::OpenDatabase(const std::string& location, std::string& error) {
     CloseDatabase();
     count_ = 0;
-    int rc = sqlite3_open_v2(location.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = OpenStoreFile(db_, location);
     auto fail = [&](OpenOutcome outcome) {
-        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        error = db_.Error();
         CloseDatabase();
         return outcome;
     };
     if (rc != SQLITE_OK) return fail(Classify(rc));
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
-    // Read-only checks first, so a file that is then moved aside is left as
-    // it was found.
-    sqlite3_stmt* check = nullptr;
-    if ((rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr)) != SQLITE_OK) return fail(Classify(rc));
-    rc = sqlite3_step(check);
-    const std::string verdict = rc == SQLITE_ROW ? ColumnText(check, 0) : "";
-    sqlite3_finalize(check);
-    if (rc != SQLITE_ROW) return fail(Classify(rc));
+    std::string verdict;
+    if ((rc = QuickCheck(db_, verdict)) != SQLITE_OK) return fail(Classify(rc));
     if (verdict != "ok") {
         CloseDatabase();
         error = "integrity check: " + verdict;
         return OpenOutcome::Damaged;
     }
 
-    if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+    if ((rc = db_.Exec(kCreateTable)) != SQLITE_OK) return fail(Classify(rc));
     // An outbox from before the install and version columns keeps its rows
     // and gains the columns, empty.
     for (const char* column : kLaterColumns)
         if (!HasColumn(db_, column)) {
             const std::string add = std::string("ALTER TABLE events ADD COLUMN ") + column + " TEXT";
-            if ((rc = sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+            if ((rc = db_.Exec(add.c_str())) != SQLITE_OK) return fail(Classify(rc));
         }
     // An "events" table of another shape fails these with SQLITE_ERROR: not
     // ours to use, so treated as damaged.
-    auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
-        rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+    auto prepare = [&](sqlite::Statement& statement, const char* sql) {
+        rc = statement.Prepare(db_, sql, /*persistent=*/true);
         return rc == SQLITE_OK;
     };
     auto schemaFail = [&] { return fail((rc & 0xff) == SQLITE_ERROR ? OpenOutcome::Damaged : Classify(rc)); };
-    if (!prepare(kInsert, &insert_) || !prepare(kOldest, &oldest_) || !prepare(kDelete, &delete_) ||
-        !prepare(kDropOldest, &dropOldest_))
+    if (!prepare(insert_, kInsert) || !prepare(oldest_, kOldest) || !prepare(delete_, kDelete) ||
+        !prepare(dropOldest_, kDropOldest))
         return schemaFail();
-    if ((rc = sqlite3_exec(db_, kPragmas, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(Classify(rc));
+    if ((rc = db_.Exec(kStorePragmas)) != SQLITE_OK) return fail(Classify(rc));
 
-    sqlite3_stmt* count = nullptr;
-    if (!prepare(kCount, &count)) return schemaFail();
-    rc = sqlite3_step(count);
-    if (rc == SQLITE_ROW) count_ = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
-    if (rc != SQLITE_ROW) return fail(Classify(rc));
+    sqlite::Statement count;
+    if (!prepare(count, kCount)) return schemaFail();
+    if ((rc = count.Step()) != SQLITE_ROW) return fail(Classify(rc));
+    count_ = count.Int(0);
     return OpenOutcome::Ok;
 }
 
 bool AnalyticsOutbox::Append(OutboxEvent& event) {
     std::lock_guard lock(mutex_);
-    if (!db_) return false;
+    if (!db_.IsOpen()) return false;
     // The events the database refused before go first, in one transaction
     // with this one: all of them are stored, in order, or none is.
     pending_.push_back(event);
@@ -263,7 +212,7 @@ bool AnalyticsOutbox::Append(OutboxEvent& event) {
     if (rc != SQLITE_OK) {
         if (warnedKinds_.insert(rc & 0xff).second)
             Debug::LogError("Analytics outbox: could not store the event '" + event.event + "' (" +
-                            sqlite3_errstr(rc) + "); it is kept in memory and stored with the next event the " +
+                            sqlite::CodeText(rc) + "); it is kept in memory and stored with the next event the " +
                             "outbox can take, as is any later one refused for this reason");
         return false;
     }
@@ -279,75 +228,69 @@ bool AnalyticsOutbox::Append(OutboxEvent& event) {
 }
 
 int AnalyticsOutbox::StorePending(std::vector<std::int64_t>& ids, std::int64_t& dropped) {
-    Transaction transaction(db_);
-    if (!transaction.ok()) return sqlite3_errcode(db_);
+    sqlite::Transaction transaction(db_);
+    if (!transaction.ok()) return db_.ErrorCode();
     const auto n = static_cast<std::int64_t>(pending_.size());
     if (count_ + n > options_.maxRows) {
-        sqlite3_bind_int64(dropOldest_, 1, count_ + n - options_.maxRows);
-        const int rc = sqlite3_step(dropOldest_);
-        sqlite3_reset(dropOldest_);
+        dropOldest_.Bind(1, count_ + n - options_.maxRows);
+        const int rc = dropOldest_.Step();
+        dropOldest_.Reset();
         if (rc != SQLITE_DONE) return rc;
-        dropped = sqlite3_changes64(db_);
+        dropped = db_.Changes();
     }
     for (const OutboxEvent& e : pending_) {
-        sqlite3_bind_text(insert_, 1, e.service.data(), static_cast<int>(e.service.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert_, 2, e.session.data(), static_cast<int>(e.session.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(insert_, 3, e.seq);
-        sqlite3_bind_text(insert_, 4, e.time.data(), static_cast<int>(e.time.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert_, 5, e.event.data(), static_cast<int>(e.event.size()), SQLITE_STATIC);
-        if (e.number)
-            sqlite3_bind_int64(insert_, 6, *e.number);
-        else
-            sqlite3_bind_null(insert_, 6);
-        sqlite3_bind_text(insert_, 7, e.install.data(), static_cast<int>(e.install.size()), SQLITE_STATIC);
-        if (e.version)
-            sqlite3_bind_text(insert_, 8, e.version->data(), static_cast<int>(e.version->size()), SQLITE_STATIC);
-        else
-            sqlite3_bind_null(insert_, 8);
-        const int rc = sqlite3_step(insert_);
-        sqlite3_reset(insert_);
-        sqlite3_clear_bindings(insert_);
+        insert_.BindBorrowed(1, e.service);
+        insert_.BindBorrowed(2, e.session);
+        insert_.Bind(3, e.seq);
+        insert_.BindBorrowed(4, e.time);
+        insert_.BindBorrowed(5, e.event);
+        insert_.Bind(6, e.number);
+        insert_.BindBorrowed(7, e.install);
+        if (e.version) insert_.BindBorrowed(8, *e.version);
+        else insert_.BindNull(8);
+        const int rc = insert_.Step();
+        insert_.Reset();
         if (rc != SQLITE_DONE) return rc;
-        ids.push_back(sqlite3_last_insert_rowid(db_));
+        ids.push_back(db_.LastInsertRowId());
     }
-    if (!transaction.Commit()) return sqlite3_errcode(db_);
+    if (transaction.Commit() != SQLITE_OK) return db_.ErrorCode();
     return SQLITE_OK;
 }
 
-std::vector<OutboxEvent> AnalyticsOutbox::Select(sqlite3_stmt* statement, std::int64_t limit) const {
+std::vector<OutboxEvent> AnalyticsOutbox::Select(sqlite::Statement& statement, std::int64_t limit) const {
     std::vector<OutboxEvent> out;
-    sqlite3_bind_int64(statement, 1, limit);
-    while (sqlite3_step(statement) == SQLITE_ROW) out.push_back(Row(statement, installId_));
-    sqlite3_reset(statement);
+    statement.Bind(1, limit);
+    while (statement.Step() == SQLITE_ROW) out.push_back(Row(statement, installId_));
+    statement.Reset();
     return out;
 }
 
 std::vector<OutboxEvent> AnalyticsOutbox::Oldest(std::size_t limit) const {
     std::lock_guard lock(mutex_);
-    if (!db_ || limit == 0) return {};
+    if (!db_.IsOpen() || limit == 0) return {};
     return Select(oldest_, static_cast<std::int64_t>(limit));
 }
 
 std::vector<OutboxEvent> AnalyticsOutbox::All() const {
     std::lock_guard lock(mutex_);
-    if (!db_) return {};
+    if (!db_.IsOpen()) return {};
     return Select(oldest_, -1);  // LIMIT -1: no limit
 }
 
 std::int64_t AnalyticsOutbox::Delete(const std::vector<std::int64_t>& ids) {
     std::lock_guard lock(mutex_);
-    if (!db_ || ids.empty()) return 0;
-    Transaction transaction(db_);
+    if (!db_.IsOpen() || ids.empty()) return 0;
+    sqlite::Transaction transaction(db_);
     if (!transaction.ok()) return 0;
     std::int64_t removed = 0;
     for (std::int64_t id : ids) {
-        sqlite3_bind_int64(delete_, 1, id);
-        const int rc = sqlite3_step(delete_);
-        sqlite3_reset(delete_);
+        delete_.Bind(1, id);
+        const int rc = delete_.Step();
+        delete_.Reset();
         if (rc != SQLITE_DONE) return 0;  // rolled back: the rows stay and go again
-        removed += sqlite3_changes64(db_);
+        removed += db_.Changes();
     }
-    if (!transaction.Commit()) return 0;
+    if (transaction.Commit() != SQLITE_OK) return 0;
     count_ -= removed;
     return removed;
 }
@@ -361,40 +304,38 @@ bool AnalyticsOutbox::Dump(const std::filesystem::path& dataDir, std::ostream& o
     const std::filesystem::path path = dataDir / kFileName;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
+    sqlite::Database db;
+    int rc = db.Open(path.string(), {.create = false, .readOnly = true});
+    sqlite::Statement select;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        db.SetBusyTimeout(kStoreBusyTimeoutMs);
         // Read only: an outbox no game of this version has opened yet is
         // shown as it will be sent.
         const bool before = !HasColumn(db, kLaterColumns[0]);
-        rc = sqlite3_prepare_v2(db, before ? kOldestBefore : kOldest, -1, &select, nullptr);
+        rc = select.Prepare(db, before ? kOldestBefore : kOldest);
     }
     if (rc == SQLITE_OK) {
         const std::string install = InstallId::Read(dataDir).value_or(std::string());
-        sqlite3_bind_int64(select, 1, -1);
-        while ((rc = sqlite3_step(select)) == SQLITE_ROW) out << Row(select, install).ToJson() << '\n';
+        select.Bind(1, std::int64_t{-1});
+        while ((rc = select.Step()) == SQLITE_ROW) out << Row(select, install).ToJson() << '\n';
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
-    if (rc != SQLITE_OK) error = path.string() + " cannot be read as an analytics outbox (" + sqlite3_errmsg(db) + ")";
-    sqlite3_finalize(select);
-    sqlite3_close(db);
+    if (rc != SQLITE_OK) error = path.string() + " cannot be read as an analytics outbox (" + db.Error() + ")";
     return rc == SQLITE_OK;
 }
 
 bool AnalyticsOutbox::Clear() {
     std::lock_guard lock(mutex_);
     pending_.clear();
-    if (!db_) return true;
-    if (sqlite3_exec(db_, kClear, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Debug::LogError(std::string("Analytics outbox: could not delete the waiting events (") + sqlite3_errmsg(db_) + ")");
+    if (!db_.IsOpen()) return true;
+    if (db_.Exec(kClear) != SQLITE_OK) {
+        Debug::LogError("Analytics outbox: could not delete the waiting events (" + db_.Error() + ")");
         return false;
     }
     count_ = 0;
     // The rows' bytes leave the file and its log too, not only the table.
-    sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    db_.Exec("VACUUM");
+    db_.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return true;
 }
 

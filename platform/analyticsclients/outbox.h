@@ -29,8 +29,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/prefs/sqlite.h"
 
 namespace platform {
 
@@ -116,6 +115,11 @@ public:
     /// The database file; empty for a memory-only outbox.
     const std::filesystem::path& Path() const { return path_; }
 
+    /// The table and the statement every event goes through, for the
+    /// benchmark's plain SQLite baseline.
+    static const char* Schema();
+    static const char* InsertSql();
+
 private:
     explicit AnalyticsOutbox(OutboxOptions options) : options_(options) {}
     static std::unique_ptr<AnalyticsOutbox> OpenFile(const std::filesystem::path& dataDir, OutboxOptions options);
@@ -124,7 +128,7 @@ private:
     static OpenOutcome Classify(int sqliteCode);
     OpenOutcome OpenDatabase(const std::string& location, std::string& error);
     void CloseDatabase();
-    std::vector<OutboxEvent> Select(sqlite3_stmt* statement, std::int64_t limit) const;
+    std::vector<OutboxEvent> Select(sqlite::Statement& statement, std::int64_t limit) const;
     // Writes pending_ in one transaction (making room past the row limit):
     // SQLITE_OK with their ids, or the code of the refusal, nothing written.
     int StorePending(std::vector<std::int64_t>& ids, std::int64_t& dropped);
@@ -133,11 +137,11 @@ private:
     std::filesystem::path path_;
     std::string installId_;
     mutable std::mutex mutex_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
-    sqlite3_stmt* oldest_ = nullptr;
-    sqlite3_stmt* delete_ = nullptr;
-    sqlite3_stmt* dropOldest_ = nullptr;
+    sqlite::Database db_;
+    sqlite::Statement insert_;
+    mutable sqlite::Statement oldest_;  // stepped by the const readers, under the lock
+    sqlite::Statement delete_;
+    sqlite::Statement dropOldest_;
     std::int64_t count_ = 0;
     bool warnedFull_ = false;
     // Events the database refused (locked past the busy timeout, a full

@@ -75,12 +75,13 @@ bool AnalyticsUploader::SendBatch(const std::vector<OutboxEvent>& batch, long& s
 }
 
 void AnalyticsUploader::Taken(const std::vector<OutboxEvent>& batch) {
-    // Rows dropped meanwhile for room count as gone already.
+    // Rows dropped meanwhile for room count as gone already. Counted before
+    // they leave the outbox: whoever sees it empty sees them counted.
     std::vector<std::int64_t> ids;
     ids.reserve(batch.size());
     for (const OutboxEvent& e : batch) ids.push_back(e.id);
-    outbox_.Delete(ids);
     sent_ += static_cast<std::int64_t>(batch.size());
+    outbox_.Delete(ids);
 }
 
 AnalyticsUploader::Split AnalyticsUploader::SendHalves(const std::vector<OutboxEvent>& batch,
@@ -133,8 +134,8 @@ void AnalyticsUploader::Run() {
                 if (stopping_ && !taken) return;
             }
             if (taken) {
-                Taken(batch);
                 if (failing) Debug::Log("Analytics collector " + shownUrl_ + " takes events again");
+                Taken(batch);
                 failing = false;
                 pause = options_.firstRetry;
                 continue;
@@ -154,12 +155,12 @@ void AnalyticsUploader::Run() {
                         // them would block every later one.
                         std::vector<std::int64_t> ids;
                         for (const OutboxEvent& e : refused) ids.push_back(e.id);
-                        outbox_.Delete(ids);
                         dropped_ += static_cast<std::int64_t>(ids.size());
                         Debug::LogWarning("Analytics collector " + shownUrl_ + " refused " +
                                           std::to_string(ids.size()) + (ids.size() == 1 ? " event" : " events") +
                                           " as malformed (" + reason + "); dropped, the first: " +
                                           refused.front().ToJson());
+                        outbox_.Delete(ids);
                         continue;
                     }
                 }

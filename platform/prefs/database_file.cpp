@@ -1,5 +1,7 @@
 #include "platform/prefs/database_file.h"
 
+#include <sqlite3.h>
+
 #include <ctime>
 #include <system_error>
 
@@ -16,6 +18,26 @@ std::string UtcStamp() {
 }
 
 }  // namespace
+
+int OpenStoreFile(sqlite::Database& db, const std::string& location) {
+    const int rc = db.Open(location);
+    if (rc == SQLITE_OK) db.SetBusyTimeout(kStoreBusyTimeoutMs);
+    return rc;
+}
+
+int QuickCheck(sqlite::Database& db, std::string& verdict) {
+    sqlite::Statement check;
+    int rc = check.Prepare(db, "PRAGMA quick_check");
+    if (rc != SQLITE_OK) return rc;
+    if ((rc = check.Step()) != SQLITE_ROW) return rc;
+    verdict = check.Text(0);
+    return SQLITE_OK;
+}
+
+bool IsDamage(int sqliteCode) {
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
 
 std::filesystem::path MoveDatabaseAside(const std::filesystem::path& path, std::string& error) {
     namespace fs = std::filesystem;

@@ -21,18 +21,6 @@
 namespace platform {
 namespace {
 
-// Durability: WAL with synchronous=NORMAL. A commit has reached the WAL file
-// (the kernel's page cache) when sqlite3_step returns, so it survives the
-// process being killed at any point; only an OS crash or power loss can roll
-// back the last few commits, and never leaves a damaged database. FULL would
-// fsync on every write, which costs milliseconds on a real disk on the main
-// thread for no gain against the failure games actually see (killed apps).
-constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;";
-// Another instance holds the write lock only for one small transaction.
-constexpr int kBusyTimeoutMs = 2000;
-
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
 constexpr const char* kUpsert =
@@ -91,46 +79,41 @@ std::string FileUri(const std::filesystem::path& path, const char* query) {
     return uri + "?" + query;
 }
 
-int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
 std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
 
 // Whether the file holds the game's table. Returns an empty text when it
 // does (or holds no table at all: a new file) and sets `hasTable`; otherwise
 // why it does not. An SQLite failure is returned through `rc`.
-std::string CheckSchema(sqlite3* db, bool& hasTable, int& rc) {
+std::string CheckSchema(sqlite::Database& db, bool& hasTable, int& rc) {
     hasTable = false;
-    rc = SQLITE_OK;
-    sqlite3_stmt* tables = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                            -1, &tables, nullptr);
-    if (rc != SQLITE_OK) return {};
     std::vector<std::string> others;
-    while ((rc = sqlite3_step(tables)) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-        if (name && std::string_view(name) == "prefs") hasTable = true;
-        else others.emplace_back(name ? name : "");
+    {
+        sqlite::Statement tables;
+        rc = tables.Prepare(
+            db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        if (rc != SQLITE_OK) return {};
+        while ((rc = tables.Step()) == SQLITE_ROW) {
+            std::string name = tables.Text(0);
+            if (name == "prefs") hasTable = true;
+            else others.push_back(std::move(name));
+        }
+        if (rc != SQLITE_DONE) return {};
     }
-    sqlite3_finalize(tables);
-    if (rc != SQLITE_DONE) return {};
     rc = SQLITE_OK;
     // Other tables beside ours are left alone; a file of other tables only is
     // someone else's database.
     if (!hasTable) return others.empty() ? std::string() : "it holds table '" + others.front() + "' and no prefs table";
 
-    sqlite3_stmt* columns = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &columns, nullptr);
+    sqlite::Statement columns;
+    rc = columns.Prepare(db, "PRAGMA table_info(prefs)");
     if (rc != SQLITE_OK) return {};
     std::string shape;
-    while ((rc = sqlite3_step(columns)) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 2));
+    while ((rc = columns.Step()) == SQLITE_ROW) {
         if (!shape.empty()) shape += ", ";
-        shape += std::string(name ? name : "") + " " + (type ? type : "");
-        if (sqlite3_column_int(columns, 3)) shape += " NOT NULL";
-        if (sqlite3_column_int(columns, 5)) shape += " PRIMARY KEY";
+        shape += columns.Text(1) + " " + columns.Text(2);
+        if (columns.Int(3)) shape += " NOT NULL";
+        if (columns.Int(5)) shape += " PRIMARY KEY";
     }
-    sqlite3_finalize(columns);
     if (rc != SQLITE_DONE) return {};
     rc = SQLITE_OK;
     if (sqlite3_stricmp(shape.c_str(), "key TEXT PRIMARY KEY, value INTEGER NOT NULL") == 0) return {};
@@ -139,14 +122,12 @@ std::string CheckSchema(sqlite3* db, bool& hasTable, int& rc) {
 
 }  // namespace
 
+const char* PrefsStore::Schema() { return kCreateTable; }
+
+const char* PrefsStore::UpsertSql() { return kUpsert; }
+
 PrefsStore::OpenOutcome PrefsStore::Classify(int sqliteCode) {
-    switch (sqliteCode & 0xff) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            return OpenOutcome::Damaged;
-        default:
-            return OpenOutcome::Unwritable;
-    }
+    return IsDamage(sqliteCode) ? OpenOutcome::Damaged : OpenOutcome::Unwritable;
 }
 
 namespace {
@@ -213,26 +194,19 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& dataDi
     return store;
 }
 
-PrefsStore::~PrefsStore() { CloseDatabase(); }
+PrefsStore::~PrefsStore() = default;
 
 void PrefsStore::CloseDatabase() {
-    for (sqlite3_stmt** s : {&upsert_, &delete_, &deleteAll_, &dataVersion_}) {
-        sqlite3_finalize(*s);
-        *s = nullptr;
-    }
-    sqlite3_close(db_);
-    db_ = nullptr;
+    for (sqlite::Statement* s : {&upsert_, &delete_, &deleteAll_, &dataVersion_}) *s = sqlite::Statement();
+    db_.Close();
 }
 
 PrefsStore::OpenOutcome PrefsStore::OpenDatabase(std::string& error) {
     saved_.clear();
     const Companions companions(path_);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    db_ = db;  // even a failed open returns a handle that must be closed
+    int rc = OpenStoreFile(db_, path_.string());
     auto fail = [&](OpenOutcome outcome) {
-        if (error.empty()) error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        if (error.empty()) error = db_.Error();
         CloseDatabase();
         companions.RemoveCreated();
         saved_.clear();
@@ -240,29 +214,17 @@ PrefsStore::OpenOutcome PrefsStore::OpenDatabase(std::string& error) {
     };
     error.clear();
     if (rc != SQLITE_OK) return fail(Classify(rc));
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // SQLite opens a file it may not write read-only without saying so.
-    if (sqlite3_db_readonly(db_, "main") == 1) {
+    if (db_.IsReadOnly()) {
         error = "the file is read-only";
         return fail(OpenOutcome::Unwritable);
     }
 
     // Read-only checks come first so that a file we then move aside is left
-    // exactly as we found it. The first statement is the first read of the
-    // file: garbage shows here as SQLITE_NOTADB.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
-    if (rc != SQLITE_OK) return fail(Classify(rc));
-    rc = sqlite3_step(check);
-    if (rc != SQLITE_ROW) {
-        sqlite3_finalize(check);
-        return fail(Classify(rc));
-    }
-    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-    const std::string result = verdict ? verdict : "";
-    sqlite3_finalize(check);
-    if (result != "ok") {
-        error = "integrity check: " + result;
+    // exactly as we found it.
+    std::string verdict;
+    if ((rc = QuickCheck(db_, verdict)) != SQLITE_OK) return fail(Classify(rc));
+    if (verdict != "ok") {
+        error = "integrity check: " + verdict;
         return fail(OpenOutcome::Damaged);
     }
     bool hasTable = false;
@@ -275,32 +237,32 @@ PrefsStore::OpenOutcome PrefsStore::OpenDatabase(std::string& error) {
     // The first writes. A store that cannot take them (read-only folder, full
     // disk, a -shm that cannot be used) is read without writing instead; the
     // same version number written back is the smallest real commit.
-    if (!hasTable && (rc = Exec(db_, kCreateTable)) != SQLITE_OK) return fail(Classify(rc));
-    if ((rc = Exec(db_, kPragmas)) != SQLITE_OK) return fail(Classify(rc));
+    if (!hasTable && (rc = db_.Exec(kCreateTable)) != SQLITE_OK) return fail(Classify(rc));
+    if ((rc = db_.Exec(kStorePragmas)) != SQLITE_OK) return fail(Classify(rc));
     {
-        sqlite3_stmt* version = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &version, nullptr);
-        if (rc != SQLITE_OK) return fail(Classify(rc));
-        rc = sqlite3_step(version);
-        const int userVersion = rc == SQLITE_ROW ? sqlite3_column_int(version, 0) : 0;
-        sqlite3_finalize(version);
-        if (rc != SQLITE_ROW) return fail(Classify(rc));
-        rc = Exec(db_, ("PRAGMA user_version = " + std::to_string(userVersion)).c_str());
+        std::int64_t userVersion = 0;
+        {
+            sqlite::Statement version;
+            if ((rc = version.Prepare(db_, "PRAGMA user_version")) != SQLITE_OK) return fail(Classify(rc));
+            if ((rc = version.Step()) != SQLITE_ROW) return fail(Classify(rc));
+            userVersion = version.Int(0);
+        }
+        rc = db_.Exec(("PRAGMA user_version = " + std::to_string(userVersion)).c_str());
         // Another instance holding the write lock is no reason to stop saving.
         if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) return fail(Classify(rc));
     }
 
-    auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
-        rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+    auto prepare = [&](sqlite::Statement& statement, const char* sql) {
+        rc = statement.Prepare(db_, sql, /*persistent=*/true);
         return rc == SQLITE_OK;
     };
-    if (!prepare(kUpsert, &upsert_) || !prepare(kDelete, &delete_) || !prepare(kDeleteAll, &deleteAll_) ||
-        !prepare("PRAGMA data_version", &dataVersion_))
+    if (!prepare(upsert_, kUpsert) || !prepare(delete_, kDelete) || !prepare(deleteAll_, kDeleteAll) ||
+        !prepare(dataVersion_, "PRAGMA data_version"))
         return fail(Classify(rc));
 
-    if ((rc = sqlite3_step(dataVersion_)) != SQLITE_ROW) return fail(Classify(rc));
-    seenVersion_ = sqlite3_column_int64(dataVersion_, 0);
-    sqlite3_reset(dataVersion_);
+    if ((rc = dataVersion_.Step()) != SQLITE_ROW) return fail(Classify(rc));
+    seenVersion_ = dataVersion_.Int(0);
+    dataVersion_.Reset();
     if (!LoadRows(db_, saved_, error)) return fail(OpenOutcome::Unwritable);
     mode_ = Mode::ReadWrite;
     return OpenOutcome::Ok;
@@ -320,9 +282,8 @@ bool PrefsStore::OpenReadOnly(std::string& error) {
     if (companions.WalHasFrames()) queries.push_back("mode=ro");
     queries.push_back("mode=ro&immutable=1");
     for (const char* query : queries) {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(FileUri(path_, query).c_str(), &db,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite::Database db;
+        int rc = db.Open(FileUri(path_, query), {.create = false, .readOnly = true, .uri = true});
         KeyMap<Row> rows;
         bool ok = rc == SQLITE_OK;
         if (ok) {
@@ -332,8 +293,8 @@ bool PrefsStore::OpenReadOnly(std::string& error) {
             if (!foreign.empty()) error = foreign;
             if (ok && hasTable) ok = LoadRows(db, rows, error);
         }
-        if (!ok && error.empty()) error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
+        if (!ok && error.empty()) error = db.Error();
+        db.Close();
         companions.RemoveCreated();
         if (ok) {
             saved_ = std::move(rows);
@@ -344,22 +305,21 @@ bool PrefsStore::OpenReadOnly(std::string& error) {
     return false;
 }
 
-bool PrefsStore::LoadRows(sqlite3* db, KeyMap<Row>& rows, std::string& error) {
+bool PrefsStore::LoadRows(sqlite::Database& db, KeyMap<Row>& rows, std::string& error) {
     rows.clear();
-    sqlite3_stmt* select = nullptr;
-    int rc = sqlite3_prepare_v2(db, kSelectAll, -1, &select, nullptr);
+    sqlite::Statement select;
+    int rc = select.Prepare(db, kSelectAll);
     if (rc != SQLITE_OK) {
-        error = sqlite3_errmsg(db);
+        error = db.Error();
         return false;
     }
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-        std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+    while ((rc = select.Step()) == SQLITE_ROW) {
+        std::string key = select.Text(0);
         Row row;
-        switch (sqlite3_column_type(select, 1)) {
+        switch (select.Type(1)) {
             case SQLITE_INTEGER: {
-                const sqlite3_int64 v = sqlite3_column_int64(select, 1);
-                row.value = static_cast<std::int32_t>(std::clamp<sqlite3_int64>(v, kMin, kMax));
+                const std::int64_t v = select.Int(1);
+                row.value = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kMin, kMax));
                 if (row.value != v) {
                     row.kind = Row::Kind::Saturated;
                     row.found = std::to_string(v);
@@ -369,7 +329,7 @@ bool PrefsStore::LoadRows(sqlite3* db, KeyMap<Row>& rows, std::string& error) {
             case SQLITE_FLOAT: {
                 // Whole numbers that fit in 64 bits are stored as integers;
                 // a real is a fraction or a number beyond them.
-                const double v = sqlite3_column_double(select, 1);
+                const double v = select.Double(1);
                 char text[32];
                 std::snprintf(text, sizeof text, "%.17g", v);
                 row.found = text;
@@ -383,24 +343,21 @@ bool PrefsStore::LoadRows(sqlite3* db, KeyMap<Row>& rows, std::string& error) {
             }
             case SQLITE_TEXT: {
                 row.kind = Row::Kind::NotInteger;
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-                std::string text(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+                std::string text = select.Text(1);
                 if (text.size() > 40) text = text.substr(0, 40) + "...";
                 row.found = "'" + text + "'";
                 break;
             }
             default:
                 row.kind = Row::Kind::NotInteger;
-                row.found = sqlite3_column_type(select, 1) == SQLITE_NULL
-                                ? std::string("NULL")
-                                : "a blob of " + std::to_string(sqlite3_column_bytes(select, 1)) + " bytes";
+                row.found = select.IsNull(1) ? std::string("NULL")
+                                             : "a blob of " + std::to_string(select.Bytes(1)) + " bytes";
                 break;
         }
         rows.insert_or_assign(std::move(key), std::move(row));
     }
-    sqlite3_finalize(select);
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(db);
+        error = db.Error();
         rows.clear();
         return false;
     }
@@ -408,11 +365,11 @@ bool PrefsStore::LoadRows(sqlite3* db, KeyMap<Row>& rows, std::string& error) {
 }
 
 void PrefsStore::Refresh() {
-    if (mode_ != Mode::ReadWrite || !dataVersion_) return;
-    const int rc = sqlite3_step(dataVersion_);
-    const std::int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : seenVersion_;
-    sqlite3_reset(dataVersion_);
-    std::string error = rc == SQLITE_ROW ? "" : sqlite3_errmsg(db_);
+    if (mode_ != Mode::ReadWrite || !dataVersion_.IsPrepared()) return;
+    const int rc = dataVersion_.Step();
+    const std::int64_t version = rc == SQLITE_ROW ? dataVersion_.Int(0) : seenVersion_;
+    dataVersion_.Reset();
+    std::string error = rc == SQLITE_ROW ? "" : db_.Error();
     if (rc == SQLITE_ROW && version == seenVersion_) return;
     KeyMap<Row> rows;
     if (error.empty() && LoadRows(db_, rows, error)) {
@@ -522,18 +479,17 @@ void PrefsStore::DeleteAll() {
 }
 
 bool PrefsStore::WriteChanges(const Changes& changes, std::string& error) {
-    auto step = [&](sqlite3_stmt* statement) {
-        const int rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
+    auto step = [&](sqlite::Statement& statement) {
+        const int rc = statement.Step();
+        if (rc != SQLITE_DONE) error = db_.Error();
+        statement.Reset();
         return rc == SQLITE_DONE;
     };
     if (changes.wiped && !step(deleteAll_)) return false;
     for (const auto& [key, value] : changes.keys) {
-        sqlite3_stmt* statement = value ? upsert_ : delete_;
-        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        if (value) sqlite3_bind_int(statement, 2, *value);
+        sqlite::Statement& statement = value ? upsert_ : delete_;
+        statement.BindBorrowed(1, key);
+        if (value) statement.Bind(2, std::int64_t{*value});
         if (!step(statement)) return false;
     }
     return true;
@@ -555,25 +511,27 @@ bool PrefsStore::Update(const std::function<void()>& change) {
     open_.emplace(Changes{});  // not emplace(): clang cannot see Changes's default constructor there
     std::string error;
     int code = SQLITE_OK;  // why the change could not be saved
-    bool began = false;
+    // The write lock first, then the values: nobody can commit between
+    // what this change reads and what it writes. What is not committed is
+    // rolled back when the transaction goes.
+    std::optional<sqlite::Transaction> transaction;
     if (mode_ == Mode::ReadWrite) {
-        // The write lock first, then the values: nobody can commit between
-        // what this change reads and what it writes.
-        began = Exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
-        if (began) Refresh();
-        else error = sqlite3_errmsg(db_), code = sqlite3_errcode(db_);
+        transaction.emplace(db_);
+        if (transaction->ok()) Refresh();
+        else error = db_.Error(), code = db_.ErrorCode();
     }
+    const bool began = transaction && transaction->ok();
     change();
     const Changes changes = std::move(*open_);
     open_.reset();
 
     if (changes.Empty()) {
-        if (began) Exec(db_, "COMMIT");
+        if (began) transaction->Commit();
         return true;
     }
     revision_ = NextRevision();  // saved or kept for the session, the values changed
     if (began && WriteChanges(changes, error)) {
-        if (Exec(db_, "COMMIT") == SQLITE_OK) {
+        if (transaction->Commit() == SQLITE_OK) {
             if (changes.wiped) {
                 saved_.clear();
                 session_ = {};
@@ -585,12 +543,12 @@ bool PrefsStore::Update(const std::function<void()>& change) {
             }
             return true;
         }
-        error = sqlite3_errmsg(db_);
-        code = sqlite3_errcode(db_);
+        error = db_.Error();
+        code = db_.ErrorCode();
     } else if (began) {
-        code = sqlite3_errcode(db_);
+        code = db_.ErrorCode();
     }
-    if (began && !sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    transaction.reset();
     KeepForSession(changes);
     ++unsavedCount_;
     // Read-only and memory-only stores said so once when they opened; a

@@ -26,8 +26,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/prefs/sqlite.h"
 
 namespace platform {
 
@@ -113,6 +112,11 @@ public:
     /// Number of changes (single writes or whole updates) that did not reach
     /// the file since the store was opened; 0 means everything was saved.
     int UnsavedChanges() const { return unsavedCount_; }
+
+    /// The table and the statement every stored value goes through, for the
+    /// benchmark's plain SQLite baseline.
+    static const char* Schema();
+    static const char* UpsertSql();
     /// The value as saved in the file, ignoring this session's unsaved
     /// changes; `defaultValue` when the file has none (or there is no file).
     std::int32_t GetSavedInt(std::string_view key, std::int32_t defaultValue = 0);
@@ -154,7 +158,7 @@ private:
     OpenOutcome OpenDatabase(std::string& error);
     bool OpenReadOnly(std::string& error);
     void CloseDatabase();
-    bool LoadRows(sqlite3* db, KeyMap<Row>& rows, std::string& error);
+    static bool LoadRows(sqlite::Database& db, KeyMap<Row>& rows, std::string& error);
     // Reloads the mirror when another connection committed since it was read.
     void Refresh();
     bool WriteChanges(const Changes& changes, std::string& error);
@@ -163,11 +167,11 @@ private:
 
     Mode mode_ = Mode::MemoryOnly;
     std::filesystem::path path_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* delete_ = nullptr;
-    sqlite3_stmt* deleteAll_ = nullptr;
-    sqlite3_stmt* dataVersion_ = nullptr;
+    sqlite::Database db_;
+    sqlite::Statement upsert_;
+    sqlite::Statement delete_;
+    sqlite::Statement deleteAll_;
+    sqlite::Statement dataVersion_;
     std::int64_t seenVersion_ = -1;
     std::uint64_t revision_;
     bool refreshFailed_ = false;

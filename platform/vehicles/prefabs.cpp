@@ -255,6 +255,16 @@ Prefab VehiclePrefab(VehicleKind kind, Color paint, bool ai) {
                   }};
 }
 
+// The body a figure moves with: a frictionless upright capsule 1.8 m tall.
+void AddFigureBody(GameObject& root, float mass, float radius) {
+    root.AddComponent<Rigidbody>()->mass = mass;
+    auto* capsule = root.AddComponent<CapsuleCollider>();
+    capsule->radius = radius;
+    capsule->height = 1.8f;
+    capsule->center = {0, 0.9f, 0};
+    capsule->friction = 0;
+}
+
 }  // namespace
 
 HumanoidRig BuildFigure(GameObject& parent, int kind, bool ragdoll) {
@@ -272,13 +282,7 @@ Prefab PedestrianPrefab(int kind) {
                       root.tag = "Pedestrian";
                       const float scale = KindScale(k);
                       root.transform()->SetLocalScale(glm::vec3(scale));
-                      auto* rb = root.AddComponent<Rigidbody>();
-                      rb->mass = 70 * scale;
-                      auto* capsule = root.AddComponent<CapsuleCollider>();
-                      capsule->radius = 0.3f;
-                      capsule->height = 1.8f;
-                      capsule->center = {0, 0.9f, 0};
-                      capsule->friction = 0;
+                      AddFigureBody(root, 70 * scale, 0.3f);
                       auto* ch = root.AddComponent<WalkingCharacter>();
                       ch->walkSpeed = k >= 4 ? 1.0f : 1.4f;
                       ch->runSpeed = k >= 4 ? 2.5f : 4.5f;
@@ -304,13 +308,7 @@ Prefab PlayerCharacterPrefab() {
     look.shirt = Material::Create("PlayerShirt", Color{0.95f, 0.75f, 0.1f, 1});
     return Prefab{"Player", [look](GameObject& root) {
                       root.tag = "Player";
-                      auto* rb = root.AddComponent<Rigidbody>();
-                      rb->mass = 75;
-                      auto* capsule = root.AddComponent<CapsuleCollider>();
-                      capsule->radius = 0.35f;
-                      capsule->height = 1.8f;
-                      capsule->center = {0, 0.9f, 0};
-                      capsule->friction = 0;
+                      AddFigureBody(root, 75, 0.35f);
                       auto* ch = root.AddComponent<WalkingCharacter>();
                       ch->runSpeed = 6;
                       root.AddComponent<PlayerCharacterControl>();

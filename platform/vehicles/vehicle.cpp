@@ -61,61 +61,56 @@ WheelDesc Wheel(glm::vec3 p, bool front, bool drivenFront) {
     return w;
 }
 
+// Two steered front wheels and two driven rear ones, `halfTrack` either side
+// of the middle, at height `y`, with axles at `front` and `rear` along Z.
+std::vector<WheelDesc> FourWheels(float halfTrack, float y, float front, float rear) {
+    return {Wheel({-halfTrack, y, front}, true, false), Wheel({halfTrack, y, front}, true, false),
+            Wheel({-halfTrack, y, rear}, false, false), Wheel({halfTrack, y, rear}, false, false)};
+}
+
 }  // namespace
 
 // ---- VehicleDesc -----------------------------------------------------------
 
-VehicleDesc VehicleDesc::Car() {
-    VehicleDesc d;
-    const float y = 0.55f;
-    d.wheels = {Wheel({-0.8f, y, 1.35f}, true, false), Wheel({0.8f, y, 1.35f}, true, false),
-                Wheel({-0.8f, y, -1.3f}, false, false), Wheel({0.8f, y, -1.3f}, false, false)};
-    return d;
-}
+VehicleDesc VehicleDesc::Car() { return {.wheels = FourWheels(0.8f, 0.55f, 1.35f, -1.3f)}; }
 
 VehicleDesc VehicleDesc::Bus() {
-    VehicleDesc d;
-    d.mass = 9000;
-    d.chassisSize = {2.5f, 2.6f, 10.5f};
-    d.chassisCenter = {0, 1.85f, 0};
-    d.centerOfMass = {0, 0.6f, 0};
-    d.wheelRadius = 0.5f;
-    d.suspensionRestLength = 0.4f;
-    d.suspensionStiffness = 20;
-    d.acceleration = 2.2f;
-    d.braking = 7.0f;
-    d.topSpeed = 22;
-    d.reverseTopSpeed = 6;
-    d.maxSteerAngle = 38;
-    d.steerSpeed = 1.8f;
-    d.frictionSlip = 2.2f;
-    d.rollInfluence = 0.05f;
-    const float y = 0.8f;
-    d.wheels = {Wheel({-1.1f, y, 3.6f}, true, false), Wheel({1.1f, y, 3.6f}, true, false),
-                Wheel({-1.1f, y, -3.3f}, false, false), Wheel({1.1f, y, -3.3f}, false, false)};
-    return d;
+    return {.mass = 9000,
+            .chassisSize = {2.5f, 2.6f, 10.5f},
+            .chassisCenter = {0, 1.85f, 0},
+            .centerOfMass = {0, 0.6f, 0},
+            .wheels = FourWheels(1.1f, 0.8f, 3.6f, -3.3f),
+            .wheelRadius = 0.5f,
+            .suspensionRestLength = 0.4f,
+            .suspensionStiffness = 20,
+            .frictionSlip = 2.2f,
+            .rollInfluence = 0.05f,
+            .acceleration = 2.2f,
+            .braking = 7.0f,
+            .topSpeed = 22,
+            .reverseTopSpeed = 6,
+            .maxSteerAngle = 38,
+            .steerSpeed = 1.8f};
 }
 
 VehicleDesc VehicleDesc::Bike() {
-    VehicleDesc d;
-    d.mass = 220;
-    d.chassisSize = {0.5f, 0.8f, 1.9f};
-    d.chassisCenter = {0, 0.75f, 0};
-    d.centerOfMass = {0, 0.4f, 0};
-    d.wheelRadius = 0.33f;
-    d.suspensionRestLength = 0.25f;
-    d.suspensionStiffness = 40;
-    d.suspensionCompression = 3.5f;
-    d.suspensionRelaxation = 5.0f;
-    d.acceleration = 5.0f;
-    d.topSpeed = 28;
-    d.reverseTopSpeed = 3;
-    d.maxSteerAngle = 28;
-    d.rollInfluence = 0;
-    d.frictionSlip = 2.2f;
     const float y = 0.5f;
-    d.wheels = {Wheel({0, y, 0.75f}, true, false), Wheel({0, y, -0.7f}, false, false)};
-    return d;
+    return {.mass = 220,
+            .chassisSize = {0.5f, 0.8f, 1.9f},
+            .chassisCenter = {0, 0.75f, 0},
+            .centerOfMass = {0, 0.4f, 0},
+            .wheels = {Wheel({0, y, 0.75f}, true, false), Wheel({0, y, -0.7f}, false, false)},
+            .wheelRadius = 0.33f,
+            .suspensionRestLength = 0.25f,
+            .suspensionStiffness = 40,
+            .suspensionCompression = 3.5f,
+            .suspensionRelaxation = 5.0f,
+            .frictionSlip = 2.2f,
+            .rollInfluence = 0,
+            .acceleration = 5.0f,
+            .topSpeed = 28,
+            .reverseTopSpeed = 3,
+            .maxSteerAngle = 28};
 }
 
 // ---- Vehicle ---------------------------------------------------------------

@@ -59,41 +59,33 @@ Transform* FindActive(Transform* t, const std::string& name) {
 }  // namespace
 
 std::vector<CameraView> VehicleCamera::DefaultViews() {
-    CameraView chase;
-    chase.name = "Chase";
-    CameraView high;
-    high.name = "Far";
-    high.distance = 8;
-    high.distancePerLength = 1.5f;
-    high.height = 6;
-    high.heightPerLength = 1.0f;
-    high.screenHeight = 0.24f;
-    high.footDistance = 6.5f;
-    high.footHeight = 4.5f;
-    high.footSide = 0;
-    high.follow = 3;
-    CameraView driver;
-    driver.name = "Driver";
-    driver.mode = CameraView::Mode::Driver;
-    driver.follow = 0;
-    driver.fieldOfView = 70;
+    const CameraView chase{.name = "Chase"};
+    const CameraView high{.name = "Far",
+                          .distance = 8,
+                          .distancePerLength = 1.5f,
+                          .height = 6,
+                          .heightPerLength = 1.0f,
+                          .screenHeight = 0.24f,
+                          .footDistance = 6.5f,
+                          .footHeight = 4.5f,
+                          .footSide = 0,
+                          .follow = 3};
+    const CameraView driver{.name = "Driver", .mode = CameraView::Mode::Driver, .follow = 0, .fieldOfView = 70};
     return {chase, high, driver};
 }
 
 CameraView VehicleCamera::OverheadView() {
-    CameraView overhead;
-    overhead.name = "Overhead";
-    overhead.mode = CameraView::Mode::Overhead;
     // 45 m over the target's top and 8 m behind its back end: about 30 m
     // of road ahead of an 18 m bus show below the banner.
-    overhead.distance = 8;
-    overhead.distancePerLength = 0;
-    overhead.height = 45;
-    overhead.heightPerLength = 0;
-    overhead.screenHeight = 0.3f;
-    overhead.follow = 3;
-    overhead.fieldOfView = 50;
-    return overhead;
+    return {.name = "Overhead",
+            .mode = CameraView::Mode::Overhead,
+            .distance = 8,
+            .distancePerLength = 0,
+            .height = 45,
+            .heightPerLength = 0,
+            .screenHeight = 0.3f,
+            .follow = 3,
+            .fieldOfView = 50};
 }
 
 VehicleCamera::VehicleCamera() : views(DefaultViews()) {}

@@ -15,6 +15,7 @@
 #include "platform/app/application.h"
 #include "platform/core/component.h"
 #include "platform/net/web_request.h"
+#include "tests/ads/promo_screen_fixture.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/http_server.h"
 #include "tests/support/promo_art.h"
@@ -22,7 +23,6 @@
 namespace citybus::test {
 
 inline constexpr const char* kOwnPackage = "com.citybus.game";
-inline constexpr const char* kStore = "https://play.google.com/store/apps/details?id=";
 
 /// Records the lists the server controller delivers.
 class ListsSeen : public platform::Behaviour {

@@ -10,9 +10,8 @@
 #include "ads/CrossPromoClientController.h"
 #include "ads/CrossPromotionServerController.h"
 #include "analytics/QXAnalyticsManager.h"
-#include "platform/app/application.h"
 #include "platform/ui/ui.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/ads/promo_screen_fixture.h"
 
 namespace {
 
@@ -21,15 +20,10 @@ using ads::CrossPromoClientController;
 using ads::CrossPromoModel;
 using ads::ScreeName;
 using ads::StatusOfCrossButtonShow;
+using citybus::test::kStore;
 using platform::GameObject;
 
-constexpr const char* kStore = "https://play.google.com/store/apps/details?id=";
-
-AppDetails App(const std::string& id) {
-    auto sprite = platform::Sprite::Create(std::make_shared<platform::Texture2D>(1, 1));
-    sprite->name = id;
-    return AppDetails(kStore + id, sprite);
-}
+constexpr auto App = citybus::test::PromotedApp;
 
 const std::vector<CrossPromoModel> kPlacements = {
     {ScreeName::MainMenu, StatusOfCrossButtonShow::YES, {100, -300, 7}, {150, 150}},
@@ -38,43 +32,31 @@ const std::vector<CrossPromoModel> kPlacements = {
     {ScreeName::ItemSelection, StatusOfCrossButtonShow::NO, {1100, -100, 0}, {90, 90}},
 };
 
-class IconsTest : public citybus::test::EngineTest {
+class IconsTest : public citybus::test::PromoScreenTest {
 protected:
-    void SetUp() override {
-        saved_ = platform::Application::settings();
-        platform::Settings s;
-        s.headless = true;
-        platform::Application::Configure(s);
-        engine.BuildScene("Boot", [&](platform::Scene&) {
-            GameObject* root = GameObject::Create("QXAllPlugins");
-            analyticsManager = root->AddComponent<analytics::QXAnalyticsManager>();
-            icons = root->AddComponent<CrossPromoClientController>();
-            GameObject* canvas = GameObject::Create("Canvas", root->transform());
-            canvas->AddComponent<platform::Canvas>();
-            canvas->AddComponent<platform::RectTransform>();
-            panel = GameObject::Create("Panel", canvas->transform());
-            rect = panel->AddComponent<platform::RectTransform>();
-            GameObject* iconGo = GameObject::Create("Icon", panel->transform());
-            iconGo->AddComponent<platform::RectTransform>();
-            picture = iconGo->AddComponent<platform::Image>();
-            button = iconGo->AddComponent<platform::Button>();
-            auto* animator = iconGo->AddComponent<platform::Animator>();
-            animator->AddClip({"IconAnim", 1, false, [this](GameObject&, float t) {
-                                   if (t == 0) ++iconAnimStarts;
-                               }});
-            badge = GameObject::Create("Badge", panel->transform())->AddComponent<platform::Image>();
-            hide = GameObject::Create("Hide", panel->transform());
-            icons->_crossPromoModel = kPlacements;
-            icons->_CrossPromoPannel = panel;
-            icons->_crossPromoBtn = button;
-            icons->_Bagde = badge;
-            icons->_hideButton = hide;
-        });
-        Frames(1);
-        // Each event the manager sends is echoed to the log.
-        analyticsManager->_DebugMode = true;
+    void BuildScreen(GameObject* root) override {
+        icons = root->AddComponent<CrossPromoClientController>();
+        GameObject* canvas = GameObject::Create("Canvas", root->transform());
+        canvas->AddComponent<platform::Canvas>();
+        canvas->AddComponent<platform::RectTransform>();
+        panel = GameObject::Create("Panel", canvas->transform());
+        rect = panel->AddComponent<platform::RectTransform>();
+        GameObject* iconGo = GameObject::Create("Icon", panel->transform());
+        iconGo->AddComponent<platform::RectTransform>();
+        picture = iconGo->AddComponent<platform::Image>();
+        button = iconGo->AddComponent<platform::Button>();
+        auto* animator = iconGo->AddComponent<platform::Animator>();
+        animator->AddClip({"IconAnim", 1, false, [this](GameObject&, float t) {
+                               if (t == 0) ++iconAnimStarts;
+                           }});
+        badge = GameObject::Create("Badge", panel->transform())->AddComponent<platform::Image>();
+        hide = GameObject::Create("Hide", panel->transform());
+        icons->_crossPromoModel = kPlacements;
+        icons->_CrossPromoPannel = panel;
+        icons->_crossPromoBtn = button;
+        icons->_Bagde = badge;
+        icons->_hideButton = hide;
     }
-    void TearDown() override { platform::Application::Configure(saved_); }
 
     static void Deliver(const std::vector<AppDetails>& list) {
         ads::CrossPromotionServerController::_onCrossPromoIconLoaded.Raise(list);
@@ -86,7 +68,6 @@ protected:
     std::string Shown() const { return picture->sprite ? picture->sprite->name : ""; }
     glm::vec2 Position() const { return rect->anchoredPosition; }
 
-    analytics::QXAnalyticsManager* analyticsManager = nullptr;
     CrossPromoClientController* icons = nullptr;
     GameObject* panel = nullptr;
     platform::RectTransform* rect = nullptr;
@@ -95,9 +76,6 @@ protected:
     platform::Image* badge = nullptr;
     GameObject* hide = nullptr;
     int iconAnimStarts = 0;
-
-private:
-    platform::Settings saved_;
 };
 
 TEST_F(IconsTest, WaitsHiddenUntilTheFirstList) {
@@ -243,13 +221,7 @@ TEST_F(IconsTest, WithoutAnAnalyticsManagerATapStillOpensTheStorePage) {
 }
 
 TEST_F(IconsTest, ALaterCopyDestroysItself) {
-    CrossPromoClientController* second = nullptr;
-    engine.BuildScene("Again", [&](platform::Scene&) {
-        second = GameObject::Create("Copy")->AddComponent<CrossPromoClientController>();
-    });
-    platform::Ref<CrossPromoClientController> copy(second);
-    Frames(1);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(ALaterCopySurvives<CrossPromoClientController>());
     EXPECT_EQ(CrossPromoClientController::Instance.Get(), icons);
 }
 

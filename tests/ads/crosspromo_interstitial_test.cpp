@@ -8,18 +8,17 @@
 
 #include "ads/CrossPromoInterstitial.h"
 #include "ads/CrossPromotionServerController.h"
-#include "analytics/QXAnalyticsManager.h"
-#include "platform/app/application.h"
 #include "platform/ui/ui.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/ads/promo_screen_fixture.h"
 
 namespace {
 
 using ads::AppDetails;
 using ads::CrossPromoInterstitial;
+using citybus::test::kStore;
 using platform::GameObject;
 
-constexpr const char* kStore = "https://play.google.com/store/apps/details?id=";
+constexpr auto App = citybus::test::PromotedApp;
 
 /// Records the interstitial's events as "<event>:<argument>".
 class AdEvents : public platform::Behaviour {
@@ -40,40 +39,21 @@ public:
     void Closed(const std::string& type) { seen.push_back("closed:" + type); }
 };
 
-/// A promoted app with a 1 x 1 picture named after its package.
-AppDetails App(const std::string& id) {
-    auto sprite = platform::Sprite::Create(std::make_shared<platform::Texture2D>(1, 1));
-    sprite->name = id;
-    return AppDetails(kStore + id, sprite);
-}
-
-class InterstitialTest : public citybus::test::EngineTest {
+class InterstitialTest : public citybus::test::PromoScreenTest {
 protected:
-    void SetUp() override {
-        saved_ = platform::Application::settings();
-        platform::Settings s;
-        s.headless = true;
-        platform::Application::Configure(s);
-        engine.BuildScene("Boot", [&](platform::Scene&) {
-            GameObject* root = GameObject::Create("QXAllPlugins");
-            events = root->AddComponent<AdEvents>();
-            analyticsManager = root->AddComponent<analytics::QXAnalyticsManager>();
-            ad = root->AddComponent<CrossPromoInterstitial>();
-            GameObject* canvas = GameObject::Create("Canvas", root->transform());
-            canvas->AddComponent<platform::Canvas>();
-            panel = GameObject::CreateInactive("Panel", canvas->transform());
-            panel->AddComponent<platform::RectTransform>();
-            image = panel->AddComponent<platform::Image>();
-            install = GameObject::Create("Install", panel->transform())->AddComponent<platform::Button>();
-            ad->_interstitialPanel = panel;
-            ad->_adImage = image;
-            ad->_installButton = install;
-        });
-        Frames(1);
-        // Each event the manager sends is echoed to the log.
-        analyticsManager->_DebugMode = true;
+    void BuildScreen(GameObject* root) override {
+        events = root->AddComponent<AdEvents>();
+        ad = root->AddComponent<CrossPromoInterstitial>();
+        GameObject* canvas = GameObject::Create("Canvas", root->transform());
+        canvas->AddComponent<platform::Canvas>();
+        panel = GameObject::CreateInactive("Panel", canvas->transform());
+        panel->AddComponent<platform::RectTransform>();
+        image = panel->AddComponent<platform::Image>();
+        install = GameObject::Create("Install", panel->transform())->AddComponent<platform::Button>();
+        ad->_interstitialPanel = panel;
+        ad->_adImage = image;
+        ad->_installButton = install;
     }
-    void TearDown() override { platform::Application::Configure(saved_); }
 
     static void Deliver(const std::vector<AppDetails>& list) {
         ads::CrossPromotionServerController::_onInterstitialLoaded.Raise(list);
@@ -81,14 +61,10 @@ protected:
     std::string Shown() const { return image->sprite ? image->sprite->name : ""; }
 
     AdEvents* events = nullptr;
-    analytics::QXAnalyticsManager* analyticsManager = nullptr;
     CrossPromoInterstitial* ad = nullptr;
     GameObject* panel = nullptr;
     platform::Image* image = nullptr;
     platform::Button* install = nullptr;
-
-private:
-    platform::Settings saved_;
 };
 
 TEST_F(InterstitialTest, BeforeAListShowDoesNothingButHideStillReportsClosed) {
@@ -186,13 +162,7 @@ TEST_F(InterstitialTest, InstallSendsItsEventOpensTheStorePageOfTheAppOnShowAndK
 }
 
 TEST_F(InterstitialTest, ALaterCopyDestroysItselfAndTheFirstStaysRegistered) {
-    CrossPromoInterstitial* second = nullptr;
-    engine.BuildScene("Again", [&](platform::Scene&) {
-        second = GameObject::Create("Copy")->AddComponent<CrossPromoInterstitial>();
-    });
-    platform::Ref<CrossPromoInterstitial> copy(second);
-    Frames(1);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(ALaterCopySurvives<CrossPromoInterstitial>());
     EXPECT_EQ(CrossPromoInterstitial::Instance.Get(), ad);
     Deliver({App("com.a.b")});
     EXPECT_EQ(events->seen, std::vector<std::string>{"loaded:Interstitial"}) << "only the first one listens";

@@ -17,11 +17,13 @@
 #include "platform/json/json.h"
 #include "tests/analytics/analytics_fixture.h"
 #include "tests/support/http_server.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using analytics::QXAnalyticsEvent;
 using analytics::QXAnalyticsManager;
+using citybus::test::WaitFor;
 using platform::AnalyticsClients;
 
 // Logs one numbered event every frame, as the game's raise sites would.
@@ -31,15 +33,6 @@ struct EveryFrame : platform::Behaviour {
         if (auto* m = QXAnalyticsManager::Instance()) m->LogEvent(QXAnalyticsEvent::LevelPlay, ++frame);
     }
 };
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class AnalyticsUploadWhileHanging : public citybus::test::AnalyticsTest {
 protected:

@@ -3,9 +3,7 @@
 // game being killed and reach a collector once it comes up.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -23,9 +21,9 @@
 #include "platform/json/json.h"
 #include "tests/e2e/run_binary.h"
 #include "tests/support/http_server.h"
+#include "tests/support/quiet_process.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
 
 namespace {
 
@@ -108,22 +106,8 @@ class Background {
 public:
     explicit Background(std::vector<std::string> args) {
         args.insert(args.begin(), citybus::test::GameBinary());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string v = *e; v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(v);
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const std::vector<std::string> env = citybus::test::Environment(/*keepDisplay=*/false);
+        pid_ = citybus::test::SpawnQuiet(std::move(args), &env);
     }
     ~Background() { Kill(); }
     bool Running() const { return pid_ > 0; }

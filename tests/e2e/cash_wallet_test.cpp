@@ -18,6 +18,7 @@
 #include "platform/image/texture.h"
 #include "platform/prefs/player_prefs.h"
 #include "tests/e2e/pictures.h"
+#include "tests/e2e/log_lines.h"
 #include "tests/e2e/run_binary.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +30,7 @@ using citybus::test::Distance;
 using citybus::test::Mean;
 using citybus::test::Region;
 
+using citybus::test::Count;
 using citybus::test::RunGame;
 using citybus::test::RunResult;
 using citybus::test::TempDir;
@@ -49,12 +51,6 @@ std::string LabelOf(const std::string& out, const std::string& path) {
         found = open == std::string::npos ? "<no text>" : line.substr(open + 2, line.size() - open - 3);
     }
     return found;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
 }
 
 /// The line of `path` in the last tree printed.

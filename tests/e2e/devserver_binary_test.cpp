@@ -2,11 +2,9 @@
 // clean stop on SIGINT and SIGTERM with a request still held by a fault, and
 // what a maker's folder, a second server or idle clients can do to it.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,13 +21,13 @@
 #include <thread>
 
 #include "tests/e2e/run_binary.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using citybus::test::ReadFile;
+using citybus::test::SpawnProcess;
 using citybus::test::TempDir;
 using citybus::test::WriteFile;
 using namespace std::chrono_literals;
@@ -55,16 +53,7 @@ Process Spawn(const std::vector<std::string>& args, const TempDir& io) {
     p.err = io.File("err").string();
     std::vector<std::string> argv = {DevServerBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&p.pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ) != 0) p.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    p.pid = SpawnProcess(argv, p.out, p.err);
     return p;
 }
 
@@ -354,6 +343,7 @@ TEST(DevServerBinary, RefusesBadCommandLinesWithExitCodeTwo) {
         {{"--root"}, "--root needs a value"},
         {{"--root", root, "--port", "http"}, "--port takes a number"},
         {{"--root", root, "--port", "70000"}, "--port takes a number"},
+        {{"--root", root, "--port", "+5"}, "--port takes a number"},
         {{"--root", root, "--verbose"}, "unknown option --verbose"},
         {{"--root", root, "--collect-path", "collect"}, "--collect-path must start with"},
         {{"--root", dir.File("missing").string()}, "is not a folder"},

@@ -116,6 +116,15 @@ protected:
         return std::string("MainMenu/LevelSelection/leftPanel/LevelsGrid/Level") + (number < 10 ? "0" : "") +
                std::to_string(number);
     }
+    /// The level list is up, with `last` the last level open.
+    static void ExpectLevelListOpenTo(const Tree& t, int last) {
+        SCOPED_TRACE("level list open to level " + std::to_string(last));
+        EXPECT_FALSE(t.Has("MainMenu/MainPanel"));
+        EXPECT_TRUE(t.Has("MainMenu/LevelSelection"));
+        EXPECT_TRUE(t.Interactable(LevelButton(last)));
+        EXPECT_FALSE(t.Has(LevelButton(last) + "/Lock"));
+        EXPECT_FALSE(t.Interactable(LevelButton(last + 1)));
+    }
 
     TempDir dir;
     int runs = 0;
@@ -145,11 +154,7 @@ TEST_F(FrontEnd, PlayOpensTheLevelListWithOnlyLevelOneOpen) {
     auto r = Run(std::string(kBoot) + kPlay + "frames 1\ntree\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Tree t(r.out);
-    EXPECT_FALSE(t.Has("MainMenu/MainPanel"));
-    EXPECT_TRUE(t.Has("MainMenu/LevelSelection"));
-    EXPECT_TRUE(t.Interactable(LevelButton(1)));
-    EXPECT_FALSE(t.Has(LevelButton(1) + "/Lock"));
-    EXPECT_FALSE(t.Interactable(LevelButton(2)));
+    ExpectLevelListOpenTo(t, 1);
     EXPECT_TRUE(t.Has(LevelButton(2) + "/Lock"));
     EXPECT_TRUE(t.Has(LevelButton(20) + "/Lock"));
     EXPECT_FALSE(t.Has(LevelButton(21)));
@@ -328,11 +333,7 @@ TEST_F(FrontEndAutoplay, NextLevelLandsOnTheLevelListWithLevelTwoOpen) {
     if (BotMissing(r) && Pref("CUNLOCKEDLEVELS") == 0) GTEST_SKIP() << "the driver bot (--autoplay) is not built yet";
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Tree t(r.out);
-    EXPECT_FALSE(t.Has("MainMenu/MainPanel"));
-    EXPECT_TRUE(t.Has("MainMenu/LevelSelection"));
-    EXPECT_TRUE(t.Interactable(LevelButton(2)));
-    EXPECT_FALSE(t.Has(LevelButton(2) + "/Lock"));
-    EXPECT_FALSE(t.Interactable(LevelButton(3)));
+    ExpectLevelListOpenTo(t, 2);
 }
 
 }  // namespace

@@ -32,18 +32,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using citybus::test::Count;
 using citybus::test::ReadFile;
 using citybus::test::RunGameQuiet;
 using citybus::test::RunResult;
 using citybus::test::WriteFile;
 
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+/// Each of `texts` stands in `out`.
+void ExpectEach(const std::string& out, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) EXPECT_TRUE(Has(out, text)) << text << "\n" << out;
+}
 
 // The game as `ulimit -f` leaves it: no file it writes may grow past
 // `bytes`. Only warnings and errors on its terminal, as a player has it.
@@ -106,8 +105,7 @@ const std::vector<Row> kRows = {
          const RunResult run = RunUnderFileSizeLimit(
              {"--headless", "--autoplay", "--level", "0", "--data-dir", (dir / "data").string()}, 16 * 1024, dir);
          EXPECT_EQ(run.exitCode, 1) << "not killed by SIGXFSZ (153), and not saved\n" << run.out << run.err;
-         EXPECT_TRUE(Has(run.out, "level 0: complete in ")) << run.out;
-         EXPECT_TRUE(Has(run.out, ", not saved")) << run.out;
+         ExpectEach(run.out, {"level 0: complete in ", ", not saved"});
          EXPECT_EQ(Count(run.err, "PlayerPrefs: "), 1) << "once for the progress store\n" << run.err;
          EXPECT_EQ(Count(run.err, "Analytics outbox: "), 1) << "once for the analytics outbox\n" << run.err;
      }},
@@ -117,13 +115,11 @@ const std::vector<Row> kRows = {
                                                citybus::test::LargePictureJpeg(4096, 1));
          const RunResult run = RunGameQuiet({"lint", maker.string()}, 120);
          EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-         EXPECT_TRUE(Has(run.out, "applications to promote: the game loads the first 16")) << run.out;
-         EXPECT_TRUE(Has(run.out, "CrossPromotion/Icons/com.maker.game0.png is no picture the game can decode (PNG "
-                                  "image is 4096x4096 pixels; at most 512 per side"))
-             << run.out;
-         EXPECT_TRUE(Has(run.out, "CrossPromotion/Interstitials/com.maker.game0.jpg is 4096x4096 pixels: the game "
-                                  "decodes it at 1024x1024"))
-             << run.out;
+         ExpectEach(run.out, {"applications to promote: the game loads the first 16",
+                              "CrossPromotion/Icons/com.maker.game0.png is no picture the game can decode (PNG "
+                              "image is 4096x4096 pixels; at most 512 per side",
+                              "CrossPromotion/Interstitials/com.maker.game0.jpg is 4096x4096 pixels: the game "
+                              "decodes it at 1024x1024"});
          EXPECT_FALSE(Has(run.out, "com.maker.game16.")) << "the 17th game is never downloaded\n" << run.out;
      }},
     {"server text in a log line: every control and format character is escaped, and a long text is cut",
@@ -254,12 +250,10 @@ const std::vector<Row> kRows = {
          WriteFile(analytics, "{\"AnalyticsEnabled\": false, \"pad\": \"" + std::string(70 << 10, 'x') + "\"}");
          const RunResult run = RunGameQuiet({"lint", ads, analytics}, 60);
          EXPECT_EQ(run.exitCode, 1) << run.out;
-         EXPECT_TRUE(Has(run.out, "more than the 8388608 the game downloads: the game logs \"Response body exceeds the "
-                                  "limit of 8388608 bytes\" and reads its built-in AdsData instead (ads on)"))
-             << run.out;
-         EXPECT_TRUE(Has(run.out, "more than the 65536 the game downloads: the game logs \"Response body exceeds the "
-                                  "limit of 65536 bytes\" and applies its built-in AnalyticsData instead (analytics on)"))
-             << run.out;
+         ExpectEach(run.out, {"more than the 8388608 the game downloads: the game logs \"Response body exceeds the "
+                              "limit of 8388608 bytes\" and reads its built-in AdsData instead (ads on)",
+                              "more than the 65536 the game downloads: the game logs \"Response body exceeds the "
+                              "limit of 65536 bytes\" and applies its built-in AnalyticsData instead (analytics on)"});
          EXPECT_FALSE(Has(run.out, "Disabled")) << run.out;
      }},
 };

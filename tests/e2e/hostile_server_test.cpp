@@ -202,6 +202,21 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+// Every server's download ended with `error` (the transfer's own words, the
+// same for the three): the ads and analytics rows go on the built-in copy.
+std::vector<std::vector<std::string>> FailedWith(const std::string& error) {
+    return {With({std::string(kAdsController) + error}, kAdsFallback),
+            With({std::string(kAnalyticsController) + error}, kAnalyticsFallback), {error}};
+}
+// Every server's download ran out of time: the request's own limit or the
+// transfer's, whichever ends it first.
+std::vector<std::vector<std::string>> TimedOut() {
+    const std::string transfer = "Operation timed out after";
+    return {With({std::string(kAdsController) + "Request timeout after || " + kAdsController + transfer}, kAdsFallback),
+            With({std::string(kAnalyticsController) + "Request timeout after || " + kAnalyticsController + transfer},
+                 kAnalyticsFallback),
+            {transfer}};
+}
 // A cross-promotion list that was read, whatever it held, loads no picture.
 const std::vector<std::string> kNothingPromoted = {"icon Loading start", "interstitial Loading start"};
 
@@ -251,18 +266,11 @@ std::vector<Hostility> Hostilities() {
              m.refused = true;
              (void)s;
          },
-         {With({std::string(kAdsController) + "Failed to connect"}, kAdsFallback),
-          With({std::string(kAnalyticsController) + "Failed to connect"}, kAnalyticsFallback),
-          {"Failed to connect"}},
+         FailedWith("Failed to connect"),
          {{}, {}, {"1", "Group1"}}},
         {"silent",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("hang": true)")); },
-         {With({std::string(kAdsController) + "Request timeout after || " + kAdsController + "Operation timed out after"},
-               kAdsFallback),
-          With({std::string(kAnalyticsController) + "Request timeout after || " + kAnalyticsController +
-                "Operation timed out after"},
-               kAnalyticsFallback),
-          {"Operation timed out after"}},
+         TimedOut(),
          {{}, {}, kNothingPromoted}},
         {"404",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("status": 404)")); },
@@ -324,30 +332,19 @@ std::vector<Hostility> Hostilities() {
          {{}, {}, kNothingPromoted}},
         {"truncated body",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("truncate": true)")); },
-         {With({std::string(kAdsController) + "transfer closed with"}, kAdsFallback),
-          With({std::string(kAnalyticsController) + "transfer closed with"}, kAnalyticsFallback),
-          {"transfer closed with"}},
+         FailedWith("transfer closed with"),
          {{}, {}, kNothingPromoted}},
         {"slow drip, 1 byte/s",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("dripBytesPerSecond": 1)")); },
-         {With({std::string(kAdsController) + "Request timeout after || " + kAdsController + "Operation timed out after"},
-               kAdsFallback),
-          With({std::string(kAnalyticsController) + "Request timeout after || " + kAnalyticsController +
-                "Operation timed out after"},
-               kAnalyticsFallback),
-          {"Operation timed out after"}},
+         TimedOut(),
          {{}, {}, kNothingPromoted}},
         {"redirect to file:///etc/passwd",
          [](Maker& m, Server s) { m.Fault(Rule(s, R"("redirect": "file:///etc/passwd")")); },
-         {With({std::string(kAdsController) + "Protocol \"file\" not supported"}, kAdsFallback),
-          With({std::string(kAnalyticsController) + "Protocol \"file\" not supported"}, kAnalyticsFallback),
-          {"Protocol \"file\" not supported"}},
+         FailedWith("Protocol \"file\" not supported"),
          {{}, {}, kNothingPromoted}},
         {"redirect loop",
          [](Maker& m, Server s) { m.Fault(Rule(s, std::string(R"("redirect": ")") + kDocumentPath[s] + "\"")); },
-         {With({std::string(kAdsController) + "Maximum (5) redirects followed"}, kAdsFallback),
-          With({std::string(kAnalyticsController) + "Maximum (5) redirects followed"}, kAnalyticsFallback),
-          {"Maximum (5) redirects followed"}},
+         FailedWith("Maximum (5) redirects followed"),
          {{}, {}, kNothingPromoted}},
         {"hostile package ids",
          [](Maker& m, Server s) {

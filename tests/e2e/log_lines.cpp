@@ -41,4 +41,10 @@ bool WellFormedLogLine(const std::string& line) {
     return (level == 'I' || level == 'W' || level == 'E') && line[kShape.size() + 1] == ' ';
 }
 
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace citybus::test

@@ -14,4 +14,7 @@ std::vector<std::string> SplitLinesAsPython(const std::string& text);
 /// anything.
 bool WellFormedLogLine(const std::string& line);
 
+/// How many times `what` stands in `text` (a log, a command's output).
+int Count(const std::string& text, const std::string& what);
+
 }  // namespace citybus::test

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,14 +15,6 @@ std::filesystem::path ArtefactDir() {
     std::filesystem::path dir = std::filesystem::path(build ? build : ".") / "screenshots";
     std::filesystem::create_directories(dir);
     return dir;
-}
-
-std::shared_ptr<platform::Texture2D> LoadPng(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto result = platform::LoadImage(bytes);
-    EXPECT_TRUE(result.Ok()) << path << ": " << result.error;
-    return result.texture;
 }
 
 std::array<double, 3> Mean(const platform::Texture2D& t, Region r) {

@@ -5,14 +5,13 @@
 #include <memory>
 
 #include "platform/image/texture.h"
+#include "tests/support/png_file.h"
 
 namespace citybus::test {
 
 /// `<build>/screenshots`, where screenshot tests keep their pictures for a
 /// person to look at; made when missing.
 std::filesystem::path ArtefactDir();
-/// Decodes a PNG the game wrote; null (and a test failure) when it cannot.
-std::shared_ptr<platform::Texture2D> LoadPng(const std::filesystem::path& path);
 
 struct Region {
     int x, y, w, h;  // pixels from the top left

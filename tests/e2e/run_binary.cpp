@@ -1,9 +1,6 @@
 #include "tests/e2e/run_binary.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -36,17 +34,7 @@ DevServerProcess::DevServerProcess(const std::string& root, const std::vector<st
     std::vector<std::string> argv = {std::string(build ? build : ".") + "/citybus-devserver", "--root", root,
                                      "--port", "0"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ) == 0) pid_ = pid;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnProcess(argv, out_, err_);
     // Its first line: "... serving DIR on http://127.0.0.1:PORT".
     const std::regex serving(R"(serving .* on http://127\.0\.0\.1:(\d+))");
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10 * CITYBUS_TEST_TIME_SCALE);
@@ -61,7 +49,7 @@ DevServerProcess::DevServerProcess(const std::string& root, const std::vector<st
 DevServerProcess::~DevServerProcess() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        ReapProcess(pid_);
     }
     std::filesystem::remove(out_);
     std::filesystem::remove(err_);
@@ -89,10 +77,6 @@ RunResult RunGameQuiet(const std::vector<std::string>& args, int timeoutSeconds)
     const std::string outPath = io.File("out").string(), errPath = io.File("err").string();
     std::vector<std::string> argv = {"timeout", std::to_string(timeoutSeconds * CITYBUS_TEST_TIME_SCALE), GameBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
     // No display: the run is headless whatever the test machine has.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -104,19 +88,9 @@ RunResult RunGameQuiet(const std::vector<std::string>& args, int timeoutSeconds)
     for (auto& v : env) cenv.push_back(v.data());
     cenv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
     RunResult r;
-    if (posix_spawnp(&pid, "timeout", &actions, nullptr, cargv.data(), cenv.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnProcess(argv, outPath, errPath, OutputFiles::Truncate, cenv.data());
+    if (pid > 0) r.exitCode = ReapProcess(pid);
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;

@@ -17,13 +17,7 @@
 
 namespace {
 
-using citybus::test::ArtefactDir;
-using citybus::test::LoadPng;
-using citybus::test::Distance;
-using citybus::test::Mean;
-using citybus::test::Region;
-
-using citybus::test::RunGame;
+using namespace citybus::test;
 
 // Distinct colours on a coarse grid: a blank or broken frame has one or two.
 size_t DistinctColours(const platform::Texture2D& t) {
@@ -50,11 +44,11 @@ double ChangedShare(const platform::Texture2D& a, const platform::Texture2D& b) 
 }
 
 TEST(Screenshot, MainMenuAndLevelList) {
-    citybus::test::TempDir dir;
+    TempDir dir;
     const auto out = ArtefactDir();
     const std::string menu = (out / "main_menu.png").string(), list = (out / "level_list.png").string();
     const std::string script = dir.File("shots.txt").string();
-    citybus::test::WriteFile(script, "wait 1.5\nscreenshot " + menu +
+    WriteFile(script, "wait 1.5\nscreenshot " + menu +
                                          "\nclick MainMenu/MainPanel/PlayButton\nwait 0.5\nscreenshot " + list + "\n");
     auto r = RunGame({"--headless", "--data-dir", dir.File("data").string(), "--script", script});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -73,11 +67,11 @@ TEST(Screenshot, MainMenuAndLevelList) {
 }
 
 TEST(Screenshot, GameplayHudWhileDrivingAndTheLevelCompletePanel) {
-    citybus::test::TempDir dir;
+    TempDir dir;
     const auto out = ArtefactDir();
     const std::string early = (out / "gameplay_driving_1.png").string(), later = (out / "gameplay_driving_2.png").string();
     const std::string drive = dir.File("drive.txt").string();
-    citybus::test::WriteFile(drive, "frames 2\nclick HUD/ObjectivePanel/CloseButton\nhold HUD/ControllerUI/Accelerate down\n"
+    WriteFile(drive, "frames 2\nclick HUD/ObjectivePanel/CloseButton\nhold HUD/ControllerUI/Accelerate down\n"
                                     "wait 1\nscreenshot " + early + "\nwait 1.5\nscreenshot " + later + "\n");
     auto r = RunGame({"--headless", "--level", "0", "--data-dir", dir.File("drive").string(), "--script", drive});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -90,7 +84,7 @@ TEST(Screenshot, GameplayHudWhileDrivingAndTheLevelCompletePanel) {
 
     const std::string complete = (out / "level_complete.png").string();
     const std::string play = dir.File("play.txt").string();
-    citybus::test::WriteFile(play, "autoplay on\nwait 40\nscreenshot " + complete + "\ntree\n");
+    WriteFile(play, "autoplay on\nwait 40\nscreenshot " + complete + "\ntree\n");
     auto done = RunGame({"--headless", "--level", "0", "--data-dir", dir.File("play").string(), "--script", play});
     ASSERT_EQ(done.exitCode, 0) << done.err;
     ASSERT_NE(done.out.find("HUD/LevelCompletePanel ["), std::string::npos) << "the bot did not finish level 0";

@@ -6,10 +6,7 @@
 // and events saved before are all still there afterwards.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,20 +19,18 @@
 
 #include "platform/analyticsclients/outbox.h"
 #include "platform/prefs/player_prefs.h"
+#include "tests/e2e/log_lines.h"
 #include "tests/e2e/run_binary.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using citybus::test::Count;
+using citybus::test::LockHolder;
 using citybus::test::RunGame;
 using citybus::test::TempDir;
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // A tmpfs of `kilobytes` at `where`, unmounted when the object goes.
 class SmallFileSystem {
@@ -66,50 +61,6 @@ private:
     fs::path where_;
     bool mounted_ = false;
     std::string why_;
-};
-
-// Another process holding the write locks of `databases` until destroyed.
-class Locks {
-public:
-    explicit Locks(const std::vector<fs::path>& databases) {
-        int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            char ok = 'y';
-            std::vector<sqlite3*> held;
-            for (const fs::path& p : databases) {
-                sqlite3* db = nullptr;
-                if (sqlite3_open(p.c_str(), &db) != SQLITE_OK ||
-                    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-                    ok = 'n';
-                held.push_back(db);
-            }
-            if (write(ready[1], &ok, 1) != 1) _exit(1);
-            char c;
-            (void)!read(release[0], &c, 1);
-            _exit(0);  // the locks go with the process
-        }
-        close(ready[1]);
-        close(release[0]);
-        release_ = release[1];
-        char ok = 'n';
-        held_ = read(ready[0], &ok, 1) == 1 && ok == 'y';
-        close(ready[0]);
-    }
-    ~Locks() {
-        if (pid_ <= 0) return;
-        close(release_);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool Held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool held_ = false;
 };
 
 std::vector<std::string> Events(const fs::path& data) {
@@ -149,9 +100,9 @@ TEST(StoreFaultsE2E, TheLevelIsPlayedToItsEndAndEverythingSavedBeforeIsKept) {
          "progress will not be saved", "Analytics outbox: "},
         {"both databases locked by another process", false,
          [](SmallFileSystem*, const fs::path& data) -> std::shared_ptr<void> {
-             auto locks = std::make_shared<Locks>(std::vector<fs::path>{
+             auto locks = std::make_shared<LockHolder>(std::vector<fs::path>{
                  data / platform::PrefsStore::kFileName, data / platform::AnalyticsOutbox::kFileName});
-             EXPECT_TRUE(locks->Held());
+             EXPECT_TRUE(locks->Locked());
              return locks;
          },
          "PlayerPrefs: could not save", "Analytics outbox: could not store"},

@@ -20,27 +20,19 @@
 #include "platform/core/scene.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/ui/ui.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/game_fixture.h"
 
 namespace citybus::test {
 
-class MenuTest : public EngineTest {
+class MenuTest : public GameTest {
 protected:
     static constexpr const char* kComplete = "incentivized_result_complete";
 
     MenuTest() {
-        platform::PlayerPrefs::Open(dir.Path());
-        platform::Settings headless;
-        headless.headless = true;
-        platform::Application::Configure(headless);
-        platform::Time::SetTimeScale(1);
-        gameplay::UIManager::nextbtn = 0;
         gameplay::SessionManager::CurrentLevel = 0;
         engine.RegisterScene("Gameplay", [](platform::Scene&) { platform::GameObject::Create("GameplayRoot"); });
         engine.RegisterScene("MainMenu", [this](platform::Scene&) { BuildMenuObjects(); });
     }
-    ~MenuTest() override { platform::PlayerPrefs::Close(); }
 
     /// The ads manager on a persistent object, as the splash leaves it.
     void AddAdsManager() {
@@ -77,7 +69,6 @@ protected:
     /// Level buttons on the level panel.
     int levelButtons = 20;
 
-    TempDir dir;
     ads::QXAdsManager* ads = nullptr;
     frontend::SharedContent* shared = nullptr;
     frontend::MainMenuController* mainMenu = nullptr;

@@ -185,17 +185,28 @@ std::string StoredText(const std::filesystem::path& path, const std::string& key
     return text;
 }
 
+// Closes the store and writes `stored` (an SQL literal) under `key` behind
+// its back; `alone`: as the file's only row.
+void StoreBehindItsBack(const std::filesystem::path& file, const std::string& key, const std::string& stored,
+                        bool alone = false) {
+    PlayerPrefs::Close();
+    if (alone) ExecSql(file, "DELETE FROM prefs");
+    ExecSql(file, "INSERT OR REPLACE INTO prefs VALUES('" + key + "', " + stored + ")");
+}
+
+// A value found in the file and what reading it gives.
+struct StoredCase {
+    const char* key;
+    const char* stored;  // SQL literal
+    std::function<int()> read;
+    int reads;
+};
+
 // What another program, a hand edit or a future build may have left in the
 // file: read as the nearest meaningful value, never wrapped, with one
 // warning naming the key; reading leaves the row as it was found.
 TEST_F(PlayerPrefzTest, StoredValuesOutOfRangeReadSaturatedOrClampedWithOneWarning) {
-    struct Case {
-        const char* key;
-        const char* stored;  // SQL literal
-        std::function<int()> read;
-        int reads;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<StoredCase> cases = {
         {"CTOTALCASH", "3000000000", PlayerPrefz::GetTotalCash, INT_MAX},
         {"CTOTALCASH", "-3000000000", PlayerPrefz::GetTotalCash, INT_MIN},
         {"CTOTALCASH", "1e20", PlayerPrefz::GetTotalCash, INT_MAX},
@@ -210,8 +221,7 @@ TEST_F(PlayerPrefzTest, StoredValuesOutOfRangeReadSaturatedOrClampedWithOneWarni
     const std::filesystem::path file = dir.File(platform::PrefsStore::kFileName);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
-        PlayerPrefs::Close();
-        ExecSql(file, std::string("INSERT OR REPLACE INTO prefs VALUES('") + c.key + "', " + c.stored + ")");
+        StoreBehindItsBack(file, c.key, c.stored);
         const std::string found = StoredText(file, c.key);
         log->Clear();
         PlayerPrefs::Open(dir.Path());
@@ -240,8 +250,7 @@ TEST_F(PlayerPrefzTest, ProgressGoesOnFromAnOutOfRangeValue) {
     const std::filesystem::path file = dir.File(platform::PrefsStore::kFileName);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
-        PlayerPrefs::Close();
-        ExecSql(file, std::string("INSERT OR REPLACE INTO prefs VALUES('") + c.key + "', " + c.stored + ")");
+        StoreBehindItsBack(file, c.key, c.stored);
         PlayerPrefs::Open(dir.Path());
         c.change();
         EXPECT_EQ(StoredText(file, c.key), c.after);
@@ -253,13 +262,7 @@ TEST_F(PlayerPrefzTest, ProgressGoesOnFromAnOutOfRangeValue) {
 // warning naming the key.
 TEST_F(PlayerPrefzTest, SettingsOutOfRangeReadAsTheirDefaultWithOneWarningNamingTheKey) {
     using frontend::GameSettings;
-    struct Case {
-        const char* key;
-        const char* stored;  // SQL literal
-        std::function<int()> read;
-        int reads;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<StoredCase> cases = {
         {"VOLMASTER", "-5", GameSettings::MasterVolume, 100},
         {"VOLEFFECTS", "3000000000", GameSettings::EffectsVolume, 100},
         {"ONSCREENCONTROLS", "7", [] { return static_cast<int>(GameSettings::onScreenControls()); }, 0},
@@ -272,9 +275,7 @@ TEST_F(PlayerPrefzTest, SettingsOutOfRangeReadAsTheirDefaultWithOneWarningNaming
     const std::filesystem::path file = dir.File(platform::PrefsStore::kFileName);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
-        PlayerPrefs::Close();
-        ExecSql(file, "DELETE FROM prefs");
-        ExecSql(file, std::string("INSERT INTO prefs VALUES('") + c.key + "', " + c.stored + ")");
+        StoreBehindItsBack(file, c.key, c.stored, true);
         log->Clear();
         PlayerPrefs::Open(dir.Path());
         for (int i = 0; i < 2; ++i) EXPECT_EQ(c.read(), c.reads);

@@ -108,28 +108,28 @@ TEST_F(ControlKeys, ThePlayersBindingsAndSteeringChoiceApply) {
     EXPECT_EQ(getIn, 0) << "the old key no longer gets in";
     tap(KeyCode::K);
     EXPECT_EQ(getIn, 1);
-    input.SetKey(KeyCode::I, true);
-    Frames(1);
-    EXPECT_EQ(accel, 1);
-    input.SetKey(KeyCode::I, false);
-    input.SetKey(KeyCode::UpArrow, true);  // the arrows stay as second keys
-    Frames(1);
-    EXPECT_EQ(accel, 1);
-    input.SetKey(KeyCode::UpArrow, false);
-    Frames(1);
-    EXPECT_EQ(accel, 0);
+    // Held by `first`, then by `second` as `first` lets go, then let go: the
+    // action stays held until the end.
+    auto handOver = [&](const std::function<void(bool)>& first, const std::function<void(bool)>& second,
+                        const int& held) {
+        first(true);
+        Frames(1);
+        EXPECT_EQ(held, 1);
+        first(false);
+        second(true);
+        Frames(1);
+        EXPECT_EQ(held, 1);
+        second(false);
+        Frames(1);
+        EXPECT_EQ(held, 0);
+    };
+    // The arrows stay as second keys.
+    handOver([&](bool d) { input.SetKey(KeyCode::I, d); }, [&](bool d) { input.SetKey(KeyCode::UpArrow, d); }, accel);
 
     frontend::GameSettings::SetInvertPadSteering(true);
-    input.SetGamepadAxis(0, 0.9f);  // the stick to the right steers left
-    Frames(1);
-    EXPECT_EQ(steerLeft, 1);
-    input.SetGamepadAxis(0, 0);
-    input.SetGamepadButton(GamepadButton::DPadLeft, true);  // the pad is not turned round
-    Frames(1);
-    EXPECT_EQ(steerLeft, 1);
-    input.SetGamepadButton(GamepadButton::DPadLeft, false);
-    Frames(1);
-    EXPECT_EQ(steerLeft, 0);
+    // The stick to the right steers left; the pad is not turned round.
+    handOver([&](bool d) { input.SetGamepadAxis(0, d ? 0.9f : 0.0f); },
+             [&](bool d) { input.SetGamepadButton(GamepadButton::DPadLeft, d); }, steerLeft);
 }
 
 TEST_F(ControlKeys, AnOpenMenuScreenKeepsTheKeysButPauseAndResume) {

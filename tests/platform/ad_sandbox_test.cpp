@@ -15,12 +15,7 @@
 
 namespace {
 
-using platform::adclients::AdFormat;
-using platform::adclients::AdNetwork;
-using platform::adclients::AdSandbox;
-using platform::adclients::SandboxConfig;
-using platform::adclients::SandboxRule;
-using platform::adclients::ShowOutcome;
+using namespace platform::adclients;
 
 class SandboxTest : public citybus::test::EngineTest {
 protected:

@@ -2,8 +2,6 @@
 // receives, which answers count as taken, retries, and batch sizes.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,26 +22,19 @@
 #include "platform/core/debug.h"
 #include "platform/json/json.h"
 #include "tests/support/http_server.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using citybus::test::LoopbackServer;
 using citybus::test::TempDir;
+using citybus::test::WaitFor;
 using platform::AnalyticsOutbox;
 using platform::AnalyticsUploader;
 using platform::OutboxEvent;
 using platform::UploaderOptions;
-
-// The bound only keeps a broken build from hanging the suite.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 using Key = std::tuple<std::string, std::string, std::int64_t>;  // service, session, seq
 
@@ -94,15 +85,7 @@ private:
 class GarbageServer {
 public:
     GarbageServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 16);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = citybus::test::LoopbackSocket(port_);
         thread_ = std::thread([this] {
             while (!stop_) {
                 pollfd p{fd_, POLLIN, 0};

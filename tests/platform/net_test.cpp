@@ -14,6 +14,7 @@
 
 #include "platform/net/web_request.h"
 #include "tests/support/http_server.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -26,14 +27,13 @@ using platform::WebRequestResult;
 // Polls like a frame loop would. The bound only keeps a broken build from
 // hanging the suite; nothing here measures time.
 bool PollUntilDone(const std::vector<std::shared_ptr<WebRequest>>& requests) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        bool all = true;
-        for (const auto& r : requests) all = all && r->IsDone();
-        if (all) return true;
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return citybus::test::WaitFor(
+        [&] {
+            for (const auto& r : requests)
+                if (!r->IsDone()) return false;
+            return true;
+        },
+        std::chrono::seconds(30));
 }
 
 bool PollUntilDone(const std::shared_ptr<WebRequest>& request) { return PollUntilDone(std::vector{request}); }

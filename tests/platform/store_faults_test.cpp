@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/analyticsclients/outbox.h"
 #include "platform/core/debug.h"
 #include "platform/prefs/player_prefs.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,52 +29,9 @@ using platform::AnalyticsOutbox;
 using platform::LogLevel;
 using platform::OutboxEvent;
 using platform::PrefsStore;
+using citybus::test::LockHolder;
 using citybus::test::TempDir;
 namespace fs = std::filesystem;
-
-// Another process holding `database`'s write lock until Release().
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& database) {
-        int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            sqlite3* db = nullptr;
-            char ok = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
-                              sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-                          ? 'y'
-                          : 'n';
-            if (write(ready[1], &ok, 1) != 1) _exit(1);
-            char c;
-            (void)!read(release[0], &c, 1);
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        release_ = release[1];
-        char ok = 'n';
-        locked_ = read(ready[0], &ok, 1) == 1 && ok == 'y';
-        close(ready[0]);
-    }
-    ~LockHolder() { Release(); }
-    bool Locked() const { return locked_; }
-    void Release() {
-        if (pid_ <= 0) return;
-        close(release_);  // the holder's read returns
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool locked_ = false;
-};
 
 // No file of this process grows or is written past its first bytes: write()
 // fails as on a full disk (EFBIG rather than ENOSPC, which SQLite reports as
@@ -113,7 +70,7 @@ const std::vector<Fault>& Faults() {
     static const std::vector<Fault> faults = {
         {"locked by another process past the busy timeout",
          [](const fs::path& database) -> std::function<void()> {
-             auto holder = std::make_shared<LockHolder>(database);
+             auto holder = std::make_shared<LockHolder>(std::vector<fs::path>{database});
              EXPECT_TRUE(holder->Locked());
              return [holder] { holder->Release(); };
          }},

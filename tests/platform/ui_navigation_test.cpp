@@ -57,18 +57,15 @@ protected:
         Button* b = nav ? nav->selected() : nullptr;
         return b ? b->gameObject()->name : "<none>";
     }
-    void Tap(KeyCode key) {
-        input.SetKey(key, true);
+    /// Down for a frame, then up for a frame.
+    void Press(const std::function<void(bool)>& set) {
+        set(true);
         Frames(1);
-        input.SetKey(key, false);
-        Frames(1);
-    }
-    void Pad(GamepadButton b) {
-        input.SetGamepadButton(b, true);
-        Frames(1);
-        input.SetGamepadButton(b, false);
+        set(false);
         Frames(1);
     }
+    void Tap(KeyCode key) { Press([&](bool down) { input.SetKey(key, down); }); }
+    void Pad(GamepadButton b) { Press([&](bool down) { input.SetGamepadButton(b, down); }); }
 };
 
 // A page of five buttons: a heading row of two (slightly uneven, as

@@ -1,7 +1,9 @@
 // The follow camera: what stops it (walls and poles, never traffic behind a
 // driven vehicle), how it eases back out, and where the chase view puts the
 // vehicle and the road in the picture.
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,17 @@ public:
     }
     static GameObject* Walker() {
         return Instantiate(PlayerCharacterPrefab(), {0, 0.05f, 0}, glm::quat(1, 0, 0, 0));
+    }
+    /// The bounds in the world of `go`'s model.
+    static void ModelBounds(GameObject* go, glm::vec3& lo, glm::vec3& hi) {
+        lo = glm::vec3(1e9f);
+        hi = glm::vec3(-1e9f);
+        for (MeshRenderer* r : go->GetComponentsInChildren<MeshRenderer>()) {
+            glm::vec3 a, b;
+            r->WorldBounds(a, b);
+            lo = glm::min(lo, a);
+            hi = glm::max(hi, b);
+        }
     }
     float Reach() const { return glm::distance(camera->transform()->position(), camera->pivot()); }
     float Wanted() const { return glm::distance(camera->desiredPosition(), camera->pivot()); }
@@ -135,6 +148,17 @@ float ScreenY(const VehicleCamera& vc, const glm::vec3& p) {
     return vc.GetComponent<Camera>()->WorldToViewportPoint(p, kAspect).y;
 }
 
+// The lowest and highest screen heights of the box's corners.
+std::pair<float, float> ScreenSpan(const VehicleCamera& vc, const glm::vec3& lo, const glm::vec3& hi) {
+    float top = 0, bottom = 1;
+    for (int i = 0; i < 8; ++i) {
+        const float y = ScreenY(vc, {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+        top = std::max(top, y);
+        bottom = std::min(bottom, y);
+    }
+    return {bottom, top};
+}
+
 struct Framing {
     const char* name;
     std::function<GameObject*()> target;
@@ -147,23 +171,13 @@ TEST_P(ChaseFraming, VehicleSitsInTheLowerThirdUnderTheRoadAhead) {
     Build(GetParam().target);
     Frames(10);
     // The model's bounds in the world: the vehicle stands at the origin facing +Z.
-    glm::vec3 lo(1e9f), hi(-1e9f);
-    for (MeshRenderer* r : target->GetComponentsInChildren<MeshRenderer>()) {
-        glm::vec3 a, b;
-        r->WorldBounds(a, b);
-        lo = glm::min(lo, a);
-        hi = glm::max(hi, b);
-    }
+    glm::vec3 lo, hi;
+    ModelBounds(target, lo, hi);
     const glm::vec3 centre = (lo + hi) * 0.5f;
     const float centreY = ScreenY(*camera, centre);
     EXPECT_GT(centreY, 0.1f);
     EXPECT_LT(centreY, 1.0f / 3) << "the vehicle is not in the lower third";
-    float top = 0, bottom = 1;
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-        top = std::max(top, ScreenY(*camera, corner));
-        bottom = std::min(bottom, ScreenY(*camera, corner));
-    }
+    const auto [bottom, top] = ScreenSpan(*camera, lo, hi);
     EXPECT_GT(bottom, 0.0f) << "the vehicle is cut off at the bottom edge";
     EXPECT_LT(top, 0.5f) << "the vehicle reaches into the upper half";
     // The road 10 to 40 m ahead of the front shows above the vehicle.
@@ -256,19 +270,12 @@ TEST_P(ChaseFraming, OverheadViewShowsTheRoadAheadBelowTheBanner) {
     camera->viewIndex = static_cast<int>(camera->views.size());
     ASSERT_EQ(camera->currentView().mode, CameraView::Mode::Overhead);
     Frames(10);
-    glm::vec3 lo(1e9f), hi(-1e9f);
-    for (MeshRenderer* r : target->GetComponentsInChildren<MeshRenderer>()) {
-        glm::vec3 a, b;
-        r->WorldBounds(a, b);
-        lo = glm::min(lo, a);
-        hi = glm::max(hi, b);
-    }
+    glm::vec3 lo, hi;
+    ModelBounds(target, lo, hi);
     const float centreY = ScreenY(*camera, (lo + hi) * 0.5f);
     EXPECT_GT(centreY, 0.1f);
     EXPECT_LT(centreY, 0.45f) << "the vehicle is not below the middle, the way ahead is short";
-    float top = 0;
-    for (int i = 0; i < 8; ++i)
-        top = std::max(top, ScreenY(*camera, {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
+    const float top = ScreenSpan(*camera, lo, hi).second;
     for (float ahead : {10.0f, 25.0f}) {
         const float y = ScreenY(*camera, {0, 0, hi.z + ahead});
         EXPECT_GT(y, top) << ahead << " m ahead is hidden behind the vehicle";
@@ -311,13 +318,8 @@ TEST_P(OnFootBeside, AParkedVehicleKeepsToTheEdgeOfThePicture) {
     GameObject* parked = nullptr;
     Build(&FollowCamera::Walker, [&] {
         parked = Instantiate(PlayerVehiclePrefab(c.kind, Color::White()), {0, 0.3f, 0}, glm::quat(1, 0, 0, 0));
-        glm::vec3 lo(1e9f), hi(-1e9f);
-        for (MeshRenderer* r : parked->GetComponentsInChildren<MeshRenderer>()) {
-            glm::vec3 a, b;
-            r->WorldBounds(a, b);
-            lo = glm::min(lo, a);
-            hi = glm::max(hi, b);
-        }
+        glm::vec3 lo, hi;
+        ModelBounds(parked, lo, hi);
         const float half = (hi.x - lo.x) * 0.5f;
         parked->transform()->SetPosition({c.side * (1 + half), 0.3f, 0});
     });

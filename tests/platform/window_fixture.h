@@ -55,6 +55,18 @@ inline std::filesystem::path ArtifactPath(const std::string& name) {
     return dir / name;
 }
 
+/// The desktop backends on a window of `o` (no vsync, no audio), attached
+/// to `engine`; null, with the reason in `error`, where none opens.
+inline std::unique_ptr<platform::DesktopBackends> OpenTestWindow(platform::Engine& engine, platform::DesktopOptions o,
+                                                                 std::string* error) {
+    PinGlDrivers();
+    o.vsync = false;
+    o.audio = false;
+    std::unique_ptr<platform::DesktopBackends> desktop = platform::DesktopBackends::Create(o, error);
+    if (desktop) desktop->Attach(engine);
+    return desktop;
+}
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
 };
@@ -95,16 +107,12 @@ public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     void SetUp() override {
-        PinGlDrivers();
         if (!X11Requested()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::DesktopOptions o;
         o.title = "citybus tests";
-        o.vsync = false;
-        o.audio = false;
         std::string error;
-        desktop = platform::DesktopBackends::Create(o, &error);
+        desktop = OpenTestWindow(engine, o, &error);
         ASSERT_TRUE(desktop) << error;
-        desktop->Attach(engine);
     }
     void TearDown() override {
         if (desktop) desktop->Detach(engine);

@@ -20,6 +20,15 @@ struct ClickCase {
 };
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
+/// A window event (focus, minimising) for the test's window.
+void PushWindowEvent(WindowTest& t, Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(t.desktop->window().handle());
+    t.Push(e);
+}
+
 
 class WindowClicks : public WindowTest, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -237,11 +246,7 @@ TEST_F(WindowTest, LosingFocusReleasesHeldKeys) {
     PushKey(SDLK_w, true);
     Frames(1);
     ASSERT_TRUE(Input::GetKey(KeyCode::W));
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.windowID = SDL_GetWindowID(desktop->window().handle());
-    Push(e);
+    PushWindowEvent(*this, SDL_WINDOWEVENT_FOCUS_LOST);
     Frames(1);
     EXPECT_FALSE(Input::GetKey(KeyCode::W));
 }
@@ -277,23 +282,11 @@ TEST_F(WindowTest, FocusAndMinimisingPauseAndResumeTheApplicationOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pauses->seen.clear();
-        for (Uint8 event : c.events) {
-            SDL_Event e{};
-            e.type = SDL_WINDOWEVENT;
-            e.window.event = event;
-            e.window.windowID = SDL_GetWindowID(desktop->window().handle());
-            Push(e);
-        }
+        for (Uint8 event : c.events) PushWindowEvent(*this, event);
         Frames(1);
         EXPECT_EQ(pauses->seen, c.expected);
         // Back to focused and shown for the next case.
-        for (Uint8 event : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
-            SDL_Event e{};
-            e.type = SDL_WINDOWEVENT;
-            e.window.event = event;
-            e.window.windowID = SDL_GetWindowID(desktop->window().handle());
-            Push(e);
-        }
+        for (Uint8 event : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED}) PushWindowEvent(*this, event);
         Frames(1);
     }
 }

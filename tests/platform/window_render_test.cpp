@@ -1,11 +1,10 @@
 // The GL renderer and the ImGui UI in a real window, read back as pixels.
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 
 #include "platform/image/painter.h"
 #include "tests/platform/window_fixture.h"
+#include "tests/support/png_file.h"
 
 // Mesa's software rasteriser, and the session bus SDL talks to on X11,
 // keep allocations until the process ends.
@@ -22,17 +21,10 @@ using citybus::test::kButtonColor;
 using citybus::test::kPanelColor;
 using citybus::test::kSky;
 using citybus::test::PixelAt;
+using citybus::test::LoadPng;
 using citybus::test::Rgb;
 using citybus::test::ToRgb;
 using citybus::test::WindowTest;
-
-std::shared_ptr<platform::Texture2D> ReadPng(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto result = platform::LoadImage(bytes);
-    EXPECT_TRUE(result.Ok()) << path << ": " << result.error;
-    return result.texture;
-}
 
 int DistinctColours(const platform::Texture2D& t) {
     std::set<uint32_t> colours;
@@ -93,7 +85,7 @@ TEST_F(WindowTest, SceneAndUiAreDrawnAndWrittenAsPng) {
     Frames(3);
     const auto path = ArtifactPath("scene.png");
     ASSERT_TRUE(desktop->Screenshot(path.string()));
-    auto frame = ReadPng(path);
+    auto frame = LoadPng(path);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->Width(), 1280);
     EXPECT_EQ(frame->Height(), 720);
@@ -462,7 +454,7 @@ TEST_F(WindowTest, X11DisplayDrawsTheSameScene) {
     Frames(3);
     const auto path = ArtifactPath("scene-x11.png");
     ASSERT_TRUE(desktop->Screenshot(path.string()));
-    auto frame = ReadPng(path);
+    auto frame = LoadPng(path);
     ASSERT_TRUE(frame);
     ExpectSceneAndUi(*frame, ScreenOf(box->transform()->position()), CentreOf(panel),
                      WindowRectOf(title, desktop->ui(), *canvas));

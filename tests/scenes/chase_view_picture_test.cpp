@@ -34,17 +34,13 @@ bool RoadLike(Rgb p) {
 class ChaseViewPicture : public ::testing::TestWithParam<Size> {
 protected:
     void SetUp() override {
-        citybus::test::PinGlDrivers();
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::DesktopOptions o;
         o.width = GetParam().width;
         o.height = GetParam().height;
-        o.vsync = false;
-        o.audio = false;
         std::string error;
-        desktop = platform::DesktopBackends::Create(o, &error);
+        desktop = citybus::test::OpenTestWindow(engine, o, &error);
         ASSERT_TRUE(desktop) << error;
-        desktop->Attach(engine);
         platform::PlayerPrefs::Open(dir.Path());
         gameplay::SessionManager::CurrentLevel = 0;
         engine.BuildScene("Gameplay", [](platform::Scene&) { scenes::BuildGameplayScene(scenes::GameplayLevels()); });

@@ -18,8 +18,7 @@
 #include "platform/ui/navigation.h"
 #include "scenes/cash_panel_builder.h"
 #include "scenes/scenes.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace citybus::test {
 namespace {
@@ -27,35 +26,18 @@ namespace {
 using platform::GameObject;
 using platform::KeyCode;
 
-class MenuKeys : public EngineTest {
+class MenuKeys : public SceneTest {
 protected:
     MenuKeys() {
-        platform::PlayerPrefs::Open(dir.Path());
-        platform::Settings headless;
-        headless.headless = true;
-        platform::Application::Configure(headless);
-        platform::Time::SetTimeScale(1);
-        gameplay::UIManager::nextbtn = 0;
-        engine.AddSystem(&input);
         scenes::RegisterMainMenuScene(engine);
         engine.RegisterScene("Gameplay", [](platform::Scene&) {});
         // The cash panel lives for the whole run, as the splash leaves it.
         engine.BuildScene("Boot", [](platform::Scene&) { scenes::cash::BuildCashBundles(); });
     }
-    ~MenuKeys() override {
-        engine.RemoveSystem(&input);
-        platform::PlayerPrefs::Close();
-    }
     void Open() {
         engine.LoadSceneImmediate("MainMenu");
         Frames(2);
         Tap(KeyCode::Tab);  // shows the focus
-    }
-    void Tap(KeyCode key) {
-        input.SetKey(key, true);
-        Frames(1);
-        input.SetKey(key, false);
-        Frames(1);
     }
     static platform::UiNavigator& Nav() { return *platform::UiNavigator::instance; }
     // A button's path below its screen, so rows' "Up" and "Down" read apart.
@@ -84,14 +66,6 @@ protected:
         }
         return order;
     }
-    static bool Click(const std::string& path) {
-        GameObject* go = GameObject::Find(path);
-        auto* b = go ? go->GetComponent<platform::Button>() : nullptr;
-        return b && b->Click();
-    }
-
-    TempDir dir;
-    platform::InputState input;
 };
 
 using Order = std::vector<std::string>;

@@ -27,8 +27,7 @@
 #include "scenes/cash_panel_builder.h"
 #include "scenes/crosspromo_ui.h"
 #include "scenes/scenes.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace citybus::test {
 namespace {
@@ -38,17 +37,10 @@ using platform::GamepadButton;
 using platform::KeyCode;
 using platform::Rect;
 
-class Overlays : public EngineTest {
+class Overlays : public SceneTest {
 protected:
     Overlays() {
-        platform::PlayerPrefs::Open(dir.Path());
-        platform::Settings headless;
-        headless.headless = true;
-        platform::Application::Configure(headless);
-        platform::Time::SetTimeScale(1);
-        gameplay::UIManager::nextbtn = 0;
         gameplay::SessionManager::CurrentLevel = 0;
-        engine.AddSystem(&input);
         scenes::RegisterMainMenuScene(engine);
         scenes::RegisterGameplayScene(engine);
         // What the splash leaves for the whole run: the cash panel and the
@@ -62,18 +54,8 @@ protected:
         ads::CrossPromoInterstitial::Instance->CrossPromotionServerController__onInterstitialLoaded(
             {ads::AppDetails("https://play.google.com/store/apps/details?id=com.maker.taxirush", picture)});
     }
-    ~Overlays() override {
-        engine.RemoveSystem(&input);
-        platform::PlayerPrefs::Close();
-        platform::Time::SetTimeScale(1);
-    }
+    ~Overlays() override { platform::Time::SetTimeScale(1); }
 
-    void Tap(KeyCode key) {
-        input.SetKey(key, true);
-        Frames(1);
-        input.SetKey(key, false);
-        Frames(1);
-    }
     void Pad(GamepadButton b) {
         input.SetGamepadButton(b, true);
         Frames(1);
@@ -83,11 +65,6 @@ protected:
     static bool Active(const std::string& path) {
         GameObject* go = GameObject::Find(path);
         return go && go->activeInHierarchy();
-    }
-    static bool Click(const std::string& path) {
-        GameObject* go = GameObject::Find(path);
-        auto* b = go ? go->GetComponent<platform::Button>() : nullptr;
-        return b && b->Click();
     }
     /// Takes down whatever a row left up: the overlays outlive the scenes.
     void CloseOverlays() {
@@ -108,9 +85,6 @@ protected:
         platform::NavigationScreen* s = Top();
         return s ? s->gameObject()->name : "<none>";
     }
-
-    platform::InputState input;
-    TempDir dir;
 };
 
 // ---- Keys -----------------------------------------------------------------

@@ -17,8 +17,7 @@
 #include "scenes/cash_panel_builder.h"
 #include "scenes/gameplay_scene.h"
 #include "scenes/scenes.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/scenes/scene_fixture.h"
 
 namespace citybus::test {
 namespace {
@@ -27,16 +26,9 @@ using frontend::GameSettings;
 using platform::GameObject;
 using platform::KeyCode;
 
-class PlayerTexts : public EngineTest {
+class PlayerTexts : public SceneTest {
 protected:
     PlayerTexts() {
-        platform::PlayerPrefs::Open(dir.Path());
-        platform::Settings headless;
-        headless.headless = true;
-        platform::Application::Configure(headless);
-        platform::Time::SetTimeScale(1);
-        gameplay::UIManager::nextbtn = 0;
-        engine.AddSystem(&input);
         scenes::RegisterMainMenuScene(engine);
         scenes::RegisterGameplayScene(engine);
         engine.BuildScene("Boot", [](platform::Scene&) {
@@ -44,19 +36,10 @@ protected:
             GameObject::Create("QXAds")->AddComponent<ads::QXAdsManager>();
         });
     }
-    ~PlayerTexts() override {
-        engine.RemoveSystem(&input);
-        platform::PlayerPrefs::Close();
-    }
     static std::string TextAt(const std::string& path) {
         GameObject* go = GameObject::Find(path);
         auto* t = go ? go->GetComponent<platform::Text>() : nullptr;
         return t ? t->text : "<none>";
-    }
-    static bool Click(const std::string& path) {
-        GameObject* go = GameObject::Find(path);
-        auto* b = go ? go->GetComponent<platform::Button>() : nullptr;
-        return b && b->Click();
     }
     // The player picks up a device: a key, a pad button, a finger.
     void Use(frontend::ControlNames::Device device) {
@@ -79,9 +62,6 @@ protected:
         }
         Frames(2);
     }
-
-    TempDir dir;
-    platform::InputState input;
 };
 
 using Device = frontend::ControlNames::Device;

@@ -1,10 +1,10 @@
 #pragma once
-// Loopback HTTP server for download tests: cpp-httplib on 127.0.0.1 with an
-// ephemeral port, serving from its own threads.
+// Loopback HTTP server for download tests: the devserver's server
+// (cpp-httplib) on 127.0.0.1 with an ephemeral port, serving from its own
+// threads, one request per connection.
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "app/devserver/http_server.h"
 
 namespace citybus::test {
 
@@ -64,22 +66,22 @@ public:
     int PostHits(const std::string& path) const;
 
 private:
+    // The handlers and hit counts of one method.
+    struct Routes {
+        std::map<std::string, HttpHandler, std::less<>> handlers;
+        std::map<std::string, int, std::less<>> hits;
+    };
+    void Route(Routes& routes, const std::string& path, HttpHandler handler);
+    static int HitsOf(const Routes& routes, const std::string& path);
     void Dispatch(const httplib::Request& req, httplib::Response& res);
 
-    httplib::Server server_;
-    std::thread thread_;
+    app::devserver::HttpServer server_;
     int port_ = -1;
 
     mutable std::mutex mutex_;
-    std::condition_variable stopping_;
-    bool stopped_ = false;
-    std::map<std::string, HttpHandler, std::less<>> handlers_;
-    std::map<std::string, int, std::less<>> hits_;
+    Routes get_;
+    Routes post_;
     std::vector<std::string> requestLog_;
-
-    void DispatchPost(const httplib::Request& req, httplib::Response& res);
-    std::map<std::string, HttpHandler, std::less<>> postHandlers_;
-    std::map<std::string, int, std::less<>> postHits_;
 };
 
 /// A loopback TCP port with no listener: bound to find a free number, then

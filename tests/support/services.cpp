@@ -1,8 +1,6 @@
 #include "tests/support/services.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +15,7 @@
 #include <thread>
 
 #include "tests/support/http_server.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace citybus::test {
 namespace {
@@ -28,28 +25,6 @@ std::string Slurp(const std::filesystem::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
-    std::vector<char*> cargv;
-    std::vector<std::string> copy = argv;
-    for (auto& a : copy) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int Reap(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::unique_ptr<ClickHouseServer>& SharedSlot() {
@@ -92,7 +67,7 @@ ClickHouseServer::~ClickHouseServer() {
     if (keepsData_) Stop();
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        Reap(pid_);
+        ReapProcess(pid_);
     }
 }
 
@@ -108,8 +83,8 @@ ClickHouseServer& ClickHouseServer::Shared() {
 
 bool ClickHouseServer::Start() {
     if (pid_ > 0) return true;
-    pid_ = Spawn({"clickhouse-server", "--config-file=" + dir_.File("config.xml").string()},
-                 dir_.File("out.log").string(), dir_.File("out.log").string());
+    pid_ = SpawnProcess({"clickhouse-server", "--config-file=" + dir_.File("config.xml").string()},
+                        dir_.File("out.log").string(), dir_.File("out.log").string(), OutputFiles::Append);
     if (pid_ <= 0) return false;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60 * CITYBUS_TEST_TIME_SCALE);
     while (std::chrono::steady_clock::now() < giveUp) {
@@ -126,7 +101,7 @@ bool ClickHouseServer::Start() {
 void ClickHouseServer::Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    Reap(pid_);
+    ReapProcess(pid_);
     pid_ = -1;
 }
 
@@ -157,7 +132,7 @@ CollectorProcess::CollectorProcess(const std::string& store, int port, const std
     std::filesystem::remove(out_);
     std::vector<std::string> argv = {CollectorBinary(), "--store", store, "--port", std::to_string(port)};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    pid_ = Spawn(argv, out_, out_);
+    pid_ = SpawnProcess(argv, out_, out_, OutputFiles::Append);
     // Its first line: "... serving on http://127.0.0.1:PORT".
     const std::string serving = "serving on http://127.0.0.1:";
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20 * CITYBUS_TEST_TIME_SCALE);
@@ -184,14 +159,14 @@ std::string CollectorProcess::Url(const std::string& path) const {
 void CollectorProcess::Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    Reap(pid_);
+    ReapProcess(pid_);
     pid_ = -1;
 }
 
 int CollectorProcess::Terminate() {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
-    const int code = Reap(pid_);
+    const int code = ReapProcess(pid_);
     pid_ = -1;
     return code;
 }
@@ -202,8 +177,8 @@ int RunCommand(const std::vector<std::string>& argv, std::string& out, std::stri
     TempDir io;
     std::vector<std::string> full = {"timeout", std::to_string(timeoutSeconds * CITYBUS_TEST_TIME_SCALE)};
     full.insert(full.end(), argv.begin(), argv.end());
-    const pid_t pid = Spawn(full, io.File("out").string(), io.File("err").string());
-    const int code = pid > 0 ? Reap(pid) : -1;
+    const pid_t pid = SpawnProcess(full, io.File("out").string(), io.File("err").string(), OutputFiles::Append);
+    const int code = pid > 0 ? ReapProcess(pid) : -1;
     out = Slurp(io.File("out"));
     if (err) *err = Slurp(io.File("err"));
     return code;

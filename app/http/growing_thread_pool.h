@@ -1,8 +1,9 @@
 #pragma once
-// The devserver's connection threads, given to httplib::Server through its
-// public `new_task_queue`: a task (one connection, served to its end) gets a
-// thread at once, a new one when every thread is busy, up to `maxThreads`;
-// beyond that tasks wait for the first thread to finish. A fixed pool would
+// The connection threads of the maker's services (http_service.h), given to
+// httplib::Server through its public `new_task_queue`: a task (one
+// connection, served to its end) gets a thread at once, a new one when every
+// thread is busy, up to `maxThreads`; beyond that tasks wait for the first
+// thread to finish. A fixed pool would
 // let a few hundred clients that connect and send nothing hold every thread
 // while a real request waits behind them; here they only cost a thread each
 // until their idle time limit closes them.
@@ -20,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace app::devserver {
+namespace app::http {
 
 class GrowingThreadPool final : public httplib::TaskQueue {
 public:
@@ -46,4 +47,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace app::devserver
+}  // namespace app::http

@@ -1,9 +1,9 @@
-#include "app/devserver/growing_thread_pool.h"
+#include "app/http/growing_thread_pool.h"
 
 #include <algorithm>
 #include <system_error>
 
-namespace app::devserver {
+namespace app::http {
 
 GrowingThreadPool::GrowingThreadPool(std::size_t maxThreads) : maxThreads_(std::max<std::size_t>(1, maxThreads)) {}
 
@@ -64,4 +64,4 @@ void GrowingThreadPool::Work() {
     }
 }
 
-}  // namespace app::devserver
+}  // namespace app::http
