@@ -40,7 +40,8 @@
 
 namespace {
 
-constexpr int kEvents = 10000;
+// The quick run logs half as many events a side.
+const int kEvents = citybus::bench::FullOrQuick(10000, 5000);
 
 using citybus::test::TempDir;
 

@@ -301,12 +301,15 @@ void BM_DashboardQueriesStraight10M(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CollectorIngestSqlite)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PlainInsertSqlite)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CollectorIngestClickHouse)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PlainInsertClickHouse)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_DashboardQueriesViaCollector10M)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_DashboardQueriesStraight10M)->UseRealTime()->Iterations(3);
+// The quick run times fewer batches and one report a side.
+const double kIngestSeconds = citybus::bench::FullOrQuick(2.0, 0.5);
+const int kReports = citybus::bench::FullOrQuick(3, 1);
+BENCHMARK(BM_CollectorIngestSqlite)->UseRealTime()->MinTime(kIngestSeconds);
+BENCHMARK(BM_PlainInsertSqlite)->UseRealTime()->MinTime(kIngestSeconds);
+BENCHMARK(BM_CollectorIngestClickHouse)->UseRealTime()->MinTime(kIngestSeconds);
+BENCHMARK(BM_PlainInsertClickHouse)->UseRealTime()->MinTime(kIngestSeconds);
+BENCHMARK(BM_DashboardQueriesViaCollector10M)->UseRealTime()->Iterations(kReports);
+BENCHMARK(BM_DashboardQueriesStraight10M)->UseRealTime()->Iterations(kReports);
 
 CITYBUS_RATIO("collector_ingest_vs_plain_sqlite", "BM_CollectorIngestSqlite", "BM_PlainInsertSqlite", 1.5);
 CITYBUS_RATIO("collector_ingest_vs_plain_clickhouse", "BM_CollectorIngestClickHouse", "BM_PlainInsertClickHouse", 1.5);

@@ -89,8 +89,8 @@ void BM_StbDecodePictures(benchmark::State& state) {
     for (stbi_uc* p : kept) stbi_image_free(p);
 }
 
-BENCHMARK(BM_CrossPromoInstallPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.5));
-BENCHMARK(BM_StbDecodePictures)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.5));
+BENCHMARK(BM_CrossPromoInstallPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.3));
+BENCHMARK(BM_StbDecodePictures)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.3));
 
 }  // namespace
 

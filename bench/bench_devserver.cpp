@@ -143,8 +143,8 @@ void BM_MemoryServerDocuments(benchmark::State& state) {
     thread.join();
 }
 
-BENCHMARK(BM_DevServerDocuments)->Unit(benchmark::kMillisecond)->Iterations(citybus::bench::FullOrQuick(5, 2));
-BENCHMARK(BM_MemoryServerDocuments)->Unit(benchmark::kMillisecond)->Iterations(citybus::bench::FullOrQuick(5, 2));
+BENCHMARK(BM_DevServerDocuments)->Unit(benchmark::kMillisecond)->Iterations(citybus::bench::FullOrQuick(5, 1));
+BENCHMARK(BM_MemoryServerDocuments)->Unit(benchmark::kMillisecond)->Iterations(citybus::bench::FullOrQuick(5, 1));
 
 CITYBUS_RATIO("devserver_vs_memory_server", "BM_DevServerDocuments", "BM_MemoryServerDocuments", 1.5);
 

@@ -30,10 +30,10 @@
 
 namespace {
 
-constexpr int kShortRun = 120;
 constexpr int kFrames = 600;
-// The quick run counts fewer extra frames on each side.
-const int kLongRun = kShortRun + citybus::bench::FullOrQuick(kFrames, kFrames * 3 / 10);
+// The quick run starts shorter runs and counts fewer extra frames on each side.
+const int kShortRun = citybus::bench::FullOrQuick(120, 60);
+const int kLongRun = kShortRun + citybus::bench::FullOrQuick(kFrames, kFrames / 5);
 const int kHeadlessLongRun = kShortRun + citybus::bench::FullOrQuick(2400, 1200);
 constexpr const char* kBusiestLevel = "18";
 

@@ -112,11 +112,14 @@ bool GuidanceMarker::PlayerOnScreen(const platform::Camera& camera, glm::vec2 si
     }
     if (boundsMin_ == boundsMax_) return false;
     const glm::mat4 toWorld = shown->localToWorldMatrix();
+    const glm::mat4 view = camera.ViewMatrix();
+    const glm::mat4 projection = camera.ProjectionMatrix(size.x / size.y);
     glm::vec2 lo(1e30f), hi(-1e30f);
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 c((i & 1) ? boundsMax_.x : boundsMin_.x, (i & 2) ? boundsMax_.y : boundsMin_.y,
                           (i & 4) ? boundsMax_.z : boundsMin_.z);
-        const glm::vec3 v = camera.WorldToViewportPoint(glm::vec3(toWorld * glm::vec4(c, 1)), size.x / size.y);
+        const glm::vec4 world(glm::vec3(toWorld * glm::vec4(c, 1)), 1);
+        const glm::vec3 v = platform::Camera::ViewToViewportPoint(view * world, projection);
         if (v.z <= 0) return false;  // the driver's eye, or a camera pressed against it
         lo = glm::min(lo, glm::vec2(v) * size);
         hi = glm::max(hi, glm::vec2(v) * size);

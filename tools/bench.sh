@@ -5,8 +5,9 @@
 # its target.
 #
 #   ./tools/bench.sh            the full run (about four minutes)
-#   ./tools/bench.sh --quick    every ratio, with fewer repetitions (about 60 s
-#                               on 4 cores); the same as CITYBUS_BENCH_QUICK=1
+#   ./tools/bench.sh --quick    every ratio, with fewer repetitions and smaller
+#                               runs (about 60 s on 4 cores); the same as
+#                               CITYBUS_BENCH_QUICK=1
 #
 # Other arguments go to citybus-bench (a --benchmark_filter leaves the ratios
 # it filters out missing). It runs on whichever cores it is given: pin it

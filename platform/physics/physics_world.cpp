@@ -276,7 +276,13 @@ void PhysicsWorld::Impl::RebuildCompound(BodyProxy* bp) {
 
 void PhysicsWorld::Impl::Flush() {
     // Shape or trigger flag changes, then body settings, then compounds.
-    for (size_t i = 0; i < colliders.size(); ++i) {
+    // Every collider is looked at each step, so the proxies and colliders
+    // ahead are fetched while this one is compared.
+    constexpr size_t kAhead = 4;
+    const size_t count = colliders.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * kAhead < count) __builtin_prefetch(colliders[i + 2 * kAhead].get());
+        if (i + kAhead < count) __builtin_prefetch(colliders[i + kAhead]->collider);
         ColliderProxy* p = colliders[i].get();
         const Collider* c = p->collider;
         if (c->isTrigger != p->trigger || !(c->shapeKey() == p->key)) RebuildCollider(p);

@@ -12,104 +12,33 @@
 
 #include "platform/core/debug.h"
 #include "platform/core/game_object.h"
+#include "platform/render/gl_shaders.h"
 #include "platform/render/sdl_window.h"
 
 namespace platform {
 namespace {
 
-// Lighting and haze are per vertex: the city is made of large flat faces
-// (the ground comes in tiles a block wide) and the software rasteriser of
-// the test machines pays for every fragment op and every value it carries
-// from the vertices. The shadow term is per fragment, from a position that
-// interpolates exactly (the light's projection is orthographic).
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uLightViewProj;
-uniform vec3 uEye;
-uniform vec3 uLightDir;    // towards the light, world space
-uniform float uFogDensity;  // 0: no fog
-out float vAmbient;
-out float vLambert;
-out float vFog;
-out vec2 vUv;
-out vec3 vShadow;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    gl_Position = uViewProj * world;
-    vec3 n = normalize(uNormalMatrix * aNormal);
-    // Sky above, a darker bounce from the ground below.
-    vAmbient = 0.8 + 0.2 * n.y;
-    vLambert = max(dot(n, uLightDir), 0.0);
-    float d = length(world.xyz - uEye) * uFogDensity;
-    vFog = 1.0 - exp(-d * d);
-    vShadow = (uLightViewProj * world).xyz * 0.5 + 0.5;
-    // Mesh uvs have v up; texture rows are stored top row first.
-    vUv = vec2(aUv.x, 1.0 - aUv.y);
+// True when `object` (a shader or a program) reports `status`; otherwise
+// its log follows `what` in `error` and the object is deleted.
+template <class GetIv, class GetLog, class Delete>
+bool Succeeded(GLuint object, GLenum status, GetIv getIv, GetLog getLog, Delete destroy, const char* what,
+               std::string* error) {
+    GLint ok = 0;
+    getIv(object, status, &ok);
+    if (ok) return true;
+    char log[1024] = {};
+    getLog(object, sizeof log, nullptr, log);
+    if (error) *error = std::string(what) + log;
+    destroy(object);
+    return false;
 }
-)";
-
-constexpr const char* kFragmentShader = R"(#version 330 core
-in float vAmbient;
-in float vLambert;
-in float vFog;
-in vec2 vUv;
-in vec3 vShadow;
-uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform vec3 uLightColor;  // colour times intensity
-uniform vec3 uAmbient;
-uniform int uUnlit;
-uniform sampler2D uTexture;
-uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    vec4 base = uColor * texture(uTexture, vUv);
-    vec3 light = vec3(1.0);
-    if (uUnlit == 0) {
-        float lit = vLambert;
-        if (uShadows != 0 && lit > 0.0) {
-            vec2 c = abs(vShadow.xy * 2.0 - 1.0);
-            float edge = max(c.x, c.y);
-            if (edge < 1.0 && vShadow.z < 1.0)
-                lit *= mix(texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004)), 1.0, smoothstep(0.85, 1.0, edge));
-        }
-        light = uAmbient * vAmbient + uLightColor * lit;
-    }
-    fragColor = vec4(mix(base.rgb * light + uEmission, uFogColor, vFog), base.a);
-}
-)";
-
-constexpr const char* kDepthVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPosition, 1.0); }
-)";
-
-constexpr const char* kDepthFragmentShader = R"(#version 330 core
-void main() {}
-)";
 
 GLuint Compile(GLenum kind, const char* source, std::string* error) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    const char* what = kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ";
+    return Succeeded(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, what, error) ? s : 0;
 }
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
@@ -145,16 +74,9 @@ GLuint Link(const char* vertex, const char* fragment, std::string* error) {
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link: ") + log;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, "shader link: ", error)
+               ? program
+               : 0;
 }
 
 bool IsSoftware(const char* renderer) {
@@ -184,7 +106,7 @@ bool GlRenderer::Init(std::string* error) {
     Debug::Log(std::string("OpenGL ") + version + " on " + (renderer ? renderer : "an unknown renderer"));
     software_ = IsSoftware(renderer);
 
-    program_ = Link(kVertexShader, kFragmentShader, error);
+    program_ = Link(gl_shaders::kVertexShader, gl_shaders::kFragmentShader, error);
     if (!program_) return false;
     auto loc = [&](const char* name) { return glGetUniformLocation(program_, name); };
     u_.viewProj = loc("uViewProj");
@@ -248,7 +170,7 @@ bool GlRenderer::MakeDepthTarget(uint32_t& fbo, uint32_t& texture) {
 
 bool GlRenderer::InitShadows() {
     std::string error;
-    depthProgram_ = Link(kDepthVertexShader, kDepthFragmentShader, &error);
+    depthProgram_ = Link(gl_shaders::kDepthVertexShader, gl_shaders::kDepthFragmentShader, &error);
     if (!depthProgram_) return false;
     depthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
     // A software rasteriser fills every texel itself: a quarter of them there.

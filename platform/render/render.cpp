@@ -227,8 +227,11 @@ glm::mat4 Camera::ProjectionMatrix(float aspect) const {
 }
 
 glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world, float aspect) const {
-    const glm::vec4 view = ViewMatrix() * glm::vec4(world, 1);
-    const glm::vec4 clip = ProjectionMatrix(aspect) * view;
+    return ViewToViewportPoint(ViewMatrix() * glm::vec4(world, 1), ProjectionMatrix(aspect));
+}
+
+glm::vec3 Camera::ViewToViewportPoint(const glm::vec4& view, const glm::mat4& projection) {
+    const glm::vec4 clip = projection * view;
     if (std::abs(clip.w) < 1e-6f) return {0.5f, 0.5f, view.z};
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
     return {ndc.x * 0.5f + 0.5f, ndc.y * 0.5f + 0.5f, view.z};

@@ -126,6 +126,9 @@ public:
     /// left of the picture, z the distance in metres in front of the camera
     /// (negative behind it).
     glm::vec3 WorldToViewportPoint(const glm::vec3& world, float aspect) const;
+    /// The same for a point already in view space (ViewMatrix() times the
+    /// world point) and ProjectionMatrix(aspect): many points share one of each.
+    static glm::vec3 ViewToViewportPoint(const glm::vec4& view, const glm::mat4& projection);
     /// True when the box intersects the view frustum at `aspect`.
     bool BoxInView(const glm::vec3& mn, const glm::vec3& mx, float aspect) const;
 };
