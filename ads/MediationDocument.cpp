@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "ads/QXConstants.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
+#include "platform/json/plain_scan.h"
 
 namespace ads {
 namespace {
@@ -416,15 +418,26 @@ bool MediationDocument::Parse(std::string_view text, MediationDocument& out, std
         return false;
     }
     // Findings are kept aside until the text proves to be a document.
-    platform::Findings found;
-    Reader reader(out, findings ? &found : nullptr);
-    const bool parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader);
-    if (parsed && reader.isObject) {
+    std::optional<platform::Findings> found;
+    if (findings) found.emplace();
+    std::optional<Reader> reader;
+    reader.emplace(out, found ? &*found : nullptr);
+    // Plain text (what the server and the built-in copy hold) is read in a
+    // quick pass; anything else again from the start by nlohmann's parser.
+    const platform::PlainScan scan = platform::ScanPlainJson(text, *reader);
+    bool parsed = scan == platform::PlainScan::Done;
+    if (scan == platform::PlainScan::Unsure) {
+        out = MediationDocument{};
+        if (found) found.emplace();
+        reader.emplace(out, found ? &*found : nullptr);
+        parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &*reader);
+    }
+    if (parsed && reader->isObject) {
         if (findings)
-            for (const platform::Finding& f : found.All()) findings->Add(f.pointer, f.message);
+            for (const platform::Finding& f : found->All()) findings->Add(f.pointer, f.message);
         return true;
     }
-    if (error) *error = !reader.error.empty() ? reader.error : std::string("the top level is not an object");
+    if (error) *error = !reader->error.empty() ? reader->error : std::string("the top level is not an object");
     out = MediationDocument{};
     return false;
 }
