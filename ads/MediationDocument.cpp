@@ -1,16 +1,20 @@
 #include "ads/MediationDocument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdNetworkName.h"
 #include "ads/QXConstants.h"
 #include "platform/json/findings.h"
 #include "platform/json/json.h"
+#include "platform/json/plain_scan.h"
 
 namespace ads {
 namespace {
@@ -22,6 +26,55 @@ constexpr const char* kIdKeys[9] = {
     QXConstants::KEY_AdmobAppID, QXConstants::KEY_AdmobBannerID, QXConstants::KEY_AdmobInterstitialID,
     QXConstants::KEY_AdmobRewardedID, QXConstants::KEY_UnityAppID, QXConstants::KEY_FBBannerID,
     QXConstants::KEY_FBInterID, QXConstants::KEY_FBRewardedID, QXConstants::KEY_ISAPPID};
+
+// Networks a placement list can name.
+constexpr std::size_t kNetworkCount = static_cast<std::size_t>(AdNetworkName::IRONSOURCE) + 1;
+
+// Where each placeholder name of a table sits in its entries: an
+// open-addressing table of entry numbers, so that a document of hundreds of
+// placeholders costs a few allocations rather than a node and a copied name
+// each.
+class NameIndex {
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t Find(const std::vector<MediationDocument::Placeholder>& entries, std::string_view name) const {
+        if (slots_.empty()) return kNone;
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const std::uint32_t slot = slots_[i];
+            if (slot == 0) return kNone;
+            if (hashes_[slot - 1] == hash && entries[slot - 1].name == name) return slot - 1;
+        }
+    }
+
+    /// Takes in the entry just added at the end of `entries`.
+    void Add(const std::vector<MediationDocument::Placeholder>& entries) {
+        hashes_.push_back(std::hash<std::string_view>{}(entries.back().name));
+        if (hashes_.size() * 2 > slots_.size()) {
+            slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+            for (std::size_t e = 0; e < hashes_.size(); ++e) Place(e);
+        } else {
+            Place(hashes_.size() - 1);
+        }
+    }
+
+    void Clear() {
+        slots_.clear();
+        hashes_.clear();
+    }
+
+private:
+    std::size_t Mask() const { return slots_.size() - 1; }
+    void Place(std::size_t entry) {
+        std::size_t i = hashes_[entry] & Mask();
+        while (slots_[i] != 0) i = (i + 1) & Mask();
+        slots_[i] = static_cast<std::uint32_t>(entry + 1);
+    }
+
+    std::vector<std::uint32_t> slots_;  // entry number + 1; 0 is free
+    std::vector<std::size_t> hashes_;   // in step with the entries
+};
 
 // One pass over the text: each value lands in the slot its place names, and
 // everything else is skipped by depth.
@@ -127,12 +180,18 @@ public:
                 break;
             case Role::Placeholders: {
                 // A repeated name keeps its first place and takes the last value.
-                auto& index = indexOf_[f.table];
-                auto [it, added] = index.try_emplace(name, f.table->placeholders.size());
-                if (added) f.table->placeholders.push_back({name, Kind::Absent, {}});
-                else if (findings_) Repeated(f, name);
+                auto& entries = f.table->placeholders;
+                NameIndex& index = IndexOf(*f.table);
+                std::size_t at = index.Find(entries, name);
+                if (at == NameIndex::kNone) {
+                    at = entries.size();
+                    entries.push_back({name, Kind::Absent, {}});
+                    index.Add(entries);
+                } else if (findings_) {
+                    Repeated(f, name);
+                }
                 pending_ = Slot::OfTable(SlotType::Entry, f.table);
-                pending_.index = it->second;
+                pending_.index = at;
                 break;
             }
             case Role::Entry:
@@ -167,6 +226,9 @@ public:
             }
             case SlotType::Networks:
                 *slot.networks = {Kind::List, {}, {}};
+                // Room for every network there is, so that a list grows once.
+                slot.networks->elements.reserve(kNetworkCount);
+                slot.networks->types.reserve(kNetworkCount);
                 frame = {Role::NetworkList};
                 frame.networks = slot.networks;
                 break;
@@ -321,13 +383,14 @@ private:
     void ResetTable(MediationDocument::Table& t, Kind kind) {
         t = {};
         t.kind = kind;
-        indexOf_.erase(&t);
+        IndexOf(t).Clear();
     }
     void ResetPlaceholders(MediationDocument::Table& t, Kind kind) {
         t.placeholderKind = kind;
         t.placeholders.clear();
-        indexOf_.erase(&t);
+        IndexOf(t).Clear();
     }
+    NameIndex& IndexOf(const MediationDocument::Table& t) { return &t == &doc_.interstitial ? names_[0] : names_[1]; }
     void ResetAdType(Kind kind) {
         doc_.adTypeKind = kind;
         ResetBanner(Kind::Absent);
@@ -341,7 +404,8 @@ private:
     std::vector<Frame> frames_;
     Slot pending_;
     bool rootDone_ = false;
-    std::unordered_map<const MediationDocument::Table*, std::unordered_map<std::string, std::size_t>> indexOf_;
+    // The placeholder names of "Interstitial" and of "Rewarded".
+    NameIndex names_[2];
 };
 
 }  // namespace
@@ -354,15 +418,26 @@ bool MediationDocument::Parse(std::string_view text, MediationDocument& out, std
         return false;
     }
     // Findings are kept aside until the text proves to be a document.
-    platform::Findings found;
-    Reader reader(out, findings ? &found : nullptr);
-    const bool parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &reader);
-    if (parsed && reader.isObject) {
+    std::optional<platform::Findings> found;
+    if (findings) found.emplace();
+    std::optional<Reader> reader;
+    reader.emplace(out, found ? &*found : nullptr);
+    // Plain text (what the server and the built-in copy hold) is read in a
+    // quick pass; anything else again from the start by nlohmann's parser.
+    const platform::PlainScan scan = platform::ScanPlainJson(text, *reader);
+    bool parsed = scan == platform::PlainScan::Done;
+    if (scan == platform::PlainScan::Unsure) {
+        out = MediationDocument{};
+        if (found) found.emplace();
+        reader.emplace(out, found ? &*found : nullptr);
+        parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &*reader);
+    }
+    if (parsed && reader->isObject) {
         if (findings)
-            for (const platform::Finding& f : found.All()) findings->Add(f.pointer, f.message);
+            for (const platform::Finding& f : found->All()) findings->Add(f.pointer, f.message);
         return true;
     }
-    if (error) *error = !reader.error.empty() ? reader.error : std::string("the top level is not an object");
+    if (error) *error = !reader->error.empty() ? reader->error : std::string("the top level is not an object");
     out = MediationDocument{};
     return false;
 }

@@ -24,7 +24,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 jobs=${CITYBUS_FUZZ_JOBS:-4}
-all=(level_file settings_file script mediation_document analytics_config crosspromo_list picture ad_sandbox lint)
+all=(level_file settings_file script mediation_document analytics_config crosspromo_list picture ad_sandbox lint plain_scan)
 read -r -a targets <<< "${CITYBUS_FUZZ_TARGETS:-${all[*]}}"
 
 tools/install_missing.sh fuzz clang libclang-rt-14-dev

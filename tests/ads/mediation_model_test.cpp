@@ -94,6 +94,14 @@ std::string WithInterstitials(const std::string& placeholders) {
     return R"({"AllEnabled": true, "AdIDs": {}, "AdType": {"Interstitial": {"placeholder": )" + placeholders + "}}}";
 }
 
+// "PauseBtn", `others` unknown names, then "PauseBtn" again: it keeps its
+// first place and takes the last networks.
+std::string ManyPlaceholders(int others) {
+    std::string out = R"({"PauseBtn": {"Network": ["Admob"]})";
+    for (int i = 0; i < others; ++i) out += ", \"Other" + std::to_string(i) + R"(": {"Network": ["Unity"]})";
+    return out + R"(, "PauseBtn": {"Network": ["Facebook"]}})";
+}
+
 TEST_F(ReadingRules, EachKindOfMemberReadsAsDocumented) {
     auto testMode = [](bool expected) {
         return [expected](const ads::QXAdsManager& m) { EXPECT_EQ(m._TestMode, expected); };
@@ -122,6 +130,8 @@ TEST_F(ReadingRules, EachKindOfMemberReadsAsDocumented) {
         {"flag boolean", WithTestMode("true"), testMode(true)},
         {"flag number 0", WithTestMode("0"), testMode(true)},
         {"flag object", WithTestMode("{}"), testMode(false)},
+        {"flag number -1", WithTestMode("-1"), testMode(true)},
+        {"flag number 0.0", WithTestMode("0.0"), testMode(true)},
         // Networks keep unknown names at their place.
         {"networks", WithBanner(R"({"Network": ["Admob", "admob", "AppLovin"]})"),
          bannerNetworks({AdNetworkName::ADMOB, AdNetworkName::NONE, AdNetworkName::NONE})},
@@ -151,6 +161,18 @@ TEST_F(ReadingRules, EachKindOfMemberReadsAsDocumented) {
                 {PlaceholderName::NONE, Networks{AdNetworkName::ADMOB}},
                 {PlaceholderName::MainMenuPlay, Networks{}},
                 {PlaceholderName::NONE, Networks{}}})},
+        // Escapes and UTF-8 read as their plain spelling.
+        {"escaped names",
+         WithInterstitials(R"({"Pause\u0042tn": {"Network": ["Uni\u0074y"]}, "Level\u00e9": {"Network": ["Admob"]},
+                                "PauseBtn": {"Network": ["Facebook", "Admo\u0062"]}})"),
+         table({{PlaceholderName::PauseBtn, Networks{AdNetworkName::FACEBOOK, AdNetworkName::ADMOB}},
+                {PlaceholderName::NONE, Networks{AdNetworkName::ADMOB}}})},
+        {"a name repeated after many others", WithInterstitials(ManyPlaceholders(40)), [](const ads::QXAdsManager& m) {
+             const auto& t = m._qXAdType._qXInterstitialMediation._placeHolder;
+             ASSERT_TRUE(t && t->size() == 41u);
+             EXPECT_EQ(t->front(), (ads::PlaceHolder{PlaceholderName::PauseBtn, Networks{AdNetworkName::FACEBOOK}}));
+             EXPECT_EQ(t->back()._adNetworkName, Networks{AdNetworkName::UNITY});
+         }},
         {"placeholder null entry", WithInterstitials(R"({"HomeBtn": null})"),
          table({{PlaceholderName::HomeBtn, Networks{}}})},
         {"no placeholder member",
