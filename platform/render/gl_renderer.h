@@ -106,6 +106,8 @@ private:
         MeshRenderer* renderer;
         const Material* material;
         float distance;
+        /// Some of it may be inside the shadow map (else it skips the lookup).
+        bool shadowed;
     };
 
     GlRenderer(SdlWindow& window, const RenderSettings& settings) : window_(window), settings_(settings) {}
@@ -134,7 +136,8 @@ private:
     uint32_t whiteTexture_ = 0;
     struct Uniforms {
         int viewProj = -1, model = -1, normalMatrix = -1, lightViewProj = -1, eye = -1, lightDir = -1,
-            lightColor = -1, ambient = -1, unlit = -1, color = -1, emission = -1, texture = -1, shadowMap = -1,
+            lightColor = -1, ambient = -1, unlit = -1, color = -1, emission = -1, texture = -1, textured = -1,
+            shadowMap = -1,
             shadows = -1, fogColor = -1, fogDensity = -1;
     } u_;
     int depthMvp_ = -1;
