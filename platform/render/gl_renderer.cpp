@@ -469,6 +469,28 @@ void GlRenderer::OnRender(Engine&) {
     Draw();
 }
 
+void GlRenderer::CollectItems(const glm::vec3& eye, const glm::mat4& lightViewProj) {
+    opaque_.clear();
+    transparent_.clear();
+    for (MeshRenderer* r : AllMeshRenderers()) {
+        if (!r->isVisible() || !r->mesh || r->mesh->vertices.empty()) continue;
+        const Material* m = r->sharedMaterial ? r->sharedMaterial.get() : &MissingMaterial();
+        glm::vec3 mn, mx;
+        r->WorldBounds(mn, mx);
+        const float d = glm::distance(eye, glm::clamp(eye, mn, mx));
+        const bool shadowed = shadowsDrawn_ && LightBox(lightViewProj, mn, mx).Reaches(false);
+        (m->transparent ? transparent_ : opaque_)
+            .push_back({r, m, m->transparent ? glm::distance(eye, (mn + mx) * 0.5f) : d, shadowed});
+    }
+    // By queue, nearest first: hidden fragments then fail the depth test early.
+    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        return a.distance < b.distance;
+    });
+    std::stable_sort(transparent_.begin(), transparent_.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+}
+
 void GlRenderer::Draw() {
     lastDraws_ = 0;
     lastShadowDraws_ = 0;
@@ -512,25 +534,7 @@ void GlRenderer::Draw() {
         shadowsDrawn_ = true;
     }
 
-    opaque_.clear();
-    transparent_.clear();
-    for (MeshRenderer* r : AllMeshRenderers()) {
-        if (!r->isVisible() || !r->mesh || r->mesh->vertices.empty()) continue;
-        const Material* m = r->sharedMaterial ? r->sharedMaterial.get() : &MissingMaterial();
-        glm::vec3 mn, mx;
-        r->WorldBounds(mn, mx);
-        const float d = glm::distance(eye, glm::clamp(eye, mn, mx));
-        const bool shadowed = shadowsDrawn_ && LightBox(lightViewProj, mn, mx).Reaches(false);
-        (m->transparent ? transparent_ : opaque_)
-            .push_back({r, m, m->transparent ? glm::distance(eye, (mn + mx) * 0.5f) : d, shadowed});
-    }
-    // By queue, nearest first: hidden fragments then fail the depth test early.
-    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
-        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
-        return a.distance < b.distance;
-    });
-    std::stable_sort(transparent_.begin(), transparent_.end(),
-                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    CollectItems(eye, lightViewProj);
 
     const bool msaa = samples_ > 1 && EnsureMsaaTarget(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, msaa ? msaaFbo_ : 0);

@@ -124,6 +124,8 @@ private:
     /// Draws the casters with isStatic == `statics` inside the light's box;
     /// small moving ones only near `eye`.
     void DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye);
+    /// The visible renderers into opaque_ and transparent_, in drawing order.
+    void CollectItems(const glm::vec3& eye, const glm::mat4& lightViewProj);
     const MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
     void ReleaseExpired();
     static void Release(MeshEntry& e);
