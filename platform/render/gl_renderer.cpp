@@ -48,6 +48,27 @@ glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 constexpr float kSmallCaster = 1.2f;
 constexpr float kSmallCasterReach = 30;
 
+// Where a world box lies in the light's clip volume: the light camera is
+// orthographic, so the box of its eight corners bounds every point inside.
+struct LightBox {
+    glm::vec3 lo{1e30f}, hi{-1e30f};
+    LightBox(const glm::mat4& lightViewProj, const glm::vec3& mn, const glm::vec3& mx) {
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec4 c = lightViewProj * glm::vec4((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y,
+                                                          (i & 4) ? mx.z : mn.z, 1);
+            lo = glm::min(lo, glm::vec3(c));
+            hi = glm::max(hi, glm::vec3(c));
+        }
+    }
+    /// Whether some of the box is in the volume; with `nearSide` false, the
+    /// side towards the light is open (receivers there still sample the
+    /// map), and a hair of slack covers rounding along the faces.
+    bool Reaches(bool nearSide) const {
+        const float e = nearSide ? 1.0f : 1.001f;
+        return hi.x >= -e && lo.x <= e && hi.y >= -e && lo.y <= e && (!nearSide || hi.z >= -1) && lo.z <= e;
+    }
+};
+
 const Material& MissingMaterial() {
     // The look of a renderer without a material: loud, so it gets fixed.
     static const Material m = [] {
@@ -121,6 +142,7 @@ bool GlRenderer::Init(std::string* error) {
     u_.color = loc("uColor");
     u_.emission = loc("uEmission");
     u_.texture = loc("uTexture");
+    u_.textured = loc("uTextured");
     u_.shadowMap = loc("uShadowMap");
     u_.shadows = loc("uShadows");
     u_.fogColor = loc("uFogColor");
@@ -417,17 +439,6 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
 }
 
 void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye) {
-    // The light camera is orthographic: a box test against its clip volume.
-    auto inBox = [&](const glm::vec3& mn, const glm::vec3& mx) {
-        glm::vec3 lo(1e30f), hi(-1e30f);
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec4 c = lightViewProj * glm::vec4((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y,
-                                                          (i & 4) ? mx.z : mn.z, 1);
-            lo = glm::min(lo, glm::vec3(c));
-            hi = glm::max(hi, glm::vec3(c));
-        }
-        return hi.x >= -1 && lo.x <= 1 && hi.y >= -1 && lo.y <= 1 && hi.z >= -1 && lo.z <= 1;
-    };
     for (MeshRenderer* r : AllMeshRenderers()) {
         if (r->isStatic != statics || !r->castShadows || !r->enabled || !r->mesh || r->mesh->vertices.empty()) continue;
         if (r->sharedMaterial && (r->sharedMaterial->transparent || r->sharedMaterial->unlit)) continue;
@@ -435,7 +446,7 @@ void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics, const
         if (!go || !go->activeInHierarchy()) continue;
         glm::vec3 mn, mx;
         r->WorldBounds(mn, mx);
-        if (!inBox(mn, mx)) continue;
+        if (!LightBox(lightViewProj, mn, mx).Reaches(true)) continue;
         // A person's limbs far off throw shadows a few pixels wide: drawn near only.
         if (!statics && glm::length(mx - mn) < kSmallCaster && glm::distance((mn + mx) * 0.5f, eye) > kSmallCasterReach)
             continue;
@@ -456,6 +467,28 @@ void GlRenderer::OnRender(Engine&) {
         return;
     }
     Draw();
+}
+
+void GlRenderer::CollectItems(const glm::vec3& eye, const glm::mat4& lightViewProj) {
+    opaque_.clear();
+    transparent_.clear();
+    for (MeshRenderer* r : AllMeshRenderers()) {
+        if (!r->isVisible() || !r->mesh || r->mesh->vertices.empty()) continue;
+        const Material* m = r->sharedMaterial ? r->sharedMaterial.get() : &MissingMaterial();
+        glm::vec3 mn, mx;
+        r->WorldBounds(mn, mx);
+        const float d = glm::distance(eye, glm::clamp(eye, mn, mx));
+        const bool shadowed = shadowsDrawn_ && LightBox(lightViewProj, mn, mx).Reaches(false);
+        (m->transparent ? transparent_ : opaque_)
+            .push_back({r, m, m->transparent ? glm::distance(eye, (mn + mx) * 0.5f) : d, shadowed});
+    }
+    // By queue, nearest first: hidden fragments then fail the depth test early.
+    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        return a.distance < b.distance;
+    });
+    std::stable_sort(transparent_.begin(), transparent_.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
 }
 
 void GlRenderer::Draw() {
@@ -495,29 +528,13 @@ void GlRenderer::Draw() {
         ambient = Rgb(light->ambient);
     }
 
-    opaque_.clear();
-    transparent_.clear();
-    for (MeshRenderer* r : AllMeshRenderers()) {
-        if (!r->isVisible() || !r->mesh || r->mesh->vertices.empty()) continue;
-        const Material* m = r->sharedMaterial ? r->sharedMaterial.get() : &MissingMaterial();
-        glm::vec3 mn, mx;
-        r->WorldBounds(mn, mx);
-        const float d = glm::distance(eye, glm::clamp(eye, mn, mx));
-        (m->transparent ? transparent_ : opaque_).push_back({r, m, m->transparent ? glm::distance(eye, (mn + mx) * 0.5f) : d});
-    }
-    // By queue, nearest first: hidden fragments then fail the depth test early.
-    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
-        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
-        return a.distance < b.distance;
-    });
-    std::stable_sort(transparent_.begin(), transparent_.end(),
-                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
-
     glm::mat4 lightViewProj(1);
     if (settings_.shadows && light && light->shadows && shadowFbo_) {
         lightViewProj = DrawShadowMap(*cam, toLight, light->shadowDistance);
         shadowsDrawn_ = true;
     }
+
+    CollectItems(eye, lightViewProj);
 
     const bool msaa = samples_ > 1 && EnsureMsaaTarget(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, msaa ? msaaFbo_ : 0);
@@ -535,7 +552,6 @@ void GlRenderer::Draw() {
     glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
     glUniform3f(u_.fogColor, cam->fogColor.r, cam->fogColor.g, cam->fogColor.b);
     glUniform1f(u_.fogDensity, cam->fog ? std::max(cam->fogDensity, 0.0f) : 0.0f);
-    glUniform1i(u_.shadows, shadowsDrawn_ ? 1 : 0);
     glUniform1i(u_.texture, 0);
     glUniform1i(u_.shadowMap, 1);
     glActiveTexture(GL_TEXTURE1);
@@ -558,6 +574,7 @@ void GlRenderer::Draw() {
     };
     glDisable(GL_CULL_FACE);
     const Material* bound = nullptr;
+    int shadowsUniform = -1;
     auto draw = [&](const Item& item) {
         const MeshEntry* e = Upload(item.renderer->mesh);
         if (!e || !e->vao || e->indexCount == 0) return;
@@ -572,7 +589,12 @@ void GlRenderer::Draw() {
             glUniform3f(u_.emission, m.emissionColor.r, m.emissionColor.g, m.emissionColor.b);
             glUniform1i(u_.unlit, m.unlit ? 1 : 0);
             const uint32_t tex = TextureName(m.mainTexture, true);
+            glUniform1i(u_.textured, tex ? 1 : 0);
             glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTexture_);
+        }
+        if (shadowsUniform != (item.shadowed ? 1 : 0)) {
+            shadowsUniform = item.shadowed ? 1 : 0;
+            glUniform1i(u_.shadows, shadowsUniform);
         }
         setCulling(!m.transparent && !m.doubleSided);
         glBindVertexArray(e->vao);

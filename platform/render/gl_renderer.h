@@ -106,6 +106,8 @@ private:
         MeshRenderer* renderer;
         const Material* material;
         float distance;
+        /// Some of it may be inside the shadow map (else it skips the lookup).
+        bool shadowed;
     };
 
     GlRenderer(SdlWindow& window, const RenderSettings& settings) : window_(window), settings_(settings) {}
@@ -122,6 +124,8 @@ private:
     /// Draws the casters with isStatic == `statics` inside the light's box;
     /// small moving ones only near `eye`.
     void DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye);
+    /// The visible renderers into opaque_ and transparent_, in drawing order.
+    void CollectItems(const glm::vec3& eye, const glm::mat4& lightViewProj);
     const MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
     void ReleaseExpired();
     static void Release(MeshEntry& e);
@@ -134,7 +138,8 @@ private:
     uint32_t whiteTexture_ = 0;
     struct Uniforms {
         int viewProj = -1, model = -1, normalMatrix = -1, lightViewProj = -1, eye = -1, lightDir = -1,
-            lightColor = -1, ambient = -1, unlit = -1, color = -1, emission = -1, texture = -1, shadowMap = -1,
+            lightColor = -1, ambient = -1, unlit = -1, color = -1, emission = -1, texture = -1, textured = -1,
+            shadowMap = -1,
             shadows = -1, fogColor = -1, fogDensity = -1;
     } u_;
     int depthMvp_ = -1;

@@ -51,13 +51,16 @@ uniform vec3 uEmission;
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
 uniform int uUnlit;
+uniform int uTextured;  // 0: the colour alone (a white texture would change nothing)
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
+uniform int uShadows;  // 0 also where the draw lies wholly outside the shadow map
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor * texture(uTexture, vUv);
+    // Uniform branches: the software rasteriser skips what they leave out.
+    vec4 base = uColor;
+    if (uTextured != 0) base *= texture(uTexture, vUv);
     vec3 light = vec3(1.0);
     if (uUnlit == 0) {
         float lit = vLambert;

@@ -49,6 +49,27 @@ TEST_F(WindowLook, ABoxShadowsTheGroundAwayFromTheSunAndTheShadowFollowsItWhenIt
     EXPECT_LT(Brightness(Ground(*frame, Shaded(at + glm::vec3(4, 0, 0)))) + 60, Brightness(sun));
 }
 
+TEST_F(WindowLook, AReceiverReachingFarOutOfTheShadowMapIsStillShadowedWhereItIsInside) {
+    // A strip of road under the box's shadow, running 400 m away: most of
+    // it, its centre too, lies beyond the shadowed square.
+    BuildScene([] {
+        auto* strip = platform::GameObject::Create("Strip");
+        strip->transform()->SetPosition({-1.4f, 0.01f, 195});
+        auto* r = strip->AddComponent<platform::MeshRenderer>();
+        r->mesh = platform::Mesh::Box({1.2f, 0.02f, 400});
+        r->sharedMaterial = platform::Material::Create("Asphalt", {0.5f, 0.5f, 0.5f, 1});
+        r->castShadows = false;
+    });
+    Frames(1);
+    ASSERT_TRUE(desktop->renderer().shadowsDrawn());
+    const glm::vec3 at = box->transform()->position();
+    auto frame = Capture();
+    const Rgb shade = Ground(*frame, Shaded(at) + glm::vec3(0, 0.02f, 0));
+    const Rgb sun = Ground(*frame, Sunny(at) + glm::vec3(0, 0.02f, 0));
+    EXPECT_LT(shade.g, shade.r + 10) << "the grass, not the grey strip";
+    EXPECT_LT(Brightness(shade) + 60, Brightness(sun)) << "no shadow on the strip";
+}
+
 TEST_F(WindowLook, StaticCastersAreDrawnOnceAndStillShadowAfterwards) {
     platform::GameObject* wall = nullptr;
     BuildScene([&] {
