@@ -109,23 +109,34 @@ bool GuidanceMarker::PlayerOnScreen(const platform::Camera& camera, glm::vec2 si
         if (lo.x > hi.x) lo = hi = glm::vec3(0);
         boundsMin_ = lo;
         boundsMax_ = hi;
+        onScreen_.reset();
     }
     if (boundsMin_ == boundsMax_) return false;
     const glm::mat4 toWorld = shown->localToWorldMatrix();
     const glm::mat4 view = camera.ViewMatrix();
     const glm::mat4 projection = camera.ProjectionMatrix(size.x / size.y);
+    if (onScreen_ && onScreen_->toWorld == toWorld && onScreen_->view == view && onScreen_->projection == projection &&
+        onScreen_->size == size) {
+        out = onScreen_->rect;
+        return onScreen_->seen;
+    }
+    OnScreen now{toWorld, view, projection, size, false, {}};
     glm::vec2 lo(1e30f), hi(-1e30f);
-    for (int i = 0; i < 8; ++i) {
+    bool seen = true;
+    for (int i = 0; i < 8 && seen; ++i) {
         const glm::vec3 c((i & 1) ? boundsMax_.x : boundsMin_.x, (i & 2) ? boundsMax_.y : boundsMin_.y,
                           (i & 4) ? boundsMax_.z : boundsMin_.z);
         const glm::vec4 world(glm::vec3(toWorld * glm::vec4(c, 1)), 1);
         const glm::vec3 v = platform::Camera::ViewToViewportPoint(view * world, projection);
-        if (v.z <= 0) return false;  // the driver's eye, or a camera pressed against it
+        seen = v.z > 0;  // not: the driver's eye, or a camera pressed against it
         lo = glm::min(lo, glm::vec2(v) * size);
         hi = glm::max(hi, glm::vec2(v) * size);
     }
-    out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-    return true;
+    if (seen) now.rect = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    now.seen = seen;
+    onScreen_ = now;
+    if (seen) out = now.rect;
+    return seen;
 }
 
 glm::vec4 GuidanceMarker::SafeMargins(glm::vec2 size) const {

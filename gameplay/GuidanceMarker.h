@@ -93,6 +93,15 @@ private:
     // The player's visible bounds in its own frame, measured when it changes.
     platform::Ref<platform::Transform> measured_;
     glm::vec3 boundsMin_{0}, boundsMax_{0};
+    // The last box on screen and what it was worked out from: a player and
+    // a camera that have not moved give the same box without the corners.
+    struct OnScreen {
+        glm::mat4 toWorld{0}, view{0}, projection{0};
+        glm::vec2 size{0};
+        bool seen = false;
+        platform::Rect rect{};
+    };
+    std::optional<OnScreen> onScreen_;
 };
 
 }  // namespace gameplay
