@@ -36,6 +36,9 @@ void CrossPromoClientController::Start() {
     CrossPromotionServerController::_onCrossPromoIconLoaded
         .Subscribe<&CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded>(this);
     subscribed_ = true;
+    // The icons may be in already, before this first frame.
+    if (auto* server = GetComponent<CrossPromotionServerController>(); server && !server->LoadedIcons().empty())
+        CrossPromotionServerController__onCrossPromoIconLoaded(server->LoadedIcons());
 }
 
 // The event holds a plain pointer to this component: it must not outlive it.

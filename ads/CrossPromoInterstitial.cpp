@@ -28,6 +28,9 @@ void CrossPromoInterstitial::Start() {
     CrossPromotionServerController::_onInterstitialLoaded
         .Subscribe<&CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded>(this);
     subscribed_ = true;
+    // The pictures may be in already, before this first frame.
+    if (auto* server = GetComponent<CrossPromotionServerController>(); server && !server->LoadedInterstitials().empty())
+        CrossPromotionServerController__onInterstitialLoaded(server->LoadedInterstitials());
 }
 
 void CrossPromoInterstitial::OnDestroy() {

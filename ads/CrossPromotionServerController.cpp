@@ -264,7 +264,9 @@ platform::Routine CrossPromotionServerController::LoadPictures(std::vector<std::
         texture = std::move(picture);
         result.emplace_back(storeBaseURL + id, platform::Sprite::Create(texture));
     }
-    if (!result.empty() && kind.loaded->HasSubscribers()) kind.loaded->Raise(result);
+    if (result.empty()) co_return;
+    (kind.slot == PictureSlot::Icon ? loadedIcons_ : loadedInterstitials_) = result;
+    if (kind.loaded->HasSubscribers()) kind.loaded->Raise(result);
 }
 
 platform::ImageLoadResult CrossPromotionServerController::DecodePicture(const std::string& bytes, PictureSlot slot) {

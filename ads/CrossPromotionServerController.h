@@ -100,6 +100,12 @@ public:
 
     CrossPromotionServerController();
 
+    /// What the last icon and full-screen routines loaded, for a listener
+    /// that subscribes after the event went out (the lists can be in before
+    /// the listeners' first frame).
+    const std::vector<AppDetails>& LoadedIcons() const { return loadedIcons_; }
+    const std::vector<AppDetails>& LoadedInterstitials() const { return loadedInterstitials_; }
+
     /// Starts the group routine.
     void GetApps();
 
@@ -148,6 +154,8 @@ private:
 
     struct PictureKind;
     platform::Routine LoadPictures(std::vector<std::string> packages, PictureKind kind);
+
+    std::vector<AppDetails> loadedIcons_, loadedInterstitials_;
 };
 
 }  // namespace ads
