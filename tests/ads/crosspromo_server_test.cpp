@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/CrossPromoClientController.h"
+#include "ads/CrossPromoInterstitial.h"
 #include "tests/ads/crosspromo_fixture.h"
 
 namespace {
@@ -62,6 +64,30 @@ TEST_F(ServerController, DeliversBothListsInOrderWithoutTheOwnAppOrAFailedIcon) 
     EXPECT_EQ(requests[0], std::string(kGroupPath) + "?unique_identifier=com.citybus.game");
     EXPECT_EQ(requests[1], std::string(kSwitchPath) + "?unique_identifier=com.citybus.game");
     EXPECT_EQ(requests[2], kListPath);
+}
+
+// Lists that are in before the icon and the full-screen page have had their
+// first frame reach them when they start: the event went out with no one of
+// theirs listening.
+TEST_F(ServerController, ListsInBeforeTheScreensStartReachThemWhenTheyStart) {
+    ServeMaker("Group1", "1", R"({"Group1":["com.a.one","com.a.two"]})");
+    ServeApp("com.a.one", 0);
+    ServeApp("com.a.two", 1);
+    StartController();
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_EQ(seen->icons.size(), 1u);
+    ASSERT_EQ(seen->pictures.size(), 1u);
+
+    platform::GameObject* go = controller->gameObject();
+    go->AddComponent<ads::CrossPromoClientController>();
+    auto* page = go->AddComponent<ads::CrossPromoInterstitial>();
+    Frames(2);
+    EXPECT_EQ(log->Count("CrossPromoClientController: onCrossPromoIconLoaded"), 1);
+    EXPECT_EQ(log->Count("CrossPromoInterstitial: CrossPromotionServerController__onInterstitialLoaded()"), 1);
+    EXPECT_EQ(page->_crossPromoAppsData.size(), 2u);
+    // The server's own listeners heard each list once, as before.
+    EXPECT_EQ(seen->icons.size(), 1u);
+    EXPECT_EQ(seen->pictures.size(), 1u);
 }
 
 // What a server can make the game hold: the group's first applications,
