@@ -43,6 +43,12 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// A software rasteriser starts on the draws it has been given only when they
+// are flushed to it, and until then the submitting thread works alone: handed
+// over in runs of this many draws, the earlier runs are filled while the
+// later ones are still being set up.
+constexpr int kSoftwareDrawsPerFlush = 12;
+
 // Moving casters smaller than this (metres, bounds diagonal) cast shadows
 // only within kSmallCasterReach metres of the camera.
 constexpr float kSmallCaster = 1.2f;
@@ -602,7 +608,7 @@ void GlRenderer::Draw() {
         glVertexAttrib3f(1, 0, 1, 0);
         glVertexAttrib2f(2, 0, 0);
         glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++lastDraws_;
+        if (++lastDraws_ % kSoftwareDrawsPerFlush == 0 && software_) glFlush();
     };
     for (const Item& item : opaque_) draw(item);
     if (!transparent_.empty()) {
