@@ -13,33 +13,11 @@
 #include "platform/core/debug.h"
 #include "platform/core/game_object.h"
 #include "platform/render/gl_shaders.h"
+#include "platform/render/sun_facing.h"
 #include "platform/render/sdl_window.h"
 
 namespace platform {
 namespace {
-
-// True when `object` (a shader or a program) reports `status`; otherwise
-// its log follows `what` in `error` and the object is deleted.
-template <class GetIv, class GetLog, class Delete>
-bool Succeeded(GLuint object, GLenum status, GetIv getIv, GetLog getLog, Delete destroy, const char* what,
-               std::string* error) {
-    GLint ok = 0;
-    getIv(object, status, &ok);
-    if (ok) return true;
-    char log[1024] = {};
-    getLog(object, sizeof log, nullptr, log);
-    if (error) *error = std::string(what) + log;
-    destroy(object);
-    return false;
-}
-
-GLuint Compile(GLenum kind, const char* source, std::string* error) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    const char* what = kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ";
-    return Succeeded(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, what, error) ? s : 0;
-}
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -86,26 +64,6 @@ const Material& MissingMaterial() {
     return m;
 }
 
-// A linked program of the two stages; 0 with the reason in `error`.
-GLuint Link(const char* vertex, const char* fragment, std::string* error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, "shader link: ", error)
-               ? program
-               : 0;
-}
-
 bool IsSoftware(const char* renderer) {
     if (!renderer) return false;
     const std::string r = renderer;
@@ -133,26 +91,7 @@ bool GlRenderer::Init(std::string* error) {
     Debug::Log(std::string("OpenGL ") + version + " on " + (renderer ? renderer : "an unknown renderer"));
     software_ = IsSoftware(renderer);
 
-    program_ = Link(gl_shaders::kVertexShader, gl_shaders::kFragmentShader, error);
-    if (!program_) return false;
-    auto loc = [&](const char* name) { return glGetUniformLocation(program_, name); };
-    u_.viewProj = loc("uViewProj");
-    u_.model = loc("uModel");
-    u_.normalMatrix = loc("uNormalMatrix");
-    u_.lightViewProj = loc("uLightViewProj");
-    u_.eye = loc("uEye");
-    u_.lightDir = loc("uLightDir");
-    u_.lightColor = loc("uLightColor");
-    u_.ambient = loc("uAmbient");
-    u_.unlit = loc("uUnlit");
-    u_.color = loc("uColor");
-    u_.emission = loc("uEmission");
-    u_.texture = loc("uTexture");
-    u_.textured = loc("uTextured");
-    u_.shadowMap = loc("uShadowMap");
-    u_.shadows = loc("uShadows");
-    u_.fogColor = loc("uFogColor");
-    u_.fogDensity = loc("uFogDensity");
+    if (!programs_.Build(error)) return false;
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
@@ -198,7 +137,7 @@ bool GlRenderer::MakeDepthTarget(uint32_t& fbo, uint32_t& texture) {
 
 bool GlRenderer::InitShadows() {
     std::string error;
-    depthProgram_ = Link(gl_shaders::kDepthVertexShader, gl_shaders::kDepthFragmentShader, &error);
+    depthProgram_ = LinkProgram(gl_shaders::kDepthVertexShader, gl_shaders::kDepthFragmentShader, &error);
     if (!depthProgram_) return false;
     depthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
     // A software rasteriser fills every texel itself: a quarter of them there.
@@ -261,7 +200,6 @@ GlRenderer::~GlRenderer() {
         if (texture) glDeleteTextures(1, &texture);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     if (depthProgram_) glDeleteProgram(depthProgram_);
-    if (program_) glDeleteProgram(program_);
 }
 
 int GlRenderer::Width() const { return window_.DrawableWidth(); }
@@ -293,7 +231,7 @@ void GlRenderer::ReleaseExpired() {
     }
 }
 
-const GlRenderer::MeshEntry* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
+GlRenderer::MeshEntry* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     auto it = meshes_.find(mesh.get());
     // A dead mesh's address may be reused by a new one: the weak pointer tells.
     if (it != meshes_.end() && it->second.mesh.lock() == mesh) return &it->second;
@@ -549,17 +487,16 @@ void GlRenderer::Draw() {
     glClearColor(sky.r, sky.g, sky.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    glUseProgram(program_);
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(u_.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform3fv(u_.eye, 1, glm::value_ptr(eye));
-    glUniform3fv(u_.lightDir, 1, glm::value_ptr(toLight));
-    glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
-    glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
-    glUniform3f(u_.fogColor, cam->fogColor.r, cam->fogColor.g, cam->fogColor.b);
-    glUniform1f(u_.fogDensity, cam->fog ? std::max(cam->fogDensity, 0.0f) : 0.0f);
-    glUniform1i(u_.texture, 0);
-    glUniform1i(u_.shadowMap, 1);
+    GlPrograms::Frame frame;
+    frame.viewProj = viewProj;
+    frame.lightViewProj = lightViewProj;
+    frame.eye = eye;
+    frame.toLight = toLight;
+    frame.lightColor = lightColor;
+    frame.ambient = ambient;
+    frame.fogColor = Rgb(cam->fogColor);
+    frame.fogDensity = cam->fog ? std::max(cam->fogDensity, 0.0f) : 0.0f;
+    programs_.BeginFrame(frame);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowsDrawn_ ? shadowTexture_ : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -570,56 +507,20 @@ void GlRenderer::Draw() {
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
-
-    bool culling = false;
-    auto setCulling = [&](bool on) {
-        if (on == culling) return;
-        culling = on;
-        if (on) glEnable(GL_CULL_FACE);
-        else glDisable(GL_CULL_FACE);
-    };
     glDisable(GL_CULL_FACE);
-    const Material* bound = nullptr;
-    int shadowsUniform = -1;
-    auto draw = [&](const Item& item) {
-        const MeshEntry* e = Upload(item.renderer->mesh);
-        if (!e || !e->vao || e->indexCount == 0) return;
-        const glm::mat4 model = item.renderer->transform()->localToWorldMatrix();
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(model));
-        glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(model));
-        glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        const Material& m = *item.material;
-        if (&m != bound) {
-            bound = &m;
-            glUniform4f(u_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-            glUniform3f(u_.emission, m.emissionColor.r, m.emissionColor.g, m.emissionColor.b);
-            glUniform1i(u_.unlit, m.unlit ? 1 : 0);
-            const uint32_t tex = TextureName(m.mainTexture, true);
-            glUniform1i(u_.textured, tex ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTexture_);
-        }
-        if (shadowsUniform != (item.shadowed ? 1 : 0)) {
-            shadowsUniform = item.shadowed ? 1 : 0;
-            glUniform1i(u_.shadows, shadowsUniform);
-        }
-        setCulling(!m.transparent && !m.doubleSided);
-        glBindVertexArray(e->vao);
-        // Meshes without normals or uvs read these constants instead.
-        glVertexAttrib3f(1, 0, 1, 0);
-        glVertexAttrib2f(2, 0, 0);
-        glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
-        if (++lastDraws_ % kSoftwareDrawsPerFlush == 0 && software_) glFlush();
-    };
-    for (const Item& item : opaque_) draw(item);
+
+    PassState pass;
+    pass.toLight = toLight;
+    for (const Item& item : opaque_) DrawItem(item, pass);
     if (!transparent_.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Item& item : transparent_) draw(item);
+        for (const Item& item : transparent_) DrawItem(item, pass);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
-    setCulling(false);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -633,6 +534,66 @@ void GlRenderer::Draw() {
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+}
+
+int GlRenderer::AwayTriangles(MeshEntry& e, const Mesh& mesh, const glm::mat3& normalMatrix, const glm::vec3& toLight) {
+    if (e.awayTriangles >= 0) {
+        // Sorted for another placement of a shared mesh: drawn whole.
+        if (e.awayLight == toLight) return e.awayNormalMatrix == normalMatrix ? e.awayTriangles : 0;
+    }
+    if (e.indexCount % 3 != 0) return 0;
+    std::vector<uint32_t> indices;
+    const size_t away = OrderAwayFromLightFirst(mesh, normalMatrix, toLight, indices);
+    if (indices.size() != static_cast<size_t>(e.indexCount)) return 0;
+    glBindVertexArray(e.vao);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                    indices.data());
+    e.awayTriangles = static_cast<int>(away);
+    e.awayNormalMatrix = normalMatrix;
+    e.awayLight = toLight;
+    return e.awayTriangles;
+}
+
+void GlRenderer::DrawItem(const Item& item, PassState& pass) {
+    MeshEntry* e = Upload(item.renderer->mesh);
+    if (!e || !e->vao || e->indexCount == 0) return;
+    const glm::mat4 model = item.renderer->transform()->localToWorldMatrix();
+    const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(model));
+    const Material& m = *item.material;
+    const uint32_t tex = TextureName(m.mainTexture, true);
+    if (&m != pass.material) {
+        pass.material = &m;
+        glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTexture_);
+    }
+    const bool cull = !m.transparent && !m.doubleSided;
+    if (cull != pass.culling) {
+        pass.culling = cull;
+        if (cull) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+    }
+    using Lighting = GlPrograms::Lighting;
+    const Lighting lighting = m.unlit ? Lighting::Unlit : item.shadowed ? Lighting::SunShadowed : Lighting::Sun;
+    // A batch of the city that never moves keeps the faces the sun cannot
+    // reach apart: they are drawn in the ambient light without the sun's
+    // term and its shadow map.
+    const int away = !m.unlit && item.renderer->isStatic
+                         ? AwayTriangles(*e, *item.renderer->mesh, normalMatrix, pass.toLight)
+                         : 0;
+    glBindVertexArray(e->vao);
+    // Meshes without normals or uvs read these constants instead.
+    glVertexAttrib3f(1, 0, 1, 0);
+    glVertexAttrib2f(2, 0, 0);
+    auto drawRange = [&](Lighting l, int first, int count) {
+        if (count <= 0) return;
+        programs_.Use(tex != 0, l);
+        programs_.SetModel(model, normalMatrix);
+        programs_.SetMaterial({m.color.r, m.color.g, m.color.b, m.color.a}, Rgb(m.emissionColor));
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
+    };
+    drawRange(Lighting::Ambient, 0, away * 3);
+    drawRange(lighting, away * 3, e->indexCount - away * 3);
+    if (++lastDraws_ % kSoftwareDrawsPerFlush == 0 && software_) glFlush();
 }
 
 std::shared_ptr<Texture2D> GlRenderer::CaptureFrame() const {

@@ -31,6 +31,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/render/gl_programs.h"
 #include "platform/render/render.h"
 
 namespace platform {
@@ -97,6 +98,11 @@ private:
         std::weak_ptr<Mesh> mesh;
         uint32_t vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
+        // Its triangles turned away from the sun come first, this many, for
+        // a renderer with this normal matrix and this sun (-1: not sorted).
+        int awayTriangles = -1;
+        glm::mat3 awayNormalMatrix{0};
+        glm::vec3 awayLight{0};
     };
     struct TextureEntry {
         std::weak_ptr<Texture2D> texture;
@@ -108,6 +114,13 @@ private:
         float distance;
         /// Some of it may be inside the shadow map (else it skips the lookup).
         bool shadowed;
+    };
+
+    /// What the main pass last set, so that a draw sets only what changes.
+    struct PassState {
+        const Material* material = nullptr;
+        bool culling = false;
+        glm::vec3 toLight{0};
     };
 
     GlRenderer(SdlWindow& window, const RenderSettings& settings) : window_(window), settings_(settings) {}
@@ -126,22 +139,21 @@ private:
     void DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye);
     /// The visible renderers into opaque_ and transparent_, in drawing order.
     void CollectItems(const glm::vec3& eye, const glm::mat4& lightViewProj);
-    const MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
+    MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
+    /// Draws one renderer of the main pass.
+    void DrawItem(const Item& item, PassState& pass);
+    /// How many of the mesh's first triangles the sun cannot light, drawn
+    /// with `normalMatrix` (its triangles sorted so the first time).
+    int AwayTriangles(MeshEntry& e, const Mesh& mesh, const glm::mat3& normalMatrix, const glm::vec3& toLight);
     void ReleaseExpired();
     static void Release(MeshEntry& e);
 
     SdlWindow& window_;
     RenderSettings settings_;
     bool software_ = false;
-    uint32_t program_ = 0;
+    GlPrograms programs_;
     uint32_t depthProgram_ = 0;
     uint32_t whiteTexture_ = 0;
-    struct Uniforms {
-        int viewProj = -1, model = -1, normalMatrix = -1, lightViewProj = -1, eye = -1, lightDir = -1,
-            lightColor = -1, ambient = -1, unlit = -1, color = -1, emission = -1, texture = -1, textured = -1,
-            shadowMap = -1,
-            shadows = -1, fogColor = -1, fogDensity = -1;
-    } u_;
     int depthMvp_ = -1;
     uint32_t shadowFbo_ = 0, shadowTexture_ = 0;
     uint32_t staticFbo_ = 0, staticTexture_ = 0;
