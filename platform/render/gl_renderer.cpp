@@ -343,9 +343,10 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
     const glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 1.0f, reach * 2);
     const glm::mat4 lightViewProj = proj * view;
 
+    // Only those drawn count: one switched on or off changes the map.
     size_t count = 0, sum = 0;
     for (MeshRenderer* r : AllMeshRenderers())
-        if (r->isStatic && r->castShadows && r->enabled) {
+        if (r->isStatic && r->castShadows && r->enabled && r->gameObject() && r->gameObject()->activeInHierarchy()) {
             ++count;
             sum += reinterpret_cast<size_t>(r);
         }

@@ -1,10 +1,16 @@
 // The renderer's look on software GL: the sun's shadows (also from the
 // static casters' map, which is drawn once and kept), distance fog and
-// multisampled edges; and static batching, which merges what never moves.
+// multisampled edges; static batching, which merges what never moves, and
+// the faces of a batch the sun cannot reach, drawn without its term.
+#include <algorithm>
+#include <set>
+#include <tuple>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/physics/physics.h"
 #include "platform/render/static_batch.h"
+#include "platform/render/sun_facing.h"
 #include "tests/platform/window_fixture.h"
 
 namespace {
@@ -120,6 +126,98 @@ TEST_F(WindowLook, FogFadesWhatIsFarTowardsItsColourAndLeavesWhatIsNear) {
     EXPECT_LE(citybus::test::ColourDistance(farSeen, {204, 204, 204}), 30) << farSeen.r << "," << farSeen.g << "," << farSeen.b;
     EXPECT_TRUE(citybus::test::IsRed(PixelAt(*foggy, static_cast<int>(nearAt.x), static_cast<int>(nearAt.y))))
         << "the box 10 m away is lost in the fog";
+}
+
+TEST_F(WindowLook, ABatchShowsTheFacesTheSunCannotReachExactlyAsAMovingObjectDoes) {
+    // The same box twice at one spot: batched (its faces turned from the sun
+    // drawn apart, in the ambient light) and the scene's own, which moves.
+    const glm::vec3 at(3, 1, 0);
+    platform::GameObject* batch = nullptr;
+    BuildScene([&] {
+        auto* root = platform::GameObject::Create("Static");
+        auto* twin = platform::GameObject::Create("Twin", root->transform());
+        twin->transform()->SetPosition(at);
+        auto* r = twin->AddComponent<platform::MeshRenderer>();
+        r->mesh = platform::Mesh::Box({2, 2, 2});
+        r->sharedMaterial = platform::Material::Create("Red", citybus::test::kBoxColor);
+        platform::CombineStatic(root, 60);
+        batch = root->transform()->Find("Batch Red")->gameObject();
+    });
+    ASSERT_TRUE(batch);
+    box->transform()->SetPosition(at);
+    batch->SetActive(false);
+    Frames(2);
+    const auto moving = Capture();
+    box->SetActive(false);
+    batch->SetActive(true);
+    Frames(2);
+    const auto batched = Capture();
+
+    // The camera sees the box's front, in the sun, and its left side, turned away.
+    const glm::vec2 front = ScreenOf(at + glm::vec3(0, 0, -1)), side = ScreenOf(at + glm::vec3(-1, 0, 0.4f));
+    const Rgb lit = PixelAt(*batched, static_cast<int>(front.x), static_cast<int>(front.y));
+    const Rgb shade = PixelAt(*batched, static_cast<int>(side.x), static_cast<int>(side.y));
+    ASSERT_TRUE(citybus::test::IsRed(lit) && citybus::test::IsRed(shade)) << "the box is not where it is looked for";
+    EXPECT_LT(Brightness(shade) + 30, Brightness(lit)) << "the side turned from the sun is lit";
+    int differing = 0;
+    for (int y = 0; y < batched->Height(); ++y)
+        for (int x = 0; x < batched->Width(); ++x)
+            if (citybus::test::ColourDistance(PixelAt(*batched, x, y), PixelAt(*moving, x, y)) != 0) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(SunFacing, TrianglesTurnedFromTheLightComeFirstAndNoneIsLost) {
+    const glm::mat3 upsideDown = glm::mat3(glm::rotate(glm::mat4(1), glm::pi<float>(), glm::vec3(1, 0, 0)));
+    const glm::mat3 quarterTurn = glm::mat3(glm::rotate(glm::mat4(1), glm::half_pi<float>(), glm::vec3(0, 1, 0)));
+    struct Case {
+        const char* what;
+        glm::vec3 toLight;
+        glm::mat3 normalMatrix;
+        bool indexed, withNormals;
+        size_t away;
+    };
+    const Case cases[] = {
+        {"from above: the bottom (the sides are edge-on)", {0, 1, 0}, glm::mat3(1), true, true, 2},
+        {"from above, right and ahead: bottom, left and back", {1, 1, 1}, glm::mat3(1), true, true, 6},
+        {"upside down: the top, now underneath", {0, 1, 0}, upsideDown, true, true, 2},
+        {"a quarter turn, the light level from the right: one side", {1, 0, 0}, quarterTurn, true, true, 2},
+        {"without an index list", {1, 1, 1}, glm::mat3(1), false, true, 6},
+        {"without normals: none", {0, 1, 0}, glm::mat3(1), true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Mesh mesh = *platform::Mesh::Box({2, 2, 2});
+        if (!c.indexed) {
+            std::vector<glm::vec3> v, n;
+            for (uint32_t i : mesh.indices) v.push_back(mesh.vertices[i]), n.push_back(mesh.normals[i]);
+            mesh.vertices = v;
+            mesh.normals = n;
+            mesh.uvs.clear();
+            mesh.indices.clear();
+        }
+        if (!c.withNormals) mesh.normals.clear();
+        std::vector<uint32_t> order;
+        const size_t away = platform::OrderAwayFromLightFirst(mesh, c.normalMatrix, c.toLight, order);
+        EXPECT_EQ(away, c.away);
+        // The same triangles, corners in their order, only rearranged.
+        using Triangle = std::tuple<uint32_t, uint32_t, uint32_t>;
+        auto triangles = [](const std::vector<uint32_t>& ix) {
+            std::multiset<Triangle> t;
+            for (size_t i = 0; i + 2 < ix.size(); i += 3) t.insert({ix[i], ix[i + 1], ix[i + 2]});
+            return t;
+        };
+        std::vector<uint32_t> original = mesh.indices;
+        if (!c.indexed)
+            for (uint32_t i = 0; i < mesh.vertices.size(); ++i) original.push_back(i);
+        EXPECT_EQ(triangles(order), triangles(original));
+        ASSERT_EQ(order.size(), original.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (!c.withNormals) break;
+            const float d = glm::dot(glm::normalize(c.normalMatrix * mesh.normals[order[i]]), glm::normalize(c.toLight));
+            if (i < away * 3) EXPECT_LT(d, 0) << "corner " << i;
+            else EXPECT_GE(d, -1e-3f) << "corner " << i << " is turned away but not counted";
+        }
+    }
 }
 
 // Pixels across the box's front right edge whose colour is neither the
