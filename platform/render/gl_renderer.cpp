@@ -3,6 +3,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <vector>
 
@@ -362,7 +363,8 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    if (!staticValid_ || lightViewProj != staticViewProj_ || count != staticCount_ || sum != staticSum_) {
+    const bool redraw = !staticValid_ || lightViewProj != staticViewProj_ || count != staticCount_ || sum != staticSum_;
+    if (redraw) {
         glBindFramebuffer(GL_FRAMEBUFFER, staticFbo_);
         glClear(GL_DEPTH_BUFFER_BIT);
         DrawCasters(lightViewProj, true, eye);
@@ -372,9 +374,7 @@ glm::mat4 GlRenderer::DrawShadowMap(const Camera& cam, const glm::vec3& toLight,
         staticValid_ = true;
         ++staticRedraws_;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
-    glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    RestoreStaticDepth(redraw);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     DrawCasters(lightViewProj, false, eye);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -391,7 +391,8 @@ void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics, const
         if (!go || !go->activeInHierarchy()) continue;
         glm::vec3 mn, mx;
         r->WorldBounds(mn, mx);
-        if (!LightBox(lightViewProj, mn, mx).Reaches(true)) continue;
+        const LightBox box(lightViewProj, mn, mx);
+        if (!box.Reaches(true)) continue;
         // A person's limbs far off throw shadows a few pixels wide: drawn near only.
         if (!statics && glm::length(mx - mn) < kSmallCaster && glm::distance((mn + mx) * 0.5f, eye) > kSmallCasterReach)
             continue;
@@ -402,7 +403,48 @@ void GlRenderer::DrawCasters(const glm::mat4& lightViewProj, bool statics, const
         glBindVertexArray(e->vao);
         glDrawElements(GL_TRIANGLES, e->indexCount, GL_UNSIGNED_INT, nullptr);
         ++lastShadowDraws_;
+        if (!statics) MarkMovingDepth(box.lo, box.hi);
     }
+}
+
+// Tile edges in texels: tile i spans [Edge(i), Edge(i + 1)).
+static int TileEdge(int i, int size) { return i * size / GlRenderer::kShadowTiles; }
+
+void GlRenderer::MarkMovingDepth(const glm::vec3& lo, const glm::vec3& hi) {
+    // Light clip space to tiles, a texel wider each side for the rasteriser's rounding.
+    const float size = static_cast<float>(settings_.shadowMapSize), margin = 1.0f / size;
+    auto tile = [&](float clip) {
+        const float t = std::clamp(clip * 0.5f + 0.5f, 0.0f, 1.0f);
+        return std::min(static_cast<int>(t * kShadowTiles), kShadowTiles - 1);
+    };
+    const int x0 = tile(lo.x - 2 * margin), x1 = tile(hi.x + 2 * margin);
+    const int y0 = tile(lo.y - 2 * margin), y1 = tile(hi.y + 2 * margin);
+    const uint32_t columns = (x1 - x0 == 31 ? ~0u : ((1u << (x1 - x0 + 1)) - 1)) << x0;
+    for (int y = y0; y <= y1; ++y) movingTiles_[static_cast<size_t>(y)] |= columns;
+}
+
+void GlRenderer::RestoreStaticDepth(bool all) {
+    const int size = settings_.shadowMapSize;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    if (all) {
+        glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // Elsewhere the map still holds the static depths of the last copy:
+        // only what moving casters drew over since goes back, run by run of
+        // a row of tiles (a software driver copies every texel itself).
+        for (int row = 0; row < kShadowTiles; ++row) {
+            uint32_t bits = movingTiles_[static_cast<size_t>(row)];
+            while (bits) {
+                const int first = std::countr_zero(bits), run = std::countr_one(bits >> first);
+                const int x0 = TileEdge(first, size), x1 = TileEdge(first + run, size);
+                const int y0 = TileEdge(row, size), y1 = TileEdge(row + 1, size);
+                glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                bits &= run == 32 ? 0u : ~(((1u << run) - 1) << first);
+            }
+        }
+    }
+    movingTiles_.fill(0);
 }
 
 void GlRenderer::OnRender(Engine&) {

@@ -23,6 +23,7 @@
 // Meshes and textures are uploaded the first time they are drawn and kept
 // until they are destroyed or the renderer goes; a mesh or texture changed
 // after its upload is not sent again.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ struct RenderSettings {
 
 class GlRenderer final : public RenderBackend {
 public:
+    /// The shadow map's side in tiles, for what moving casters drew over.
+    static constexpr int kShadowTiles = 32;
     /// Compiles the shaders in the window's context; null with the reason in
     /// `error` when the context cannot run them. The window must outlive it.
     static std::unique_ptr<GlRenderer> Create(SdlWindow& window, std::string* error,
@@ -137,6 +140,11 @@ private:
     /// Draws the casters with isStatic == `statics` inside the light's box;
     /// small moving ones only near `eye`.
     void DrawCasters(const glm::mat4& lightViewProj, bool statics, const glm::vec3& eye);
+    /// The moving casters' map gets the static one's depths back: all of
+    /// them, or the tiles moving casters drew over since the last copy.
+    void RestoreStaticDepth(bool all);
+    /// Marks the tiles under a moving caster's box in light clip space.
+    void MarkMovingDepth(const glm::vec3& lo, const glm::vec3& hi);
     /// The visible renderers into opaque_ and transparent_, in drawing order.
     void CollectItems(const glm::vec3& eye, const glm::mat4& lightViewProj);
     MeshEntry* Upload(const std::shared_ptr<Mesh>& mesh);
@@ -162,6 +170,9 @@ private:
     glm::mat4 staticViewProj_{0};
     size_t staticCount_ = 0, staticSum_ = 0;
     bool staticValid_ = false;
+    // Tiles of the shadow map (a bit per column, a word per row) that moving
+    // casters drew over since the static depths were last copied there.
+    std::array<uint32_t, kShadowTiles> movingTiles_{};
     int staticRedraws_ = 0;
     uint32_t msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     int msaaWidth_ = 0, msaaHeight_ = 0;
