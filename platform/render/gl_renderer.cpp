@@ -618,8 +618,8 @@ void GlRenderer::DrawItem(const Item& item, PassState& pass) {
     const Lighting lighting = m.unlit ? Lighting::Unlit : item.shadowed ? Lighting::SunShadowed : Lighting::Sun;
     // A batch of the city that never moves keeps the faces the sun cannot
     // reach apart: they are drawn in the ambient light without the sun's
-    // term and its shadow map.
-    const int away = !m.unlit && item.renderer->isStatic
+    // term and its shadow map. Not what blends: its faces keep their order.
+    const int away = !m.unlit && !m.transparent && item.renderer->isStatic
                          ? AwayTriangles(*e, *item.renderer->mesh, normalMatrix, pass.toLight)
                          : 0;
     glBindVertexArray(e->vao);
