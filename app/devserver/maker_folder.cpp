@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -56,6 +57,16 @@ std::string ContentType(const std::filesystem::path& file) {
 bool Within(const std::string& path, const std::string& folder) {
     if (folder == "/") return path.size() > 1;
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// `path` is inside one of the served folders of `root` (both canonical).
+bool InServedFolder(std::string_view path, std::string_view root) {
+    if (root == "/") root = {};
+    if (path.size() <= root.size() + 1 || !path.starts_with(root) || path[root.size()] != '/') return false;
+    const std::string_view rest = path.substr(root.size() + 1);
+    return std::any_of(kFolders.begin(), kFolders.end(), [&](std::string_view folder) {
+        return rest.size() > folder.size() && rest.starts_with(folder) && rest[folder.size()] == '/';
+    });
 }
 
 // Cuts the collected file back to where it was before a batch's line.
@@ -116,14 +127,24 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
         pos = slash + 1;
     }
     // Non-blocking, so that a pipe in the folder cannot hold the request.
-    const OpenedFile file(candidate);
-    if (!file.IsOpen()) {
-        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
-            out.error = std::strerror(errno);
+    // Most paths pass no symlink: opened so that none may be followed, the
+    // file is where `candidate` says (the root is canonical, no segment is
+    // "." or ".."), without asking the system. Otherwise opened following
+    // them, and the system asked where the file is.
+    std::optional<OpenedFile> file;
+    file.emplace(candidate, OpenedFile::Symlinks::kRefuse);
+    if (file->IsOpen()) {
+        out.realPath = candidate;
+    } else {
+        file.emplace(candidate);
+        if (!file->IsOpen()) {
+            if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
+                out.error = std::strerror(errno);
+            }
+            return out;
         }
-        return out;
+        out.realPath = file->RealPath();
     }
-    out.realPath = file.RealPath();
     if (out.realPath.empty()) {
         out.error = "cannot tell where the file is";
         return out;
@@ -136,21 +157,17 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
     // The root also holds what the server keeps to itself (the collected
     // batches, maybe the faults): only what lies in a served folder is
     // served, a link from one must not reach the rest.
-    auto served = [&](const std::string& path) {
-        return std::any_of(kFolders.begin(), kFolders.end(),
-                           [&](const char* folder) { return Within(path, (canonicalRoot / folder).native()); });
-    };
-    if (!served(candidate)) {
+    if (!InServedFolder(candidate, canonicalRoot.native())) {
         out.realPath.clear();
         return out;
     }
-    if (!served(out.realPath)) {
+    if (!InServedFolder(out.realPath, canonicalRoot.native())) {
         out.refusal = "refused: symlink leaves the served folders";
         out.realPath.clear();
         return out;
     }
-    if (!file.IsRegular()) return out;
-    if (!file.ReadAll(kMaxFileBytes, out.body, out.error)) return out;
+    if (!file->IsRegular()) return out;
+    if (!file->ReadAll(kMaxFileBytes, out.body, out.error)) return out;
     out.found = true;
     return out;
 }

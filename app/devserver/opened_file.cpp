@@ -1,17 +1,33 @@
 #include "app/devserver/opened_file.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace app::devserver {
 
-OpenedFile::OpenedFile(const std::filesystem::path& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
+namespace {
+
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int Open(const std::filesystem::path& path, OpenedFile::Symlinks symlinks) {
+    if (symlinks == OpenedFile::Symlinks::kFollow) return ::open(path.c_str(), kOpenFlags);
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(kOpenFlags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
+}  // namespace
+
+OpenedFile::OpenedFile(const std::filesystem::path& path, Symlinks symlinks) : fd_(Open(path, symlinks)) {}
 
 OpenedFile::~OpenedFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -26,18 +42,33 @@ std::string OpenedFile::RealPath() const {
     return std::string(real, static_cast<std::size_t>(n));
 }
 
+const struct stat* OpenedFile::Stat() const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return nullptr;
+    }
+    if (!statDone_) {
+        statErrno_ = ::fstat(fd_, &stat_) == 0 ? 0 : errno;
+        statDone_ = true;
+    }
+    if (statErrno_ == 0) return &stat_;
+    errno = statErrno_;
+    return nullptr;
+}
+
 bool OpenedFile::IsRegular() const {
-    struct stat st{};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    const struct stat* st = Stat();
+    return st && S_ISREG(st->st_mode);
 }
 
 bool OpenedFile::ReadAll(std::size_t maxBytes, std::string& out, std::string& error) const {
     out.clear();
-    struct stat st{};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-        error = std::strerror(fd_ < 0 ? EBADF : errno);
+    const struct stat* status = Stat();
+    if (!status) {
+        error = std::strerror(errno);
         return false;
     }
+    const struct stat& st = *status;
     if (!S_ISREG(st.st_mode)) {
         error = "not a regular file";
         return false;
