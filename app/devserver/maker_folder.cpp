@@ -43,8 +43,12 @@ Reply MethodNotAllowed(std::string allow) {
     return r;
 }
 
-std::string ContentType(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
+std::string ContentType(std::string_view path) {
+    // The extension of the last segment, as std::filesystem::path::extension
+    // reads it: from its last dot, unless that dot starts the name.
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    std::string ext(dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot));
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".json") return "application/json";
     if (ext == ".png") return "image/png";
@@ -206,7 +210,7 @@ Reply MakerFolder::File(const httplib::Request& req) {
     if (!file.found) return NotFound();
     Reply r;
     r.body = std::make_shared<const std::string>(std::move(file.body));
-    r.contentType = ContentType(std::string(path));
+    r.contentType = ContentType(path);
     return r;
 }
 

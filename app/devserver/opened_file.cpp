@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-int Open(const std::filesystem::path& path, OpenedFile::Symlinks symlinks) {
+int Open(const std::string& path, OpenedFile::Symlinks symlinks) {
     if (symlinks == OpenedFile::Symlinks::kFollow) return ::open(path.c_str(), kOpenFlags);
     open_how how{};
     how.flags = static_cast<std::uint64_t>(kOpenFlags);
@@ -27,7 +27,7 @@ int Open(const std::filesystem::path& path, OpenedFile::Symlinks symlinks) {
 
 }  // namespace
 
-OpenedFile::OpenedFile(const std::filesystem::path& path, Symlinks symlinks) : fd_(Open(path, symlinks)) {}
+OpenedFile::OpenedFile(const std::string& path, Symlinks symlinks) : fd_(Open(path, symlinks)) {}
 
 OpenedFile::~OpenedFile() {
     if (fd_ >= 0) ::close(fd_);

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 
 namespace app::devserver {
@@ -24,7 +23,7 @@ public:
 
     /// Opens `path` for reading without waiting; IsOpen() says whether it did,
     /// and errno is left as open() set it.
-    explicit OpenedFile(const std::filesystem::path& path, Symlinks symlinks = Symlinks::kFollow);
+    explicit OpenedFile(const std::string& path, Symlinks symlinks = Symlinks::kFollow);
     ~OpenedFile();
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;

@@ -4,20 +4,48 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <ostream>
 
 namespace app::devserver {
-std::string UtcTime(std::chrono::system_clock::time_point when) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+namespace {
+
+// "2025-03-01T10:00:00", of the second holding `ms`.
+void FormatSecond(long long ms, char (&out)[48]) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
     ::gmtime_r(&seconds, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+}  // namespace
+
+std::string UtcTime(std::chrono::system_clock::time_point when) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    char second[48];
+    if (ms < 0) {
+        FormatSecond(ms, second);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s.%03dZ", second, static_cast<int>(ms % 1000));
+        return text;
+    }
+    // Every request line starts with one: the second is written once per
+    // second and thread, the milliseconds every time.
+    thread_local long long cachedSecond = -1;
+    thread_local char cached[48] = {};
+    if (ms / 1000 != cachedSecond) {
+        FormatSecond(ms, cached);
+        cachedSecond = ms / 1000;
+    }
+    const int millis = static_cast<int>(ms % 1000);
+    std::string text = cached;
+    const char tail[] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+                         static_cast<char>('0' + millis % 10), 'Z'};
+    text.append(tail, sizeof tail);
     return text;
 }
 
@@ -43,47 +71,79 @@ void RequestLog::SetEcho(std::ostream* out, std::ostream* err) {
     err_ = err;
 }
 
+namespace {
+
+bool Printable(unsigned char b) { return b > 0x20 && b < 0x7f && b != '\\'; }
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (Printable(b)) {
+            out += c;
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            const char escaped[] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
+    }
+}
+
+template <class Integer>
+void AppendNumber(std::string& out, Integer n) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+}  // namespace
+
 std::string RequestLog::Escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b > 0x20 && b < 0x7f && b != '\\') {
-            out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
+    AppendEscaped(out, text);
     return out;
 }
 
 std::string RequestLog::FormatRequest(const Exchange& ex) {
     std::string line = UtcTime(ex.received);
+    line.reserve(line.size() + ex.method.size() + ex.target.size() + ex.note.size() + 48);
     line += ' ';
-    line += ex.method.empty() ? "-" : Escape(ex.method);
+    if (ex.method.empty()) line += '-';
+    else AppendEscaped(line, ex.method);
     line += ' ';
-    line += ex.target.empty() ? "-" : Escape(ex.target);
+    if (ex.target.empty()) line += '-';
+    else AppendEscaped(line, ex.target);
     line += ' ';
-    line += ex.status > 0 ? std::to_string(ex.status) : "-";
-    line += ' ' + std::to_string(ex.bodyBytes) + " B " + std::to_string(ex.elapsed.count()) + " ms";
-    if (!ex.note.empty()) line += "  " + ex.note;
+    if (ex.status > 0) AppendNumber(line, ex.status);
+    else line += '-';
+    line += ' ';
+    AppendNumber(line, ex.bodyBytes);
+    line += " B ";
+    AppendNumber(line, ex.elapsed.count());
+    line += " ms";
+    if (!ex.note.empty()) {
+        line += "  ";
+        line += ex.note;
+    }
     return line;
 }
 
 void RequestLog::Request(const Exchange& exchange) { Write(FormatRequest(exchange), false); }
 
 void RequestLog::Info(std::string_view message) {
-    Write(UtcTime(std::chrono::system_clock::now()) + " " + std::string(message), false);
+    std::string line = UtcTime(std::chrono::system_clock::now()) + " ";
+    line += message;
+    Write(std::move(line), false);
 }
 
 void RequestLog::Error(std::string_view message) {
-    Write(UtcTime(std::chrono::system_clock::now()) + " error: " + std::string(message), true);
+    std::string line = UtcTime(std::chrono::system_clock::now()) + " error: ";
+    line += message;
+    Write(std::move(line), true);
 }
 
-void RequestLog::Write(const std::string& line, bool error) {
-    const std::string text = line + "\n";
+void RequestLog::Write(std::string text, bool error) {
+    text += '\n';
     std::lock_guard lock(mutex_);
     if (fd_ >= 0) {
         // One write per line: O_APPEND keeps lines whole even with readers

@@ -49,7 +49,7 @@ public:
     static std::string Escape(std::string_view text);
 
 private:
-    void Write(const std::string& line, bool error);
+    void Write(std::string line, bool error);
 
     std::mutex mutex_;
     int fd_ = -1;
