@@ -83,7 +83,10 @@ bool DevServer::Start(std::string* error) {
     return http_.Start(options_.bindAddress, options_.port, error);
 }
 
-void DevServer::Stop() { http_.Stop(); }
+void DevServer::Stop() {
+    http_.Stop();
+    log_.Flush();
+}
 
 void DevServer::Handle(const httplib::Request& req, httplib::Response& res) {
     Exchange* ex = HttpServer::Current();

@@ -50,6 +50,14 @@ std::string UtcTime(std::chrono::system_clock::time_point when) {
 }
 
 RequestLog::~RequestLog() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (batcher_.joinable()) batcher_.join();
+    std::lock_guard lock(mutex_);
+    WriteWaiting();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -60,6 +68,7 @@ bool RequestLog::OpenFile(const std::filesystem::path& path, std::string* error)
         return false;
     }
     std::lock_guard lock(mutex_);
+    WriteWaiting();
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     return true;
@@ -67,6 +76,7 @@ bool RequestLog::OpenFile(const std::filesystem::path& path, std::string* error)
 
 void RequestLog::SetEcho(std::ostream* out, std::ostream* err) {
     std::lock_guard lock(mutex_);
+    WriteWaiting();
     out_ = out;
     err_ = err;
 }
@@ -142,20 +152,71 @@ void RequestLog::Error(std::string_view message) {
     Write(std::move(line), true);
 }
 
+void RequestLog::Flush() {
+    std::lock_guard lock(mutex_);
+    WriteWaiting();
+}
+
 void RequestLog::Write(std::string text, bool error) {
+    constexpr std::size_t kMaxWaiting = 64u << 10;
     text += '\n';
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) {
-        // One write per line: O_APPEND keeps lines whole even with readers
-        // tailing the file.
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
+    std::ostream* echo = error ? err_ : out_;
+    if (fd_ < 0 && !echo) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool waiting = !waitingForFile_.empty() || !waitingForEcho_.empty();
+    if (!waiting && now - lastWrite_ >= kBatchWindow) {
+        lastWrite_ = now;
+        WriteToFile(text);
+        WriteToEcho(text, error);
+        return;
     }
+    if (fd_ >= 0) waitingForFile_ += text;
+    if (echo) {
+        if (waitingForEcho_.empty() || waitingForEcho_.back().error != error) waitingForEcho_.push_back({error, {}});
+        waitingForEcho_.back().text += text;
+    }
+    if (waitingForFile_.size() > kMaxWaiting) {
+        WriteWaiting();
+        return;
+    }
+    if (waiting) return;
+    if (!batcher_.joinable()) batcher_ = std::thread([this] { Batch(); });
+    wake_.notify_one();
+}
+
+void RequestLog::Batch() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        wake_.wait(lock, [this] { return stop_ || !waitingForFile_.empty() || !waitingForEcho_.empty(); });
+        wake_.wait_until(lock, lastWrite_ + kBatchWindow, [this] { return stop_; });
+        WriteWaiting();
+    }
+}
+
+void RequestLog::WriteWaiting() {
+    if (waitingForFile_.empty() && waitingForEcho_.empty()) return;
+    lastWrite_ = std::chrono::steady_clock::now();
+    WriteToFile(waitingForFile_);
+    waitingForFile_.clear();
+    for (const EchoRun& run : waitingForEcho_) WriteToEcho(run.text, run.error);
+    waitingForEcho_.clear();
+}
+
+void RequestLog::WriteToFile(const std::string& text) {
+    if (fd_ < 0 || text.empty()) return;
+    // Whole lines in one write: O_APPEND keeps them whole even with readers
+    // tailing the file.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RequestLog::WriteToEcho(const std::string& text, bool error) {
     if (std::ostream* out = error ? err_ : out_) {
         *out << text;
         out->flush();
