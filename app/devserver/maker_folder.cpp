@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -135,12 +134,11 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
     // file is where `candidate` says (the root is canonical, no segment is
     // "." or ".."), without asking the system. Otherwise opened following
     // them, and the system asked where the file is.
-    std::optional<OpenedFile> file;
-    file.emplace(candidate, OpenedFile::Symlinks::kRefuse);
+    auto file = std::make_shared<const OpenedFile>(candidate, OpenedFile::Symlinks::kRefuse);
     if (file->IsOpen()) {
         out.realPath = candidate;
     } else {
-        file.emplace(candidate);
+        file = std::make_shared<const OpenedFile>(candidate);
         if (!file->IsOpen()) {
             if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
                 out.error = std::strerror(errno);
@@ -173,6 +171,7 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
     if (!file->IsRegular()) return out;
     if (!file->ReadAll(kMaxFileBytes, out.body, out.error)) return out;
     out.found = true;
+    out.opened = std::move(file);
     return out;
 }
 
@@ -210,6 +209,7 @@ Reply MakerFolder::File(const httplib::Request& req) {
     if (!file.found) return NotFound();
     Reply r;
     r.body = std::make_shared<const std::string>(std::move(file.body));
+    r.keepUntilSent = std::move(file.opened);
     r.contentType = ContentType(path);
     return r;
 }

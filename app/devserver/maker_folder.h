@@ -50,6 +50,9 @@ struct Reply {
     std::string contentType = "text/plain; charset=utf-8";
     std::string allow;  ///< the Allow header of a 405
     std::string note;   ///< for the request log
+    /// Held until the answer is out: the served file, whose closing need not
+    /// keep the client waiting.
+    std::shared_ptr<const void> keepUntilSent;
     /// For a 2xx answer that stores what it acknowledges (a collected
     /// batch): called once, just before the answer's last byte goes out,
     /// with a function that sends that byte and says whether it went. It
@@ -66,6 +69,7 @@ struct ServedFile {
     std::string error;     ///< the file exists but could not be read
     std::string realPath;  ///< where the file really is (symlinks followed)
     std::string body;
+    std::shared_ptr<const class OpenedFile> opened;  ///< the file read, still open; null when not found
 };
 
 /// `canonicalRoot` must be canonical. The file is opened first (without
