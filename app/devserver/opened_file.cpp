@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,12 +18,26 @@ namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-int Open(const std::string& path, OpenedFile::Symlinks symlinks) {
-    if (symlinks == OpenedFile::Symlinks::kFollow) return ::open(path.c_str(), kOpenFlags);
+// Reading a file the system saw written last would otherwise write its
+// access time back: a journal entry per file that is served. The system
+// allows it only to the file's owner; once refused, never asked again.
+std::atomic<bool> gNoAtimeRefused{false};
+
+int OpenWith(const std::string& path, OpenedFile::Symlinks symlinks, int flags) {
+    if (symlinks == OpenedFile::Symlinks::kFollow) return ::open(path.c_str(), flags);
     open_how how{};
-    how.flags = static_cast<std::uint64_t>(kOpenFlags);
+    how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
     return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
+int Open(const std::string& path, OpenedFile::Symlinks symlinks) {
+    if (!gNoAtimeRefused.load(std::memory_order_relaxed)) {
+        const int fd = OpenWith(path, symlinks, kOpenFlags | O_NOATIME);
+        if (fd >= 0 || errno != EPERM) return fd;
+        gNoAtimeRefused.store(true, std::memory_order_relaxed);
+    }
+    return OpenWith(path, symlinks, kOpenFlags);
 }
 
 }  // namespace
