@@ -42,7 +42,7 @@ Reply MethodNotAllowed(std::string allow) {
     return r;
 }
 
-std::string ContentType(std::string_view path) {
+const char* ContentType(std::string_view path) {
     // The extension of the last segment, as std::filesystem::path::extension
     // reads it: from its last dot, unless that dot starts the name.
     const std::string_view name = path.substr(path.rfind('/') + 1);
@@ -97,6 +97,11 @@ std::string CheckGroups(const nlohmann::json& doc) {
 
 }  // namespace
 
+std::shared_ptr<const std::string> NoBody() {
+    static const auto empty = std::make_shared<const std::string>();
+    return empty;
+}
+
 ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
     ServedFile out;
     if (requestPath.empty() || requestPath[0] != '/') {
@@ -135,9 +140,9 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
     // "." or ".."), without asking the system. Otherwise opened following
     // them, and the system asked where the file is.
     auto file = std::make_shared<const OpenedFile>(candidate, OpenedFile::Symlinks::kRefuse);
-    if (file->IsOpen()) {
-        out.realPath = candidate;
-    } else {
+    const bool direct = file->IsOpen();
+    std::string followed;
+    if (!direct) {
         file = std::make_shared<const OpenedFile>(candidate);
         if (!file->IsOpen()) {
             if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
@@ -145,29 +150,26 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
             }
             return out;
         }
-        out.realPath = file->RealPath();
+        followed = file->RealPath();
+        if (followed.empty()) {
+            out.error = "cannot tell where the file is";
+            return out;
+        }
     }
-    if (out.realPath.empty()) {
-        out.error = "cannot tell where the file is";
-        return out;
-    }
-    if (!Within(out.realPath, canonicalRoot.native())) {
+    const std::string& realPath = direct ? candidate : followed;
+    if (!Within(realPath, canonicalRoot.native())) {
         out.refusal = "refused: symlink leaves the root";
-        out.realPath.clear();
         return out;
     }
     // The root also holds what the server keeps to itself (the collected
     // batches, maybe the faults): only what lies in a served folder is
     // served, a link from one must not reach the rest.
-    if (!InServedFolder(candidate, canonicalRoot.native())) {
-        out.realPath.clear();
-        return out;
-    }
-    if (!InServedFolder(out.realPath, canonicalRoot.native())) {
+    if (!InServedFolder(candidate, canonicalRoot.native())) return out;
+    if (!InServedFolder(realPath, canonicalRoot.native())) {
         out.refusal = "refused: symlink leaves the served folders";
-        out.realPath.clear();
         return out;
     }
+    out.realPath = std::move(direct ? candidate : followed);
     if (!file->IsRegular()) return out;
     if (!file->ReadAll(kMaxFileBytes, out.body, out.error)) return out;
     out.found = true;

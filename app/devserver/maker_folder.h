@@ -43,11 +43,14 @@
 
 namespace app::devserver {
 
+/// The empty body, shared.
+std::shared_ptr<const std::string> NoBody();
+
 /// What the server answers before faults are applied.
 struct Reply {
     int status = 200;
-    std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
-    std::string contentType = "text/plain; charset=utf-8";
+    std::shared_ptr<const std::string> body = NoBody();
+    const char* contentType = "text/plain; charset=utf-8";  ///< a literal
     std::string allow;  ///< the Allow header of a 405
     std::string note;   ///< for the request log
     /// Held until the answer is out: the served file, whose closing need not

@@ -24,14 +24,15 @@ void FormatSecond(long long ms, char (&out)[48]) {
 
 }  // namespace
 
-std::string UtcTime(std::chrono::system_clock::time_point when) {
+void AppendUtcTime(std::string& out, std::chrono::system_clock::time_point when) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    char second[48];
     if (ms < 0) {
+        char second[48];
         FormatSecond(ms, second);
         char text[64];
         std::snprintf(text, sizeof text, "%s.%03dZ", second, static_cast<int>(ms % 1000));
-        return text;
+        out += text;
+        return;
     }
     // Every request line starts with one: the second is written once per
     // second and thread, the milliseconds every time.
@@ -42,10 +43,15 @@ std::string UtcTime(std::chrono::system_clock::time_point when) {
         cachedSecond = ms / 1000;
     }
     const int millis = static_cast<int>(ms % 1000);
-    std::string text = cached;
+    out += cached;
     const char tail[] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
                          static_cast<char>('0' + millis % 10), 'Z'};
-    text.append(tail, sizeof tail);
+    out.append(tail, sizeof tail);
+}
+
+std::string UtcTime(std::chrono::system_clock::time_point when) {
+    std::string text;
+    AppendUtcTime(text, when);
     return text;
 }
 
@@ -115,8 +121,9 @@ std::string RequestLog::Escape(std::string_view text) {
 }
 
 std::string RequestLog::FormatRequest(const Exchange& ex) {
-    std::string line = UtcTime(ex.received);
-    line.reserve(line.size() + ex.method.size() + ex.target.size() + ex.note.size() + 48);
+    std::string line;
+    line.reserve(ex.method.size() + ex.target.size() + ex.note.size() + 80);
+    AppendUtcTime(line, ex.received);
     line += ' ';
     if (ex.method.empty()) line += '-';
     else AppendEscaped(line, ex.method);

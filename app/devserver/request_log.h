@@ -38,6 +38,7 @@ namespace app::devserver {
 
 /// "2025-03-01T10:00:00.123Z".
 std::string UtcTime(std::chrono::system_clock::time_point when);
+void AppendUtcTime(std::string& out, std::chrono::system_clock::time_point when);
 
 class RequestLog {
 public:
