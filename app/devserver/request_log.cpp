@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <ostream>
+#include <system_error>
 
 namespace app::devserver {
 namespace {
@@ -188,7 +189,14 @@ void RequestLog::Write(std::string text, bool error) {
         return;
     }
     if (waiting) return;
-    if (!batcher_.joinable()) batcher_ = std::thread([this] { Batch(); });
+    if (!batcher_.joinable()) {
+        try {
+            batcher_ = std::thread([this] { Batch(); });
+        } catch (const std::system_error&) {
+            WriteWaiting();  // out of threads: every line at once, as they come
+            return;
+        }
+    }
     wake_.notify_one();
 }
 
