@@ -83,7 +83,10 @@ bool DevServer::Start(std::string* error) {
     return http_.Start(options_.bindAddress, options_.port, error);
 }
 
-void DevServer::Stop() { http_.Stop(); }
+void DevServer::Stop() {
+    http_.Stop();
+    log_.Flush();
+}
 
 void DevServer::Handle(const httplib::Request& req, httplib::Response& res) {
     Exchange* ex = HttpServer::Current();
@@ -154,9 +157,11 @@ void DevServer::Send(const Reply& reply, const FaultRule* rule, const std::strin
     ex.countedByProvider = true;
     Exchange* exchange = &ex;
     auto commit = reply.commit;
+    // The provider lives as long as the response, so what it keeps goes once
+    // the answer is out.
     res.set_content_provider(
         size, reply.contentType,
-        [this, body, size, cut, truncates, rate, chunk, exchange, commit, faultNote](
+        [this, body, size, cut, truncates, rate, chunk, exchange, commit, faultNote, keep = reply.keepUntilSent](
             std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             if (truncates && offset >= cut) return false;  // closes the connection short of the length
             std::size_t n = std::min(length, chunk);

@@ -7,7 +7,7 @@
 // It binds 127.0.0.1 unless told otherwise. The faults file is read at
 // Start (an unreadable one is an error then) and watched afterwards (an
 // unreadable one keeps the faults in force). Stop() ends hangs, delays and
-// drips at once.
+// drips at once, and writes the log's lines that wait.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -54,7 +54,7 @@ bool FaultsFile::Reload(std::string* error) {
     FaultsParseResult parsed;
     // Opened without waiting: a FIFO here would hold the watcher in open(),
     // and the server's stop with it.
-    const OpenedFile file(path_);
+    const OpenedFile file(path_.native());
     std::string text, why;
     if (!file.IsOpen()) {
         problem = std::string("cannot be read (") + std::strerror(errno) + ")";

@@ -42,8 +42,12 @@ Reply MethodNotAllowed(std::string allow) {
     return r;
 }
 
-std::string ContentType(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
+const char* ContentType(std::string_view path) {
+    // The extension of the last segment, as std::filesystem::path::extension
+    // reads it: from its last dot, unless that dot starts the name.
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    std::string ext(dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot));
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".json") return "application/json";
     if (ext == ".png") return "image/png";
@@ -56,6 +60,16 @@ std::string ContentType(const std::filesystem::path& file) {
 bool Within(const std::string& path, const std::string& folder) {
     if (folder == "/") return path.size() > 1;
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// `path` is inside one of the served folders of `root` (both canonical).
+bool InServedFolder(std::string_view path, std::string_view root) {
+    if (root == "/") root = {};
+    if (path.size() <= root.size() + 1 || !path.starts_with(root) || path[root.size()] != '/') return false;
+    const std::string_view rest = path.substr(root.size() + 1);
+    return std::any_of(kFolders.begin(), kFolders.end(), [&](std::string_view folder) {
+        return rest.size() > folder.size() && rest.starts_with(folder) && rest[folder.size()] == '/';
+    });
 }
 
 // Cuts the collected file back to where it was before a batch's line.
@@ -82,6 +96,11 @@ std::string CheckGroups(const nlohmann::json& doc) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::string> NoBody() {
+    static const auto empty = std::make_shared<const std::string>();
+    return empty;
+}
 
 ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::string_view requestPath) {
     ServedFile out;
@@ -116,42 +135,45 @@ ServedFile ReadServedFile(const std::filesystem::path& canonicalRoot, std::strin
         pos = slash + 1;
     }
     // Non-blocking, so that a pipe in the folder cannot hold the request.
-    const OpenedFile file(candidate);
-    if (!file.IsOpen()) {
-        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
-            out.error = std::strerror(errno);
+    // Most paths pass no symlink: opened so that none may be followed, the
+    // file is where `candidate` says (the root is canonical, no segment is
+    // "." or ".."), without asking the system. Otherwise opened following
+    // them, and the system asked where the file is.
+    auto file = std::make_shared<const OpenedFile>(candidate, OpenedFile::Symlinks::kRefuse);
+    const bool direct = file->IsOpen();
+    std::string followed;
+    if (!direct) {
+        file = std::make_shared<const OpenedFile>(candidate);
+        if (!file->IsOpen()) {
+            if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG && errno != ELOOP) {
+                out.error = std::strerror(errno);
+            }
+            return out;
         }
-        return out;
+        followed = file->RealPath();
+        if (followed.empty()) {
+            out.error = "cannot tell where the file is";
+            return out;
+        }
     }
-    out.realPath = file.RealPath();
-    if (out.realPath.empty()) {
-        out.error = "cannot tell where the file is";
-        return out;
-    }
-    if (!Within(out.realPath, canonicalRoot.native())) {
+    const std::string& realPath = direct ? candidate : followed;
+    if (!Within(realPath, canonicalRoot.native())) {
         out.refusal = "refused: symlink leaves the root";
-        out.realPath.clear();
         return out;
     }
     // The root also holds what the server keeps to itself (the collected
     // batches, maybe the faults): only what lies in a served folder is
     // served, a link from one must not reach the rest.
-    auto served = [&](const std::string& path) {
-        return std::any_of(kFolders.begin(), kFolders.end(),
-                           [&](const char* folder) { return Within(path, (canonicalRoot / folder).native()); });
-    };
-    if (!served(candidate)) {
-        out.realPath.clear();
-        return out;
-    }
-    if (!served(out.realPath)) {
+    if (!InServedFolder(candidate, canonicalRoot.native())) return out;
+    if (!InServedFolder(realPath, canonicalRoot.native())) {
         out.refusal = "refused: symlink leaves the served folders";
-        out.realPath.clear();
         return out;
     }
-    if (!file.IsRegular()) return out;
-    if (!file.ReadAll(kMaxFileBytes, out.body, out.error)) return out;
+    out.realPath = std::move(direct ? candidate : followed);
+    if (!file->IsRegular()) return out;
+    if (!file->ReadAll(kMaxFileBytes, out.body, out.error)) return out;
     out.found = true;
+    out.opened = std::move(file);
     return out;
 }
 
@@ -189,7 +211,8 @@ Reply MakerFolder::File(const httplib::Request& req) {
     if (!file.found) return NotFound();
     Reply r;
     r.body = std::make_shared<const std::string>(std::move(file.body));
-    r.contentType = ContentType(std::string(path));
+    r.keepUntilSent = std::move(file.opened);
+    r.contentType = ContentType(path);
     return r;
 }
 

@@ -43,13 +43,19 @@
 
 namespace app::devserver {
 
+/// The empty body, shared.
+std::shared_ptr<const std::string> NoBody();
+
 /// What the server answers before faults are applied.
 struct Reply {
     int status = 200;
-    std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
-    std::string contentType = "text/plain; charset=utf-8";
+    std::shared_ptr<const std::string> body = NoBody();
+    const char* contentType = "text/plain; charset=utf-8";  ///< a literal
     std::string allow;  ///< the Allow header of a 405
     std::string note;   ///< for the request log
+    /// Held until the answer is out: the served file, whose closing need not
+    /// keep the client waiting.
+    std::shared_ptr<const void> keepUntilSent;
     /// For a 2xx answer that stores what it acknowledges (a collected
     /// batch): called once, just before the answer's last byte goes out,
     /// with a function that sends that byte and says whether it went. It
@@ -66,6 +72,7 @@ struct ServedFile {
     std::string error;     ///< the file exists but could not be read
     std::string realPath;  ///< where the file really is (symlinks followed)
     std::string body;
+    std::shared_ptr<const class OpenedFile> opened;  ///< the file read, still open; null when not found
 };
 
 /// `canonicalRoot` must be canonical. The file is opened first (without

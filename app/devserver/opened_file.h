@@ -4,17 +4,26 @@
 // open() never waits (a FIFO without a writer, a device), only a regular
 // file is read, and what is read is capped. The descriptor closes with the
 // object.
+#include <sys/stat.h>
+
 #include <cstddef>
-#include <filesystem>
 #include <string>
 
 namespace app::devserver {
 
 class OpenedFile {
 public:
+    enum class Symlinks {
+        kFollow,
+        /// The open fails (ELOOP) when any part of the path is a symlink, and
+        /// also where the system cannot open that way; then the file lies
+        /// exactly where a path without "." or ".." segments says.
+        kRefuse,
+    };
+
     /// Opens `path` for reading without waiting; IsOpen() says whether it did,
     /// and errno is left as open() set it.
-    explicit OpenedFile(const std::filesystem::path& path);
+    explicit OpenedFile(const std::string& path, Symlinks symlinks = Symlinks::kFollow);
     ~OpenedFile();
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
@@ -30,7 +39,14 @@ public:
     bool ReadAll(std::size_t maxBytes, std::string& out, std::string& error) const;
 
 private:
+    /// The file's status, asked once (its type cannot change while it is
+    /// open); null with errno set when it cannot be had.
+    const struct stat* Stat() const;
+
     int fd_ = -1;
+    mutable bool statDone_ = false;
+    mutable int statErrno_ = 0;  // fstat's errno; 0 when it succeeded
+    mutable struct stat stat_ {};
 };
 
 }  // namespace app::devserver

@@ -149,5 +149,23 @@ TEST_F(DevServerRoutes, LogsEveryRequestWithTimeMethodPathStatusBytesAndDuration
     EXPECT_EQ(Server().Requests(), expected.size());
 }
 
+// A busy server writes its log lines together, a few milliseconds late; a
+// stop writes those that wait, so none of a burst is missing after it.
+TEST_F(DevServerRoutes, ABurstIsLoggedWholeOnceTheServerHasStopped) {
+    constexpr int kRequests = 200;
+    httplib::Client client("127.0.0.1", Port());
+    client.set_keep_alive(true);
+    for (int i = 0; i < kRequests; ++i) {
+        const auto res = client.Get("/AdsMediation/com.citybus.game.json");
+        ASSERT_TRUE(res && res->status == 200) << i;
+    }
+    Server().Stop();
+    int logged = 0;
+    for (const std::string& line : LogLines()) {
+        logged += line.find(" GET /AdsMediation/com.citybus.game.json 200 ") != std::string::npos;
+    }
+    EXPECT_EQ(logged, kRequests);
+}
+
 }  // namespace
 }  // namespace citybus::test
