@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     CollectingReporter reporter(display.get());
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A scene still kept by the last benchmarks ends here, not among the
+    // exit-time destructors, after the engine's own statics are gone.
+    citybus::bench::ReleaseSharedScene();
     benchmark::Shutdown();
 
     std::fflush(stdout);

@@ -69,6 +69,19 @@ struct PairEvent {
 
 enum class Phase { Enter, Stay, Exit };
 
+// What the world last built a collider from, checked each step for edits
+// made by code. Kept in one array, in the order of the world's collider
+// list, so that the check reads it straight through and touches nothing
+// but the collider itself.
+struct ColliderSnapshot {
+    Collider* collider = nullptr;
+    ColliderProxy* proxy = nullptr;
+    Collider::ShapeKey key;
+    float friction = 0.5f, bounciness = 0;
+    bool trigger = false;
+    bool ownObject = false;  // static solids and all triggers
+};
+
 }  // namespace platform::detail
 
 namespace platform {
@@ -80,6 +93,7 @@ struct PhysicsWorld::Impl {
     using PairEvent = detail::PairEvent;
     using PairKey = detail::PairKey;
     using PairKeyHash = detail::PairKeyHash;
+    using ColliderSnapshot = detail::ColliderSnapshot;
     using Phase = detail::Phase;
 
     PhysicsWorld* self;
@@ -90,6 +104,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     detail::PairFilter filter;
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
+    std::vector<detail::ColliderSnapshot> snapshots;  // one per collider, same order
+    uint64_t checkedEdits = ~uint64_t{0};             // ColliderEdits() at the last look
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;
     std::vector<BodyProxy*> sorted;  // parents before children
@@ -139,6 +155,8 @@ struct PhysicsWorld::Impl {
     void BuildCollider(ColliderProxy* p, BodyProxy* body);
     void UnbuildCollider(ColliderProxy* p);
     void RebuildCollider(ColliderProxy* p);
+    // Records what `p` was just built from in its snapshot.
+    void Snapshot(ColliderProxy* p);
     void ReattachSubtree(GameObject* root);
 
     // -- bodies -------------------------------------------------------------
@@ -152,6 +170,7 @@ struct PhysicsWorld::Impl {
     // Reads the Rigidbody's fields; re-adds the body when its kind changes.
     void ApplySettings(BodyProxy* bp);
     void RebuildCompound(BodyProxy* bp);
+    void FindEditedColliders();
     void Flush();
 
     // -- joints -------------------------------------------------------------
