@@ -3,9 +3,9 @@
 // delivering contacts and answering queries. Private to the physics module.
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/physics/pair_index.h"
 #include "platform/physics/physics_internal.h"
 
 namespace platform::detail {
@@ -51,13 +51,6 @@ inline btTransform ShapePose(const Collider& c) {
     return bt::ToBt(t->TransformPoint(c.center), t->rotation());
 }
 
-struct PairKey {
-    uint64_t a = 0, b = 0;
-    bool operator==(const PairKey&) const = default;
-};
-struct PairKeyHash {
-    size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
-};
 
 struct PairEvent {
     PairKey key;
@@ -92,7 +85,7 @@ struct PhysicsWorld::Impl {
     using JointProxy = detail::JointProxy;
     using PairEvent = detail::PairEvent;
     using PairKey = detail::PairKey;
-    using PairKeyHash = detail::PairKeyHash;
+    using PairIndex = detail::PairIndex;
     using ColliderSnapshot = detail::ColliderSnapshot;
     using Phase = detail::Phase;
 
@@ -114,11 +107,11 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;
     std::vector<PhysicsStepListener*> listeners;
     std::vector<PairEvent> pairs;  // overlaps of the last step
-    std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
+    PairIndex pairIndex;
     // The step before's overlaps while this step's are delivered, and the
     // buffers reused for collecting them (kept to avoid per-step allocation).
     std::vector<PairEvent> previous;
-    std::unordered_map<PairKey, size_t, PairKeyHash> previousIndex;
+    PairIndex previousIndex;
     struct Delivery {
         const PairEvent* event;
         Phase phase;
