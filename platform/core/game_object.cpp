@@ -115,12 +115,15 @@ void GameObject::SetActive(bool active) {
     if (Engine* e = Engine::Current()) e->OnActivationChanged(this);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, bool takesContacts) {
     Component* c = component.get();
     c->gameObject_ = this;
     components_.push_back(std::move(component));
-    if (auto* b = c->AsBehaviour())
+    if (auto* b = c->AsBehaviour()) {
+        b->takesContacts_ = takesContacts;
+        if (takesContacts) ++contactTakers_;
         if (Engine* e = Engine::Current()) e->RefreshBehaviour(b);
+    }
 }
 
 std::unique_ptr<GameObject> GameObject::DetachFromOwner() {

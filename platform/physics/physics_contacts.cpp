@@ -110,10 +110,9 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
 }
 
 void PhysicsWorld::Impl::DeliverTo(GameObject* go, Collider* other, bool trigger, Phase phase, const Collision& col) {
-    if (!go || !go->activeInHierarchy() || go->IsDestroyRequested()) return;
+    if (!go || !go->activeInHierarchy() || go->IsDestroyRequested() || !go->takesContacts()) return;
     // Callbacks may add components (walk by index) or destroy either side:
-    // both are held from the first callback on (most objects told, scenery
-    // among them, have none).
+    // both are held from the first callback on.
     Ref<GameObject> guard;
     Ref<Collider> otherRef;
     bool called = false;
