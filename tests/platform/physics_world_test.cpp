@@ -325,6 +325,35 @@ TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets)
     EXPECT_NEAR(hit.distance, 9.5f - 0.3f, 0.05f) << "the crate's part where it stands now (z 4.5)";
 }
 
+// Only objects with a behaviour that overrides a contact callback are told
+// of contacts: one that inherits its callbacks from a base class counts,
+// and destroying one such behaviour leaves the object's others told.
+class InheritedRecorder final : public Recorder {};
+
+TEST_F(PhysicsWorldTest, ContactsReachInheritedCallbacksAndOutliveAnotherListener) {
+    Recorder* inherited = nullptr;
+    Recorder* kept = nullptr;
+    Recorder* destroyed = nullptr;
+    GameObject* mover = nullptr;
+    engine.BuildScene("S", [&](Scene&) {
+        GameObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, true);
+        inherited = zone->AddComponent<InheritedRecorder>();
+        GameObject* other = Box("Other", {10, 0, 0}, {4, 4, 4}, true);
+        destroyed = other->AddComponent<Recorder>();
+        kept = other->AddComponent<Recorder>();
+        mover = Ball("Mover", {0, 0, 0});
+        mover->tag = "Player";
+        mover->GetComponent<Rigidbody>()->useGravity = false;
+    });
+    RunSeconds(0.1);
+    EXPECT_EQ(inherited->Count("TriggerEnter:Player"), 1);
+    Object::Destroy(destroyed);
+    mover->transform()->SetPosition({10, 0, 0});
+    RunSeconds(0.1);
+    EXPECT_EQ(inherited->Count("TriggerExit:Player"), 1);
+    EXPECT_EQ(kept->Count("TriggerEnter:Player"), 1);
+}
+
 // A shape setting assigned after the world has stepped a long while with
 // nothing edited still takes effect at the next step, however it is
 // assigned: a value, a braced vector, or another collider's setting.
