@@ -91,6 +91,16 @@ void ReleaseSharedScene() {
     if (std::function<void()> release = std::exchange(SharedSceneRelease(), nullptr)) release();
 }
 
+void RegisterInTurns(int turns, std::pair<const char*, BenchmarkFunction> first,
+                     std::pair<const char*, BenchmarkFunction> second,
+                     const std::function<void(benchmark::internal::Benchmark*)>& configure) {
+    for (int i = 0; i < turns; ++i)
+        for (const auto& [name, function] : {first, second}) {
+            benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
+            if (configure) configure(b);
+        }
+}
+
 bool Quick() {
     static const bool quick = [] {
         const char* v = std::getenv("CITYBUS_BENCH_QUICK");
