@@ -121,7 +121,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, bool takesContacts
     components_.push_back(std::move(component));
     if (auto* b = c->AsBehaviour()) {
         b->takesContacts_ = takesContacts;
-        if (takesContacts) ++contactTakers_;
+        if (takesContacts) contactTakers_.push_back(b);
         if (Engine* e = Engine::Current()) e->RefreshBehaviour(b);
     }
 }

@@ -81,9 +81,10 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    /// Some behaviour here overrides a trigger or collision callback: the
-    /// physics world tells no other object of its contacts.
-    bool takesContacts() const { return contactTakers_ > 0; }
+    /// The behaviours here whose class overrides a trigger or collision
+    /// callback, in component order: the physics world tells only these of
+    /// contacts (the others' callbacks are the empty ones).
+    const std::vector<Behaviour*>& contactTakers() const { return contactTakers_; }
 
     /// First active object with this name, or a '/'-separated path from a root.
     static GameObject* Find(std::string_view path);
@@ -127,7 +128,7 @@ private:
     bool activeInHierarchy_ = false;
     bool pendingWake_ = false;  // built in a batch that is not woken yet
     std::vector<std::unique_ptr<Component>> components_;
-    int contactTakers_ = 0;  // behaviours in components_ that take contacts
+    std::vector<Behaviour*> contactTakers_;
     // Children are owned here, in the same order as transform_->children_.
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
 };

@@ -110,15 +110,16 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
 }
 
 void PhysicsWorld::Impl::DeliverTo(GameObject* go, Collider* other, bool trigger, Phase phase, const Collision& col) {
-    if (!go || !go->activeInHierarchy() || go->IsDestroyRequested() || !go->takesContacts()) return;
-    // Callbacks may add components (walk by index) or destroy either side:
-    // both are held from the first callback on.
+    if (!go || !go->activeInHierarchy() || go->IsDestroyRequested() || go->contactTakers().empty()) return;
+    // Only behaviours with callbacks of their own are told. Callbacks may
+    // add components (walk by index) or destroy either side: both are held
+    // from the first callback on.
     Ref<GameObject> guard;
     Ref<Collider> otherRef;
     bool called = false;
-    for (size_t i = 0; (!called || guard) && i < go->components().size(); ++i) {
-        Behaviour* b = go->components()[i]->AsBehaviour();
-        if (!b || b->IsDestroyRequested()) continue;
+    for (size_t i = 0; (!called || guard) && i < go->contactTakers().size(); ++i) {
+        Behaviour* b = go->contactTakers()[i];
+        if (b->IsDestroyRequested()) continue;
         if (!called) {
             guard = go;
             otherRef = other;
