@@ -115,6 +115,7 @@ void PhysicsWorld::Impl::Snapshot(ColliderProxy* p) {
     s.bounciness = p->bounciness;
     s.trigger = p->trigger;
     s.ownObject = p->object != nullptr;
+    triggersDirty = true;
 }
 
 void PhysicsWorld::Impl::UnbuildCollider(ColliderProxy* p) {
@@ -429,8 +430,13 @@ void PhysicsWorld::Impl::SyncFromTransforms() {
         }
         bp->preStepVelocity = ToGlm(b->getLinearVelocity());
     }
-    for (const ColliderSnapshot& s : snapshots)
-        if (s.ownObject && s.trigger) SyncTrigger(s.proxy);
+    if (triggersDirty) {
+        triggers.clear();
+        for (const ColliderSnapshot& s : snapshots)
+            if (s.ownObject && s.trigger) triggers.push_back(s.proxy);
+        triggersDirty = false;
+    }
+    for (ColliderProxy* p : triggers) SyncTrigger(p);
 }
 
 void PhysicsWorld::Impl::WriteBack() {
@@ -580,6 +586,7 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     c->proxy_ = nullptr;
     std::swap(impl_->snapshots[p->index], impl_->snapshots.back());
     impl_->snapshots.pop_back();
+    impl_->triggersDirty = true;
     SwapOut(impl_->colliders, p->index);
 }
 

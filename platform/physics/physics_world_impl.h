@@ -99,6 +99,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
     std::vector<detail::ColliderSnapshot> snapshots;  // one per collider, same order
     uint64_t checkedEdits = ~uint64_t{0};             // ColliderEdits() at the last look
+    std::vector<ColliderProxy*> triggers;             // placed from their Transforms each step
+    bool triggersDirty = true;                        // colliders came, went or were rebuilt
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;
     std::vector<BodyProxy*> sorted;  // parents before children
