@@ -47,6 +47,13 @@ protected:
         return go;
     }
     GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {100, 1, 100}); }
+    // A ball tagged "Player" hanging where it is put.
+    GameObject* FloatingPlayer(glm::vec3 pos) {
+        GameObject* ball = Ball("Mover", pos);
+        ball->tag = "Player";
+        ball->GetComponent<Rigidbody>()->useGravity = false;
+        return ball;
+    }
 };
 
 TEST_F(PhysicsWorldTest, BodyFallsAndComesToRestOnABox) {
@@ -133,9 +140,7 @@ TEST_P(PhysicsOverlapEnd, EndsWithoutExitAndReentersOnReturn) {
     engine.BuildScene("S", [&](Scene&) {
         auto* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, true);
         zoneRec = zone->AddComponent<Recorder>();
-        mover = Ball("Mover", {0, 0, 0});
-        mover->tag = "Player";
-        mover->GetComponent<Rigidbody>()->useGravity = false;
+        mover = FloatingPlayer({0, 0, 0});
     });
     RunSeconds(0.1);
     ASSERT_EQ(zoneRec->Count("TriggerEnter:Player"), 1);
@@ -331,9 +336,7 @@ TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets)
 class InheritedRecorder final : public Recorder {};
 
 TEST_F(PhysicsWorldTest, ContactsReachInheritedCallbacksAndOutliveAnotherListener) {
-    Recorder* inherited = nullptr;
-    Recorder* kept = nullptr;
-    Recorder* destroyed = nullptr;
+    Recorder *inherited = nullptr, *kept = nullptr, *destroyed = nullptr;
     GameObject* mover = nullptr;
     engine.BuildScene("S", [&](Scene&) {
         GameObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, true);
@@ -341,9 +344,7 @@ TEST_F(PhysicsWorldTest, ContactsReachInheritedCallbacksAndOutliveAnotherListene
         GameObject* other = Box("Other", {10, 0, 0}, {4, 4, 4}, true);
         destroyed = other->AddComponent<Recorder>();
         kept = other->AddComponent<Recorder>();
-        mover = Ball("Mover", {0, 0, 0});
-        mover->tag = "Player";
-        mover->GetComponent<Rigidbody>()->useGravity = false;
+        mover = FloatingPlayer({0, 0, 0});
     });
     RunSeconds(0.1);
     EXPECT_EQ(inherited->Count("TriggerEnter:Player"), 1);
