@@ -381,7 +381,7 @@ void PhysicsWorld::Impl::BuildJoints() {
 }
 
 void PhysicsWorld::Impl::SyncTrigger(ColliderProxy* p) {
-    const btTransform pose = ShapePose(*p->collider);
+    const btTransform pose = ShapePose(*p);
     if (pose.getOrigin() == p->lastPose.getOrigin() && pose.getBasis() == p->lastPose.getBasis()) return;
     p->lastPose = pose;
     p->object->setWorldTransform(pose);
@@ -391,7 +391,7 @@ void PhysicsWorld::Impl::SyncTrigger(ColliderProxy* p) {
 void PhysicsWorld::Impl::SyncFromTransforms() {
     for (BodyProxy* bp : sorted) {
         btRigidBody* b = bp->body.get();
-        const Transform* t = bp->rb->transform();
+        const Transform* t = bp->transform;
         const glm::vec3 pos = t->position();
         const glm::quat rot = t->rotation();
         if (bp->kinematic) {
@@ -442,7 +442,7 @@ void PhysicsWorld::Impl::SyncFromTransforms() {
 void PhysicsWorld::Impl::WriteBack() {
     for (BodyProxy* bp : sorted) {
         btRigidBody* b = bp->body.get();
-        Transform* t = bp->rb->transform();
+        Transform* t = bp->transform;
         if (bp->kinematic) {
             if (bp->hasMove || bp->hasMoveRot) {
                 const glm::vec3 p = bp->hasMove ? bp->movePos : t->position();
@@ -568,6 +568,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     auto p = std::make_unique<ColliderProxy>();
     p->world = this;
     p->collider = c;
+    p->transform = c->transform();
     p->ref = c;
     p->index = impl_->colliders.size();
     c->proxy_ = p.get();
@@ -596,6 +597,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     BodyProxy* p = bp.get();
     p->world = this;
     p->rb = rb;
+    p->transform = rb->transform();
     p->index = impl_->bodies.size();
     p->com = rb->centerOfMass;
     p->compound = std::make_unique<btCompoundShape>(true, 0);

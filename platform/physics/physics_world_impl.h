@@ -45,11 +45,14 @@ public:
     }
 };
 
-// Where a collider's shape sits in the world.
-inline btTransform ShapePose(const Collider& c) {
-    const Transform* t = c.transform();
+// Where a collider's shape sits in the world, `t` being its Transform.
+inline btTransform ShapePose(const Collider& c, const Transform* t) {
     return bt::ToBt(t->TransformPoint(c.center), t->rotation());
 }
+inline btTransform ShapePose(const Collider& c) { return ShapePose(c, c.transform()); }
+// Placed each step: the Transform as the proxy keeps it (no walk through
+// the component and its object to reach it).
+inline btTransform ShapePose(const ColliderProxy& p) { return ShapePose(*p.collider, p.transform); }
 
 
 struct PairEvent {
