@@ -20,7 +20,8 @@ class Engine;
 class Component : public Object {
 public:
     GameObject* gameObject() const { return gameObject_; }
-    Transform* transform() const;
+    /// The GameObject's Transform (kept here: asked for on every per-step path).
+    Transform* transform() const { return transform_; }
     /// The GameObject's name.
     const std::string& name() const;
     const std::string& tag() const;
@@ -45,6 +46,7 @@ private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;
 };
 
 /// A component with per-frame callbacks. Only behaviours that override
