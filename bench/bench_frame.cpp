@@ -101,7 +101,6 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     state.counters["vehicles"] = static_cast<double>(b.traffic ? b.traffic->spawnedVehicles().size() : 0);
     state.counters["pedestrians"] = static_cast<double>(b.traffic ? b.traffic->spawnedPedestrians().size() : 0);
 }
-BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BusiestLevelStepSimulation(benchmark::State& state) {
     BusyLevel& b = Busy();
@@ -112,7 +111,13 @@ void BM_BusiestLevelStepSimulation(benchmark::State& state) {
         BareStep(b);
     }
 }
-BENCHMARK(BM_BusiestLevelStepSimulation)->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const int registered = [] {
+    citybus::bench::RegisterInTurns(4, {"BM_BusiestLevelFrame", BM_BusiestLevelFrame},
+                                    {"BM_BusiestLevelStepSimulation", BM_BusiestLevelStepSimulation},
+                                    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); });
+    return 0;
+}();
 
 }  // namespace
 

@@ -90,7 +90,6 @@ void BM_GameplaySceneFrame(benchmark::State& state) {
     state.counters["behaviours"] = g_sceneBehaviours;
     state.counters["level"] = gameplay::SessionManager::CurrentLevel;
 }
-BENCHMARK(BM_GameplaySceneFrame);
 
 class IdleBehaviour : public platform::Behaviour {
 public:
@@ -112,7 +111,6 @@ void BM_IdleBehavioursFrame(benchmark::State& state) {
     for (auto _ : state) engine.Tick(kFrame);
     state.counters["behaviours"] = g_sceneBehaviours;
 }
-BENCHMARK(BM_IdleBehavioursFrame);
 
 // ---- a frame of play ----------------------------------------------------------
 
@@ -189,14 +187,24 @@ void DrivingTurns(benchmark::State& state, void (*untimed)(DrivingLevel&), void 
     }
 }
 
+// The bus's speed when the run ended: anywhere from standing (just put
+// back at its start) to its top speed down the street.
 void BM_PlayerDrivingFrame(benchmark::State& state) {
     DrivingTurns(state, BareStep, Frame);
     if (DrivingLevel* d = Driving()) state.counters["kmh"] = d->bus->speed() * 3.6;
 }
-BENCHMARK(BM_PlayerDrivingFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayerDrivingStepSimulation(benchmark::State& state) { DrivingTurns(state, Frame, BareStep); }
-BENCHMARK(BM_PlayerDrivingStepSimulation)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTurns = 4;
+[[maybe_unused]] const int registered = [] {
+    citybus::bench::RegisterInTurns(kTurns, {"BM_GameplaySceneFrame", BM_GameplaySceneFrame},
+                                    {"BM_IdleBehavioursFrame", BM_IdleBehavioursFrame});
+    citybus::bench::RegisterInTurns(kTurns, {"BM_PlayerDrivingFrame", BM_PlayerDrivingFrame},
+                                    {"BM_PlayerDrivingStepSimulation", BM_PlayerDrivingStepSimulation},
+                                    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); });
+    return 0;
+}();
 
 }  // namespace
 

@@ -91,6 +91,16 @@ void ReleaseSharedScene() {
     if (std::function<void()> release = std::exchange(SharedSceneRelease(), nullptr)) release();
 }
 
+void RegisterInTurns(int turns, std::pair<const char*, BenchmarkFunction> first,
+                     std::pair<const char*, BenchmarkFunction> second,
+                     const std::function<void(benchmark::internal::Benchmark*)>& configure) {
+    for (int i = 0; i < turns; ++i)
+        for (const auto& [name, function] : {first, second}) {
+            benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
+            if (configure) configure(b);
+        }
+}
+
 bool Quick() {
     static const bool quick = [] {
         const char* v = std::getenv("CITYBUS_BENCH_QUICK");
@@ -120,6 +130,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     CollectingReporter reporter(display.get());
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A scene still kept by the last benchmarks ends here, not among the
+    // exit-time destructors, after the engine's own statics are gone.
+    citybus::bench::ReleaseSharedScene();
     benchmark::Shutdown();
 
     std::fflush(stdout);

@@ -11,7 +11,15 @@
 //   CITYBUS_RATIO("prefs_setint_vs_sqlite", "BM_PrefsSetInt", "BM_SqliteUpsert", 1.2);
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace benchmark {
+class State;
+namespace internal {
+class Benchmark;
+}
+}  // namespace benchmark
 
 namespace citybus::bench {
 
@@ -36,6 +44,16 @@ const std::vector<RatioTarget>& RegisteredRatios();
 /// this process calls it first.
 void HoldSharedScene(std::function<void()> release);
 void ReleaseSharedScene();
+
+/// Registers the two sides of a ratio in turns: `turns` runs of each, one
+/// side's then the other's, pooled under each name. The machine's load
+/// drifts over seconds; two single runs one after the other would time the
+/// sides in different stretches of it, and the ratio would swing with it.
+/// `configure` (unit, ...) applies to every run.
+using BenchmarkFunction = void (*)(benchmark::State&);
+void RegisterInTurns(int turns, std::pair<const char*, BenchmarkFunction> first,
+                     std::pair<const char*, BenchmarkFunction> second,
+                     const std::function<void(benchmark::internal::Benchmark*)>& configure = {});
 
 /// True in the quick run (environment CITYBUS_BENCH_QUICK=1, which
 /// tools/bench.sh --quick sets): every ratio is measured, with fewer

@@ -7,6 +7,7 @@
 #include "gameplay/ArrowLookAt.h"
 #include "platform/core/game_object.h"
 #include "platform/render/render.h"
+#include "platform/vehicles/mesh_bounds.h"
 
 namespace gameplay {
 namespace {
@@ -94,21 +95,10 @@ bool GuidanceMarker::PlayerOnScreen(const platform::Camera& camera, glm::vec2 si
     if (!shown) return false;
     if (shown != measured_.Get()) {
         measured_ = shown;
-        const glm::mat4 toLocal = shown->worldToLocalMatrix();
-        glm::vec3 lo(1e30f), hi(-1e30f);
-        for (platform::MeshRenderer* r : shown->gameObject()->GetComponentsInChildren<platform::MeshRenderer>(false)) {
-            if (!r->enabled || !r->mesh || r->mesh->vertices.empty()) continue;
-            const glm::mat4 m = toLocal * r->transform()->localToWorldMatrix();
-            const glm::vec3 a = r->mesh->boundsMin, b = r->mesh->boundsMax;
-            for (int i = 0; i < 8; ++i) {
-                const glm::vec3 c = glm::vec3(m * glm::vec4((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z, 1));
-                lo = glm::min(lo, c);
-                hi = glm::max(hi, c);
-            }
-        }
-        if (lo.x > hi.x) lo = hi = glm::vec3(0);
-        boundsMin_ = lo;
-        boundsMax_ = hi;
+        platform::Bounds b;
+        if (!platform::vehicles::LocalMeshBounds(*shown, false, b)) b.min = b.max = glm::vec3(0);
+        boundsMin_ = b.min;
+        boundsMax_ = b.max;
         onScreen_.reset();
     }
     if (boundsMin_ == boundsMax_) return false;

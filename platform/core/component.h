@@ -3,6 +3,7 @@
 // which owns it; raw `gameObject()`/`transform()` pointers are valid for the
 // component's whole life.
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -19,7 +20,8 @@ class Engine;
 class Component : public Object {
 public:
     GameObject* gameObject() const { return gameObject_; }
-    Transform* transform() const;
+    /// The GameObject's Transform (kept here: asked for on every per-step path).
+    Transform* transform() const { return transform_; }
     /// The GameObject's name.
     const std::string& name() const;
     const std::string& tag() const;
@@ -44,6 +46,7 @@ private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;
 };
 
 /// A component with per-frame callbacks. Only behaviours that override
@@ -106,12 +109,30 @@ private:
     bool destroyedNotified_ = false;
     // Set when the base callback ran: the subclass does not override it.
     bool skipUpdate_ = false, skipLateUpdate_ = false, skipFixedUpdate_ = false, skipGui_ = false;
+    // Its class overrides a trigger or collision callback.
+    bool takesContacts_ = false;
     int updateSlot_ = -1;
     int lateUpdateSlot_ = -1;
     int fixedUpdateSlot_ = -1;
     int guiSlot_ = -1;
     std::vector<Coroutine> routines_;
 };
+
+/// True when T, or a class between it and Behaviour, overrides one of the
+/// trigger or collision callbacks (a non-overridden one names Behaviour's).
+template <class T>
+constexpr bool TakesContacts() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return false;
+    } else {
+        return !std::is_same_v<decltype(&T::OnTriggerEnter), void (Behaviour::*)(Collider*)> ||
+               !std::is_same_v<decltype(&T::OnTriggerStay), void (Behaviour::*)(Collider*)> ||
+               !std::is_same_v<decltype(&T::OnTriggerExit), void (Behaviour::*)(Collider*)> ||
+               !std::is_same_v<decltype(&T::OnCollisionEnter), void (Behaviour::*)(const Collision&)> ||
+               !std::is_same_v<decltype(&T::OnCollisionStay), void (Behaviour::*)(const Collision&)> ||
+               !std::is_same_v<decltype(&T::OnCollisionExit), void (Behaviour::*)(const Collision&)>;
+    }
+}
 
 inline Behaviour* Component::AsBehaviour() { return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 

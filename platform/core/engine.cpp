@@ -492,6 +492,7 @@ void Engine::DestroyNow(Object* object) {
         if (go->components_[i].get() == c) {
             auto owned = std::move(go->components_[i]);
             go->components_.erase(go->components_.begin() + static_cast<long>(i));
+            if (Behaviour* b = c->AsBehaviour(); b && b->takesContacts_) std::erase(go->contactTakers_, b);
             break;
         }
     }

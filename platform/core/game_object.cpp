@@ -10,7 +10,6 @@ namespace platform {
 
 // ---- Component -------------------------------------------------------------
 
-Transform* Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
 const std::string& Component::tag() const { return gameObject_->tag; }
 bool Component::CompareTag(const std::string& t) const { return gameObject_->tag == t; }
@@ -73,6 +72,7 @@ void Behaviour::StopAllCoroutines() {
 GameObject::GameObject(std::string n) : name(std::move(n)) {
     auto t = std::make_unique<Transform>();
     t->gameObject_ = this;
+    t->transform_ = t.get();
     transform_ = t.get();
     components_.push_back(std::move(t));
 }
@@ -115,12 +115,16 @@ void GameObject::SetActive(bool active) {
     if (Engine* e = Engine::Current()) e->OnActivationChanged(this);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, bool takesContacts) {
     Component* c = component.get();
     c->gameObject_ = this;
+    c->transform_ = transform_;
     components_.push_back(std::move(component));
-    if (auto* b = c->AsBehaviour())
+    if (auto* b = c->AsBehaviour()) {
+        b->takesContacts_ = takesContacts;
+        if (takesContacts) contactTakers_.push_back(b);
         if (Engine* e = Engine::Current()) e->RefreshBehaviour(b);
+    }
 }
 
 std::unique_ptr<GameObject> GameObject::DetachFromOwner() {

@@ -43,7 +43,7 @@ public:
     T* AddComponent(A&&... args) {
         auto component = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = component.get();
-        Attach(std::move(component));
+        Attach(std::move(component), TakesContacts<T>());
         return raw;
     }
     template <class T>
@@ -81,6 +81,10 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// The behaviours here whose class overrides a trigger or collision
+    /// callback, in component order: the physics world tells only these of
+    /// contacts (the others' callbacks are the empty ones).
+    const std::vector<Behaviour*>& contactTakers() const { return contactTakers_; }
 
     /// First active object with this name, or a '/'-separated path from a root.
     static GameObject* Find(std::string_view path);
@@ -102,7 +106,7 @@ private:
     friend class Scene;
     explicit GameObject(std::string n);
     static GameObject* CreateImpl(std::string name, Transform* parent, bool active);
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, bool takesContacts);
     /// Takes this object out of its parent's or scene's list and returns
     /// ownership of it.
     std::unique_ptr<GameObject> DetachFromOwner();
@@ -124,6 +128,7 @@ private:
     bool activeInHierarchy_ = false;
     bool pendingWake_ = false;  // built in a batch that is not woken yet
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Behaviour*> contactTakers_;
     // Children are owned here, in the same order as transform_->children_.
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -32,8 +33,9 @@ glm::vec3 ToWorld(const Transform* t, glm::vec3 p) {
     return p;
 }
 
-// The reverse: from the root down, undo each level's move, turn and scale.
-glm::vec3 ToLocal(const Transform* t, glm::vec3 p) {
+// The reverse: from the root down, undo each level's move, turn and scale,
+// for each of `points` in place (the chain is walked once for all).
+void ToLocal(const Transform* t, std::span<glm::vec3> points) {
     constexpr int kInline = 32;
     const Transform* chain[kInline];
     int n = 0;
@@ -45,11 +47,16 @@ glm::vec3 ToLocal(const Transform* t, glm::vec3 p) {
         }
         chain[n++] = a;
     }
-    if (deeper) p = ToLocal(deeper, p);
+    if (deeper) ToLocal(deeper, points);
     for (int i = n - 1; i >= 0; --i) {
         const Transform* a = chain[i];
-        p = (glm::inverse(a->localRotation()) * (p - a->localPosition())) / a->localScale();
+        const glm::quat undo = glm::inverse(a->localRotation());
+        for (glm::vec3& p : points) p = (undo * (p - a->localPosition())) / a->localScale();
     }
+}
+
+glm::vec3 ToLocal(const Transform* t, glm::vec3 p) {
+    ToLocal(t, std::span<glm::vec3>(&p, 1));
     return p;
 }
 
@@ -156,6 +163,7 @@ void Transform::Translate(const glm::vec3& delta, Space relativeTo) {
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return ToWorld(this, p); }
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return ToLocal(this, p); }
+void Transform::InverseTransformPoints(std::span<glm::vec3> points) const { ToLocal(this, points); }
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
 glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
     return glm::inverse(rotation()) * d;

@@ -2,6 +2,7 @@
 // Position, rotation and scale of a GameObject, and its ordered children.
 // Units: metres; angles in degrees where Euler angles appear. Axes: +X right,
 // +Y up, +Z forward. Euler angles apply Z, then X, then Y.
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     glm::mat4 worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    /// InverseTransformPoint of each, in place, walking the chain once.
+    void InverseTransformPoints(std::span<glm::vec3> points) const;
     glm::vec3 TransformDirection(const glm::vec3& d) const;
     glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
 

@@ -6,7 +6,7 @@
 // object's lossy scale scales the shape, as an editor would).
 //
 // Changes to `isTrigger`, `center` and the size fields take effect at the
-// next physics step. A static collider is placed from its Transform when it
+// next physics step (assign them whole: see collider_setting.h). A static collider is placed from its Transform when it
 // is enabled; after moving one by code, call Physics::SyncTransforms (or give
 // it a kinematic Rigidbody). Triggers are re-placed from their Transform
 // every step.
@@ -22,6 +22,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
+#include "platform/physics/collider_setting.h"
 
 class btCollisionShape;
 
@@ -49,12 +50,12 @@ public:
     ~Collider() override;
 
     /// Overlaps only: reports OnTriggerEnter/Stay/Exit and pushes nothing.
-    bool isTrigger = false;
+    ColliderSetting<bool> isTrigger = false;
     /// Centre of the shape in the object's local frame, metres.
-    glm::vec3 center{0};
+    ColliderVector center{0, 0, 0};
     /// Coulomb friction coefficient and restitution (0 = no bounce).
-    float friction = 0.5f;
-    float bounciness = 0.0f;
+    ColliderSetting<float> friction = 0.5f;
+    ColliderSetting<float> bounciness = 0.0f;
 
     /// The Rigidbody this collider moves with, or nullptr when static.
     Rigidbody* attachedRigidbody() const;
@@ -86,7 +87,7 @@ private:
 class BoxCollider final : public Collider {
 public:
     /// Full extents, metres.
-    glm::vec3 size{1, 1, 1};
+    ColliderVector size{1, 1, 1};
     ShapeKey shapeKey() const override;
     std::unique_ptr<btCollisionShape> CreateShape(const glm::vec3& scale) const override;
 };
@@ -117,18 +118,18 @@ private:
 
 class SphereCollider final : public Collider {
 public:
-    float radius = 0.5f;
+    ColliderSetting<float> radius = 0.5f;
     ShapeKey shapeKey() const override;
     std::unique_ptr<btCollisionShape> CreateShape(const glm::vec3& scale) const override;
 };
 
 class CapsuleCollider final : public Collider {
 public:
-    float radius = 0.5f;
+    ColliderSetting<float> radius = 0.5f;
     /// Total height including both caps, metres.
-    float height = 2.0f;
+    ColliderSetting<float> height = 2.0f;
     /// Axis of the capsule: 0 = X, 1 = Y, 2 = Z.
-    int direction = 1;
+    ColliderSetting<int> direction = 1;
     ShapeKey shapeKey() const override;
     std::unique_ptr<btCollisionShape> CreateShape(const glm::vec3& scale) const override;
 };

@@ -1,5 +1,6 @@
 // The physics components' own methods; the simulation is in physics_world.cpp.
 #include <algorithm>
+#include <atomic>
 
 #include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 
@@ -13,6 +14,17 @@ using bt::ToBt;
 using bt::ToGlm;
 
 // ---- Collider --------------------------------------------------------------
+
+namespace detail {
+
+namespace {
+std::atomic<uint64_t> g_colliderEdits{0};
+}
+
+uint64_t ColliderEdits() { return g_colliderEdits.load(std::memory_order_relaxed); }
+void CountColliderEdit() { g_colliderEdits.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace detail
 
 Collider::~Collider() {
     if (proxy_) proxy_->world->RemoveCollider(this);
@@ -79,6 +91,7 @@ struct OwningCompound final : btCompoundShape {
 void BoxSetCollider::SetBoxes(std::vector<Box> boxes) {
     boxes_ = std::move(boxes);
     ++revision_;
+    detail::CountColliderEdit();
 }
 
 Collider::ShapeKey BoxSetCollider::shapeKey() const {
@@ -108,7 +121,7 @@ Collider::ShapeKey CapsuleCollider::shapeKey() const {
     return {3, {center.x, center.y, center.z, radius, height, static_cast<float>(direction), 0}};
 }
 std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(const glm::vec3& scale) const {
-    const int axis = std::clamp(direction, 0, 2);
+    const int axis = std::clamp<int>(direction, 0, 2);
     const float along = scale[axis];
     const float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
     const float r = std::max(1e-3f, radius * across);

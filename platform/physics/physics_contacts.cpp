@@ -29,7 +29,7 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
     std::swap(previous, pairs);
     std::swap(previousIndex, pairIndex);
     pairs.clear();
-    pairIndex.clear();
+    pairIndex.Clear();
     std::vector<PairEvent>& now = pairs;
     auto& nowIndex = pairIndex;
     const int manifolds = dispatcher.getNumManifolds();
@@ -57,7 +57,7 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
             bool swapped = ca->GetInstanceID() > cb->GetInstanceID();
             PairKey key = swapped ? PairKey{cb->GetInstanceID(), ca->GetInstanceID()}
                                   : PairKey{ca->GetInstanceID(), cb->GetInstanceID()};
-            auto [it, added] = nowIndex.try_emplace(key, now.size());
+            const auto [at, added] = nowIndex.TryEmplace(key, now.size());
             if (added) {
                 PairEvent& e = now.emplace_back();
                 e.key = key;
@@ -74,7 +74,7 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
                 e.ba.rigidbody = first->attachedRigidbody();
                 e.ba.relativeVelocity = va - vb;
             }
-            PairEvent& e = now[it->second];
+            PairEvent& e = now[at];
             if (!e.trigger && e.ab.contactCount < static_cast<int>(e.ab.contacts.size())) {
                 // Bullet's normal points from body1 to body0.
                 const glm::vec3 nOnB = ToGlm(pt.m_normalWorldOnB);
@@ -92,8 +92,8 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
     // one is caught by Live() and its pairs are dropped afterwards.
     deliveries.clear();
     for (const auto& e : previous)
-        if (!nowIndex.count(e.key)) deliveries.push_back({&e, Phase::Exit});
-    for (const auto& e : now) deliveries.push_back({&e, previousIndex.count(e.key) ? Phase::Stay : Phase::Enter});
+        if (!nowIndex.Contains(e.key)) deliveries.push_back({&e, Phase::Exit});
+    for (const auto& e : now) deliveries.push_back({&e, previousIndex.Contains(e.key) ? Phase::Stay : Phase::Enter});
     delivering = true;
     for (const Delivery& d : deliveries) {
         const PairEvent& e = *d.event;
@@ -104,19 +104,27 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
     }
     delivering = false;
     previous.clear();
-    previousIndex.clear();
+    previousIndex.Clear();
     for (uint64_t id : droppedWhileDelivering) DropPairsOf(id);
     droppedWhileDelivering.clear();
 }
 
 void PhysicsWorld::Impl::DeliverTo(GameObject* go, Collider* other, bool trigger, Phase phase, const Collision& col) {
-    if (!go || !go->activeInHierarchy() || go->IsDestroyRequested()) return;
-    Ref<GameObject> guard(go);
-    Ref<Collider> otherRef(other);
-    // Callbacks may add components; walk by index.
-    for (size_t i = 0; guard && i < go->components().size(); ++i) {
-        Behaviour* b = go->components()[i]->AsBehaviour();
-        if (!b || b->IsDestroyRequested()) continue;
+    if (!go || !go->activeInHierarchy() || go->IsDestroyRequested() || go->contactTakers().empty()) return;
+    // Only behaviours with callbacks of their own are told. Callbacks may
+    // add components (walk by index) or destroy either side: both are held
+    // from the first callback on.
+    Ref<GameObject> guard;
+    Ref<Collider> otherRef;
+    bool called = false;
+    for (size_t i = 0; (!called || guard) && i < go->contactTakers().size(); ++i) {
+        Behaviour* b = go->contactTakers()[i];
+        if (b->IsDestroyRequested()) continue;
+        if (!called) {
+            guard = go;
+            otherRef = other;
+            called = true;
+        }
         if (!otherRef || !otherRef->proxy_) return;
         if (trigger) {
             if (phase == Phase::Enter) b->OnTriggerEnter(other);
@@ -134,10 +142,15 @@ void PhysicsWorld::Impl::Deliver(Collider* self, Collider* other, bool trigger, 
     GameObject* own = self->gameObject();
     Rigidbody* rb = self->attachedRigidbody();
     GameObject* bodyObject = rb ? rb->gameObject() : nullptr;
+    if (!bodyObject || bodyObject == own) {
+        DeliverTo(own, other, trigger, phase, col);
+        return;
+    }
+    // The body's object is told too, unless the first callbacks end it.
     Ref<GameObject> bodyRef(bodyObject);
     Ref<Collider> selfRef(self);
     DeliverTo(own, other, trigger, phase, col);
-    if (bodyRef && bodyRef.Get() != own && selfRef) DeliverTo(bodyRef.Get(), other, trigger, phase, col);
+    if (bodyRef && selfRef) DeliverTo(bodyRef.Get(), other, trigger, phase, col);
 }
 
 void PhysicsWorld::Impl::DropPairsOf(const Collider* c) {
@@ -151,8 +164,8 @@ void PhysicsWorld::Impl::DropPairsOf(uint64_t id) {
         if (e.key.a == id || e.key.b == id) any = true;
     if (!any) return;
     std::erase_if(pairs, [&](const PairEvent& e) { return e.key.a == id || e.key.b == id; });
-    pairIndex.clear();
-    for (size_t i = 0; i < pairs.size(); ++i) pairIndex.emplace(pairs[i].key, i);
+    pairIndex.Clear();
+    for (size_t i = 0; i < pairs.size(); ++i) pairIndex.TryEmplace(pairs[i].key, i);
 }
 
 // ---- Collision ------------------------------------------------------------

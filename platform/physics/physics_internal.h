@@ -29,6 +29,7 @@ int MaskOf(int group);
 struct ColliderProxy {
     PhysicsWorld* world = nullptr;
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;  // the collider's, fixed for its life
     Ref<Collider> ref;
     BodyProxy* body = nullptr;
     std::unique_ptr<btCollisionShape> shape;
@@ -56,6 +57,7 @@ struct JointProxy {
 struct BodyProxy {
     PhysicsWorld* world = nullptr;
     Rigidbody* rb = nullptr;
+    Transform* transform = nullptr;  // the Rigidbody's, fixed for its life
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ColliderProxy*> solids;

@@ -106,6 +106,18 @@ void PhysicsWorld::Impl::BuildCollider(ColliderProxy* p, BodyProxy* body) {
     world->addCollisionObject(o, p->group, MaskOf(p->group));
 }
 
+void PhysicsWorld::Impl::Snapshot(ColliderProxy* p) {
+    ColliderSnapshot& s = snapshots[p->index];
+    s.collider = p->collider;
+    s.proxy = p;
+    s.key = p->key;
+    s.friction = p->friction;
+    s.bounciness = p->bounciness;
+    s.trigger = p->trigger;
+    s.ownObject = p->object != nullptr;
+    triggersDirty = true;
+}
+
 void PhysicsWorld::Impl::UnbuildCollider(ColliderProxy* p) {
     if (p->object) {
         world->removeCollisionObject(p->object.get());
@@ -123,6 +135,7 @@ void PhysicsWorld::Impl::UnbuildCollider(ColliderProxy* p) {
 void PhysicsWorld::Impl::RebuildCollider(ColliderProxy* p) {
     UnbuildCollider(p);
     BuildCollider(p, FindBody(p->collider));
+    Snapshot(p);
 }
 
 void PhysicsWorld::Impl::ReattachSubtree(GameObject* root) {
@@ -274,24 +287,38 @@ void PhysicsWorld::Impl::RebuildCompound(BodyProxy* bp) {
     if (wasInWorld) AddToWorld(bp);
 }
 
-void PhysicsWorld::Impl::Flush() {
-    // Shape or trigger flag changes, then body settings, then compounds.
-    // Every collider is looked at each step, so the proxies and colliders
-    // ahead are fetched while this one is compared.
-    constexpr size_t kAhead = 4;
-    const size_t count = colliders.size();
+void PhysicsWorld::Impl::FindEditedColliders() {
+    // The snapshots are read in order, and the colliders ahead are fetched
+    // while this one is compared.
+    constexpr size_t kAhead = 8;
+    const size_t count = snapshots.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + 2 * kAhead < count) __builtin_prefetch(colliders[i + 2 * kAhead].get());
-        if (i + kAhead < count) __builtin_prefetch(colliders[i + kAhead]->collider);
-        ColliderProxy* p = colliders[i].get();
-        const Collider* c = p->collider;
-        if (c->isTrigger != p->trigger || !(c->shapeKey() == p->key)) RebuildCollider(p);
-        else if (p->object && (c->friction != p->friction || c->bounciness != p->bounciness)) {
-            p->friction = c->friction;
-            p->bounciness = c->bounciness;
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(snapshots[i + kAhead].collider);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        ColliderSnapshot& s = snapshots[i];
+        const Collider* c = s.collider;
+        if (c->isTrigger != s.trigger || !(c->shapeKey() == s.key)) {
+            RebuildCollider(s.proxy);
+        } else if (s.ownObject && (c->friction != s.friction || c->bounciness != s.bounciness)) {
+            ColliderProxy* p = s.proxy;
+            p->friction = s.friction = c->friction;
+            p->bounciness = s.bounciness = c->bounciness;
             p->object->setFriction(p->friction);
             p->object->setRestitution(p->bounciness);
         }
+    }
+}
+
+void PhysicsWorld::Impl::Flush() {
+    // Shape or trigger flag changes, then body settings, then compounds.
+    // The colliders are looked over only after a setting was assigned
+    // somewhere (a new collider is built from its settings as they are).
+    if (const uint64_t edits = ColliderEdits(); edits != checkedEdits) {
+        checkedEdits = edits;
+        FindEditedColliders();
     }
     for (auto& bp : bodies) {
         ApplySettings(bp.get());
@@ -354,7 +381,7 @@ void PhysicsWorld::Impl::BuildJoints() {
 }
 
 void PhysicsWorld::Impl::SyncTrigger(ColliderProxy* p) {
-    const btTransform pose = ShapePose(*p->collider);
+    const btTransform pose = ShapePose(*p);
     if (pose.getOrigin() == p->lastPose.getOrigin() && pose.getBasis() == p->lastPose.getBasis()) return;
     p->lastPose = pose;
     p->object->setWorldTransform(pose);
@@ -364,7 +391,7 @@ void PhysicsWorld::Impl::SyncTrigger(ColliderProxy* p) {
 void PhysicsWorld::Impl::SyncFromTransforms() {
     for (BodyProxy* bp : sorted) {
         btRigidBody* b = bp->body.get();
-        const Transform* t = bp->rb->transform();
+        const Transform* t = bp->transform;
         const glm::vec3 pos = t->position();
         const glm::quat rot = t->rotation();
         if (bp->kinematic) {
@@ -403,14 +430,19 @@ void PhysicsWorld::Impl::SyncFromTransforms() {
         }
         bp->preStepVelocity = ToGlm(b->getLinearVelocity());
     }
-    for (auto& c : colliders)
-        if (c->object && c->trigger) SyncTrigger(c.get());
+    if (triggersDirty) {
+        triggers.clear();
+        for (const ColliderSnapshot& s : snapshots)
+            if (s.ownObject && s.trigger) triggers.push_back(s.proxy);
+        triggersDirty = false;
+    }
+    for (ColliderProxy* p : triggers) SyncTrigger(p);
 }
 
 void PhysicsWorld::Impl::WriteBack() {
     for (BodyProxy* bp : sorted) {
         btRigidBody* b = bp->body.get();
-        Transform* t = bp->rb->transform();
+        Transform* t = bp->transform;
         if (bp->kinematic) {
             if (bp->hasMove || bp->hasMoveRot) {
                 const glm::vec3 p = bp->hasMove ? bp->movePos : t->position();
@@ -536,12 +568,15 @@ void PhysicsWorld::AddCollider(Collider* c) {
     auto p = std::make_unique<ColliderProxy>();
     p->world = this;
     p->collider = c;
+    p->transform = c->transform();
     p->ref = c;
     p->index = impl_->colliders.size();
     c->proxy_ = p.get();
     ColliderProxy* raw = p.get();
     impl_->colliders.push_back(std::move(p));
+    impl_->snapshots.emplace_back();
     impl_->BuildCollider(raw, Impl::FindBody(c));
+    impl_->Snapshot(raw);
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
@@ -550,6 +585,9 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     impl_->DropPairsOf(c);
     impl_->UnbuildCollider(p);
     c->proxy_ = nullptr;
+    std::swap(impl_->snapshots[p->index], impl_->snapshots.back());
+    impl_->snapshots.pop_back();
+    impl_->triggersDirty = true;
     SwapOut(impl_->colliders, p->index);
 }
 
@@ -559,6 +597,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     BodyProxy* p = bp.get();
     p->world = this;
     p->rb = rb;
+    p->transform = rb->transform();
     p->index = impl_->bodies.size();
     p->com = rb->centerOfMass;
     p->compound = std::make_unique<btCompoundShape>(true, 0);

@@ -3,9 +3,9 @@
 // delivering contacts and answering queries. Private to the physics module.
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/physics/pair_index.h"
 #include "platform/physics/physics_internal.h"
 
 namespace platform::detail {
@@ -45,19 +45,15 @@ public:
     }
 };
 
-// Where a collider's shape sits in the world.
-inline btTransform ShapePose(const Collider& c) {
-    const Transform* t = c.transform();
+// Where a collider's shape sits in the world, `t` being its Transform.
+inline btTransform ShapePose(const Collider& c, const Transform* t) {
     return bt::ToBt(t->TransformPoint(c.center), t->rotation());
 }
+inline btTransform ShapePose(const Collider& c) { return ShapePose(c, c.transform()); }
+// Placed each step: the Transform as the proxy keeps it (no walk through
+// the component and its object to reach it).
+inline btTransform ShapePose(const ColliderProxy& p) { return ShapePose(*p.collider, p.transform); }
 
-struct PairKey {
-    uint64_t a = 0, b = 0;
-    bool operator==(const PairKey&) const = default;
-};
-struct PairKeyHash {
-    size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
-};
 
 struct PairEvent {
     PairKey key;
@@ -69,6 +65,19 @@ struct PairEvent {
 
 enum class Phase { Enter, Stay, Exit };
 
+// What the world last built a collider from, checked each step for edits
+// made by code. Kept in one array, in the order of the world's collider
+// list, so that the check reads it straight through and touches nothing
+// but the collider itself.
+struct ColliderSnapshot {
+    Collider* collider = nullptr;
+    ColliderProxy* proxy = nullptr;
+    Collider::ShapeKey key;
+    float friction = 0.5f, bounciness = 0;
+    bool trigger = false;
+    bool ownObject = false;  // static solids and all triggers
+};
+
 }  // namespace platform::detail
 
 namespace platform {
@@ -79,7 +88,8 @@ struct PhysicsWorld::Impl {
     using JointProxy = detail::JointProxy;
     using PairEvent = detail::PairEvent;
     using PairKey = detail::PairKey;
-    using PairKeyHash = detail::PairKeyHash;
+    using PairIndex = detail::PairIndex;
+    using ColliderSnapshot = detail::ColliderSnapshot;
     using Phase = detail::Phase;
 
     PhysicsWorld* self;
@@ -90,6 +100,10 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     detail::PairFilter filter;
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
+    std::vector<detail::ColliderSnapshot> snapshots;  // one per collider, same order
+    uint64_t checkedEdits = ~uint64_t{0};             // ColliderEdits() at the last look
+    std::vector<ColliderProxy*> triggers;             // placed from their Transforms each step
+    bool triggersDirty = true;                        // colliders came, went or were rebuilt
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<JointProxy>> joints;
     std::vector<BodyProxy*> sorted;  // parents before children
@@ -98,11 +112,11 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> graveyard;
     std::vector<PhysicsStepListener*> listeners;
     std::vector<PairEvent> pairs;  // overlaps of the last step
-    std::unordered_map<PairKey, size_t, PairKeyHash> pairIndex;
+    PairIndex pairIndex;
     // The step before's overlaps while this step's are delivered, and the
     // buffers reused for collecting them (kept to avoid per-step allocation).
     std::vector<PairEvent> previous;
-    std::unordered_map<PairKey, size_t, PairKeyHash> previousIndex;
+    PairIndex previousIndex;
     struct Delivery {
         const PairEvent* event;
         Phase phase;
@@ -139,6 +153,8 @@ struct PhysicsWorld::Impl {
     void BuildCollider(ColliderProxy* p, BodyProxy* body);
     void UnbuildCollider(ColliderProxy* p);
     void RebuildCollider(ColliderProxy* p);
+    // Records what `p` was just built from in its snapshot.
+    void Snapshot(ColliderProxy* p);
     void ReattachSubtree(GameObject* root);
 
     // -- bodies -------------------------------------------------------------
@@ -152,6 +168,7 @@ struct PhysicsWorld::Impl {
     // Reads the Rigidbody's fields; re-adds the body when its kind changes.
     void ApplySettings(BodyProxy* bp);
     void RebuildCompound(BodyProxy* bp);
+    void FindEditedColliders();
     void Flush();
 
     // -- joints -------------------------------------------------------------

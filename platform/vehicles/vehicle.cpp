@@ -267,30 +267,59 @@ void Vehicle::ApplyInput(float dt) {
     }
 }
 
+// The parent every simulated wheel's visual hangs from, when they share
+// one and none of them is above it: their centres can then be taken into
+// its frame together, the wheels' own moves leaving it where it is.
+const Transform* Vehicle::SharedWheelParent(int wheels) const {
+    const Transform* shared = nullptr;
+    for (int i = 0; i < wheels; ++i) {
+        const Transform* t = wheelVisuals[static_cast<size_t>(i)].Get();
+        if (!t) continue;
+        if (!t->parent() || (shared && t->parent() != shared)) return nullptr;
+        shared = t->parent();
+    }
+    for (const Transform* a = shared; a; a = a->parent())
+        for (int i = 0; i < wheels; ++i)
+            if (wheelVisuals[static_cast<size_t>(i)].Get() == a) return nullptr;
+    return shared;
+}
+
 void Vehicle::OnPostPhysicsStep(float dt) {
     if (!raycast_ || wheelVisuals.empty()) return;
     const glm::quat chassis = body_->rotation();
-    const float spin = forwardSpeed() * dt / std::max(desc.wheelRadius, 0.05f);
+    // forwardSpeed(), with the turn read once.
+    const float forward = glm::dot(body_->velocity(), chassis * glm::vec3(0, 0, 1));
+    const float spin = forward * dt / std::max(desc.wheelRadius, 0.05f);
+    const int simulated = std::min(wheelCount(), static_cast<int>(wheelVisuals.size()));
+    // From the last suspension ray; Bullet's own wheel-transform update
+    // would clear the contact flags.
+    auto centreOf = [this](int i) {
+        const btWheelInfo::RaycastInfo& ray = raycast_->getWheelInfo(i).m_raycastInfo;
+        return ToGlm(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
+    };
+    const Transform* shared = SharedWheelParent(simulated);
+    if (shared) {
+        wheelCentres_.resize(static_cast<size_t>(simulated));
+        for (int i = 0; i < simulated; ++i) wheelCentres_[static_cast<size_t>(i)] = centreOf(i);
+        shared->InverseTransformPoints(wheelCentres_);
+    }
     // The wheels usually share a parent: its world turn is inverted once.
     const Transform* parent = nullptr;
     glm::quat parentInverse(1, 0, 0, 0);
-    for (int i = 0; i < wheelCount() && i < static_cast<int>(wheelVisuals.size()); ++i) {
+    for (int i = 0; i < simulated; ++i) {
         Transform* t = wheelVisuals[static_cast<size_t>(i)].Get();
         if (!t) continue;
         if (t->parent() != parent) {
             parent = t->parent();
             parentInverse = parent ? glm::inverse(parent->rotation()) : glm::quat(1, 0, 0, 0);
         }
-        // From the last suspension ray; Bullet's own wheel-transform update
-        // would clear the contact flags.
-        const btWheelInfo::RaycastInfo& ray = raycast_->getWheelInfo(i).m_raycastInfo;
-        const glm::vec3 centre = ToGlm(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
         wheelSpin_[i & 7] += spin;
         const float steerAngle =
             desc.wheels[static_cast<size_t>(i)].steered ? steer_ * desc.maxSteerAngle * kDegToRad : 0;
         const glm::quat rot = chassis * glm::angleAxis(steerAngle, glm::vec3(0, 1, 0)) *
                               glm::angleAxis(wheelSpin_[i & 7], glm::vec3(1, 0, 0));
-        t->SetLocalPosition(parent ? parent->InverseTransformPoint(centre) : centre);
+        if (shared) t->SetLocalPosition(wheelCentres_[static_cast<size_t>(i)]);
+        else t->SetLocalPosition(parent ? parent->InverseTransformPoint(centreOf(i)) : centreOf(i));
         t->SetLocalRotation(parentInverse * rot);
     }
     // Visual wheels beyond the simulated ones (a long bus's trailing axle)

@@ -117,10 +117,12 @@ private:
     void Build();
     void Teardown();
     void ApplyInput(float dt);
+    const Transform* SharedWheelParent(int wheels) const;
     void* builtFor_ = nullptr;  // the Bullet body the raycast vehicle was made for
     PhysicsWorld* world_ = nullptr;
     float steer_ = 0;
     float wheelSpin_[8] = {};
+    std::vector<glm::vec3> wheelCentres_;  // this step's, in their shared parent's frame
 };
 
 /// Car parts: a four-wheeled car, or a bus when `isBus` is set.

@@ -7,6 +7,7 @@
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "platform/vehicles/mesh_bounds.h"
 #include "platform/vehicles/vehicle.h"
 
 namespace platform::vehicles {
@@ -111,26 +112,14 @@ void VehicleCamera::Measure(Transform* t) {
     frame_ = Frame{};
     frame_.vehicle = t->GetComponent<Vehicle>() != nullptr;
     frame_.driverEye = FindActive(t, "DriverEye");
-    const glm::mat4 toLocal = t->worldToLocalMatrix();
-    glm::vec3 lo(1e30f), hi(-1e30f);
-    for (MeshRenderer* r : t->gameObject()->GetComponentsInChildren<MeshRenderer>(false)) {
-        if (!r->enabled || !r->mesh || r->mesh->vertices.empty()) continue;
-        if (r->sharedMaterial && r->sharedMaterial->transparent) continue;
-        const glm::mat4 m = toLocal * r->transform()->localToWorldMatrix();
-        const glm::vec3 a = r->mesh->boundsMin, b = r->mesh->boundsMax;
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 p = glm::vec3(m * glm::vec4((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z, 1));
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        }
-    }
-    if (lo.x > hi.x) {
+    Bounds shown;
+    if (!LocalMeshBounds(*t, true, shown)) {
         // Nothing visible: a person-sized box on the target's origin.
-        lo = {-0.3f, 0, -0.3f};
-        hi = {0.3f, 1.8f, 0.3f};
+        shown.min = {-0.3f, 0, -0.3f};
+        shown.max = {0.3f, 1.8f, 0.3f};
     }
-    frame_.min = lo;
-    frame_.max = hi;
+    frame_.min = shown.min;
+    frame_.max = shown.max;
 }
 
 void VehicleCamera::Gather(const glm::vec3& lo, const glm::vec3& hi) {

@@ -296,6 +296,11 @@ TEST(CoreTransform, PointsAndPosesAgreeWithTheMatrixChain) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], world[k], tol);
         const glm::vec3 back = t->InverseTransformPoint(world);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], point[k], 1e-3f);
+        // Several points taken back at once come out as each one alone.
+        std::vector<glm::vec3> batch = {world, got, glm::vec3(0), glm::vec3(m[3])};
+        const std::vector<glm::vec3> inputs = batch;
+        t->InverseTransformPoints(batch);
+        for (size_t j = 0; j < batch.size(); ++j) EXPECT_EQ(batch[j], t->InverseTransformPoint(inputs[j])) << j;
         const glm::vec3 origin(m[3]);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(t->position()[k], origin[k], tol);
 

@@ -47,6 +47,13 @@ protected:
         return go;
     }
     GameObject* Ground() { return Box("Ground", {0, -0.5f, 0}, {100, 1, 100}); }
+    // A ball tagged "Player" hanging where it is put.
+    GameObject* FloatingPlayer(glm::vec3 pos) {
+        GameObject* ball = Ball("Mover", pos);
+        ball->tag = "Player";
+        ball->GetComponent<Rigidbody>()->useGravity = false;
+        return ball;
+    }
 };
 
 TEST_F(PhysicsWorldTest, BodyFallsAndComesToRestOnABox) {
@@ -133,9 +140,7 @@ TEST_P(PhysicsOverlapEnd, EndsWithoutExitAndReentersOnReturn) {
     engine.BuildScene("S", [&](Scene&) {
         auto* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, true);
         zoneRec = zone->AddComponent<Recorder>();
-        mover = Ball("Mover", {0, 0, 0});
-        mover->tag = "Player";
-        mover->GetComponent<Rigidbody>()->useGravity = false;
+        mover = FloatingPlayer({0, 0, 0});
     });
     RunSeconds(0.1);
     ASSERT_EQ(zoneRec->Count("TriggerEnter:Player"), 1);
@@ -324,6 +329,80 @@ TEST_F(PhysicsWorldTest, SweepsOverGatheredCandidatesMeetWhatTheWorldSweepMeets)
     ASSERT_TRUE(Physics::SphereCast({6, 1, -5}, 0.3f, {0, 0, 1}, 50, hit, near));
     EXPECT_NEAR(hit.distance, 9.5f - 0.3f, 0.05f) << "the crate's part where it stands now (z 4.5)";
 }
+
+// Only objects with a behaviour that overrides a contact callback are told
+// of contacts: one that inherits its callbacks from a base class counts,
+// and destroying one such behaviour leaves the object's others told.
+class InheritedRecorder final : public Recorder {};
+
+TEST_F(PhysicsWorldTest, ContactsReachInheritedCallbacksAndOutliveAnotherListener) {
+    Recorder *inherited = nullptr, *kept = nullptr, *destroyed = nullptr;
+    GameObject* mover = nullptr;
+    engine.BuildScene("S", [&](Scene&) {
+        GameObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, true);
+        inherited = zone->AddComponent<InheritedRecorder>();
+        GameObject* other = Box("Other", {10, 0, 0}, {4, 4, 4}, true);
+        destroyed = other->AddComponent<Recorder>();
+        kept = other->AddComponent<Recorder>();
+        mover = FloatingPlayer({0, 0, 0});
+    });
+    RunSeconds(0.1);
+    EXPECT_EQ(inherited->Count("TriggerEnter:Player"), 1);
+    Object::Destroy(destroyed);
+    mover->transform()->SetPosition({10, 0, 0});
+    RunSeconds(0.1);
+    EXPECT_EQ(inherited->Count("TriggerExit:Player"), 1);
+    EXPECT_EQ(kept->Count("TriggerEnter:Player"), 1);
+}
+
+// A shape setting assigned after the world has stepped a long while with
+// nothing edited still takes effect at the next step, however it is
+// assigned: a value, a braced vector, or another collider's setting.
+struct ShapeEdit {
+    const char* name;
+    void (*edit)(BoxCollider* ground, SphereCollider* ball, BoxCollider* spare, SphereCollider* spareBall);
+    float restingY;  // of the ball's centre afterwards; below -1 when it falls through
+};
+
+class PhysicsShapeEdit : public PhysicsWorldTest, public ::testing::WithParamInterface<ShapeEdit> {};
+
+TEST_P(PhysicsShapeEdit, TakesEffectAtTheNextStepAfterQuietSteps) {
+    GameObject* ball = nullptr;
+    BoxCollider* ground = nullptr;
+    BoxCollider* spare = nullptr;
+    SphereCollider* spareBall = nullptr;
+    engine.BuildScene("S", [&](Scene&) {
+        ground = Ground()->GetComponent<BoxCollider>();
+        ball = Ball("Ball", {0, 0.5f, 0});
+        // Far off, only lending their settings.
+        spare = Box("Spare", {500, 0, 0}, {100, 0.2f, 100}, true)->GetComponent<BoxCollider>();
+        spareBall = Ball("SpareBall", {-500, 0, 0}, 0.25f)->GetComponent<SphereCollider>();
+        spareBall->GetComponent<Rigidbody>()->isKinematic = true;
+    });
+    RunSeconds(1);
+    ASSERT_NEAR(ball->transform()->position().y, 0.5f, 0.02f);
+    GetParam().edit(ground, ball->GetComponent<SphereCollider>(), spare, spareBall);
+    RunSeconds(1);
+    const float y = ball->transform()->position().y;
+    if (GetParam().restingY < -1) EXPECT_LT(y, -1.0f);
+    else EXPECT_NEAR(y, GetParam().restingY, 0.03f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PhysicsShapeEdit,
+    ::testing::Values(
+        ShapeEdit{"BallRadius", [](BoxCollider*, SphereCollider* b, BoxCollider*, SphereCollider*) { b->radius = 0.25f; },
+                  0.25f},
+        ShapeEdit{"BallRadiusOfAnother",
+                  [](BoxCollider*, SphereCollider* b, BoxCollider*, SphereCollider* s) { b->radius = s->radius; }, 0.25f},
+        ShapeEdit{"GroundCenter", [](BoxCollider* g, SphereCollider*, BoxCollider*, SphereCollider*) { g->center = {0, -1, 0}; },
+                  -0.5f},
+        ShapeEdit{"GroundSizeOfAnother",
+                  [](BoxCollider* g, SphereCollider*, BoxCollider* s, SphereCollider*) { g->size = s->size; }, 0.1f},
+        ShapeEdit{"GroundTriggerOfAnother",
+                  [](BoxCollider* g, SphereCollider*, BoxCollider* s, SphereCollider*) { g->isTrigger = s->isTrigger; },
+                  -2.0f}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Scenery placed by the hundred as one collider: each box of the set holds
 // a body up and answers rays and sweeps as the set; a new set of boxes takes
