@@ -121,8 +121,18 @@ void BM_SqliteInsertEvents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
-BENCHMARK(BM_AnalyticsLogEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 1.0));
-BENCHMARK(BM_SqliteInsertEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 1.0));
+// Both sides write to the disk: timed in alternating runs (the same time a
+// side in all), so that a stretch of the machine's writing back falls on both.
+constexpr int kInsertTurns = 4;
+[[maybe_unused]] const int registeredInserts = [] {
+    citybus::bench::RegisterInTurns(kInsertTurns, {"BM_AnalyticsLogEvent", BM_AnalyticsLogEvent},
+                                    {"BM_SqliteInsertEvents", BM_SqliteInsertEvents},
+                                    [](benchmark::internal::Benchmark* b) {
+                                        b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
+                                            citybus::bench::FullOrQuick(2.0, 1.0) / kInsertTurns);
+                                    });
+    return 0;
+}();
 
 // ---- frames while the uploader retries --------------------------------------
 
@@ -187,10 +197,18 @@ void BM_LevelFrameNoCollector(benchmark::State& state) {
     RunLevelFrames(state, "");
 }
 
-// The quick run repeats the same frames fewer times.
+// The quick run repeats the same frames fewer times. The sides take turns,
+// so that neither is always the first level built in the process nor timed
+// alone in a stretch of the machine's load.
 const int kRepetitions = citybus::bench::FullOrQuick(5, 2);
-BENCHMARK(BM_LevelFrameUploaderRetrying)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRepetitions);
-BENCHMARK(BM_LevelFrameNoCollector)->Unit(benchmark::kMicrosecond)->Iterations(kFrames)->Repetitions(kRepetitions);
+[[maybe_unused]] const int registeredFrames = [] {
+    citybus::bench::RegisterInTurns(kRepetitions, {"BM_LevelFrameUploaderRetrying", BM_LevelFrameUploaderRetrying},
+                                    {"BM_LevelFrameNoCollector", BM_LevelFrameNoCollector},
+                                    [](benchmark::internal::Benchmark* b) {
+                                        b->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
+                                    });
+    return 0;
+}();
 
 }  // namespace
 
