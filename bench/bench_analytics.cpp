@@ -137,7 +137,8 @@ constexpr int kInsertTurns = 4;
 // ---- frames while the uploader retries --------------------------------------
 
 constexpr double kStep = 0.02;
-constexpr int kFrames = 1500;
+// The quick run times half as many frames a turn.
+const int kFrames = citybus::bench::FullOrQuick(1500, 750);
 constexpr int kWarmUp = 100;
 
 // Level 0 in play: the objective closed, the countdown kept from ending.

@@ -115,7 +115,10 @@ void BM_BusiestLevelStepSimulation(benchmark::State& state) {
 [[maybe_unused]] const int registered = [] {
     citybus::bench::RegisterInTurns(4, {"BM_BusiestLevelFrame", BM_BusiestLevelFrame},
                                     {"BM_BusiestLevelStepSimulation", BM_BusiestLevelStepSimulation},
-                                    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); });
+                                    [](benchmark::internal::Benchmark* b) {
+                                        b->Unit(benchmark::kMicrosecond);
+                                        citybus::bench::QuickTurns(b, 4);
+                                    });
     return 0;
 }();
 

@@ -199,10 +199,14 @@ void BM_PlayerDrivingStepSimulation(benchmark::State& state) { DrivingTurns(stat
 constexpr int kTurns = 4;
 [[maybe_unused]] const int registered = [] {
     citybus::bench::RegisterInTurns(kTurns, {"BM_GameplaySceneFrame", BM_GameplaySceneFrame},
-                                    {"BM_IdleBehavioursFrame", BM_IdleBehavioursFrame});
+                                    {"BM_IdleBehavioursFrame", BM_IdleBehavioursFrame},
+                                    [](benchmark::internal::Benchmark* b) { citybus::bench::QuickTurns(b, kTurns); });
     citybus::bench::RegisterInTurns(kTurns, {"BM_PlayerDrivingFrame", BM_PlayerDrivingFrame},
                                     {"BM_PlayerDrivingStepSimulation", BM_PlayerDrivingStepSimulation},
-                                    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); });
+                                    [](benchmark::internal::Benchmark* b) {
+                                        b->Unit(benchmark::kMicrosecond);
+                                        citybus::bench::QuickTurns(b, kTurns);
+                                    });
     return 0;
 }();
 

@@ -101,6 +101,10 @@ void RegisterInTurns(int turns, std::pair<const char*, BenchmarkFunction> first,
         }
 }
 
+void QuickTurns(benchmark::internal::Benchmark* b, int turns) {
+    if (Quick()) b->MinTime(kQuickMinSeconds / turns);
+}
+
 bool Quick() {
     static const bool quick = [] {
         const char* v = std::getenv("CITYBUS_BENCH_QUICK");
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
     // The quick run times the benchmarks left to Google Benchmark's own
     // choice for a shorter while too, unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);
-    std::string minTime = "--benchmark_min_time=0.1";
+    std::string minTime = "--benchmark_min_time=" + std::to_string(citybus::bench::kQuickMinSeconds);
     const bool minTimeGiven = std::any_of(args.begin() + 1, args.end(), [](const char* a) {
         return std::string(a).rfind("--benchmark_min_time", 0) == 0;
     });

@@ -60,6 +60,12 @@ void RegisterInTurns(int turns, std::pair<const char*, BenchmarkFunction> first,
 /// repetitions. An environment variable because benchmarks are registered
 /// before main reads its arguments.
 bool Quick();
+/// The quick run's minimum time of a benchmark that sets none of its own.
+inline constexpr double kQuickMinSeconds = 0.1;
+/// In the quick run, a minimum time for each of `turns` runs of a side that
+/// together take one quick run's time (call from a RegisterInTurns
+/// configure; not with a fixed iteration count).
+void QuickTurns(benchmark::internal::Benchmark* b, int turns);
 /// `full` in a full run, `quick` in the quick one: for the iteration counts,
 /// repetitions and minimum times set at registration.
 template <class T>
