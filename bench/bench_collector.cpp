@@ -304,10 +304,17 @@ void BM_DashboardQueriesStraight10M(benchmark::State& state) {
 // The quick run times fewer batches and one report a side.
 const double kIngestSeconds = citybus::bench::FullOrQuick(2.0, 0.5);
 const int kReports = citybus::bench::FullOrQuick(3, 1);
-BENCHMARK(BM_CollectorIngestSqlite)->UseRealTime()->MinTime(kIngestSeconds);
-BENCHMARK(BM_PlainInsertSqlite)->UseRealTime()->MinTime(kIngestSeconds);
-BENCHMARK(BM_CollectorIngestClickHouse)->UseRealTime()->MinTime(kIngestSeconds);
-BENCHMARK(BM_PlainInsertClickHouse)->UseRealTime()->MinTime(kIngestSeconds);
+// Each ingest pair in alternating runs, the same time a side: both write to
+// the disk, and a stretch of the machine's writing back falls on both.
+constexpr int kIngestTurns = 4;
+[[maybe_unused]] const int registeredIngest = [] {
+    auto configure = [](benchmark::internal::Benchmark* b) { b->UseRealTime()->MinTime(kIngestSeconds / kIngestTurns); };
+    citybus::bench::RegisterInTurns(kIngestTurns, {"BM_CollectorIngestSqlite", BM_CollectorIngestSqlite},
+                                    {"BM_PlainInsertSqlite", BM_PlainInsertSqlite}, configure);
+    citybus::bench::RegisterInTurns(kIngestTurns, {"BM_CollectorIngestClickHouse", BM_CollectorIngestClickHouse},
+                                    {"BM_PlainInsertClickHouse", BM_PlainInsertClickHouse}, configure);
+    return 0;
+}();
 BENCHMARK(BM_DashboardQueriesViaCollector10M)->UseRealTime()->Iterations(kReports);
 BENCHMARK(BM_DashboardQueriesStraight10M)->UseRealTime()->Iterations(kReports);
 

@@ -82,8 +82,16 @@ void BM_SqliteUpsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWrites);
 }
 
-BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.5));
-BENCHMARK(BM_SqliteUpsert)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(citybus::bench::FullOrQuick(2.0, 0.5));
+// Both sides write to the disk: timed in alternating runs, the same time a side.
+constexpr int kTurns = 4;
+[[maybe_unused]] const int registered = [] {
+    citybus::bench::RegisterInTurns(kTurns, {"BM_PrefsSetInt", BM_PrefsSetInt}, {"BM_SqliteUpsert", BM_SqliteUpsert},
+                                    [](benchmark::internal::Benchmark* b) {
+                                        b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
+                                            citybus::bench::FullOrQuick(2.0, 0.5) / kTurns);
+                                    });
+    return 0;
+}();
 
 }  // namespace
 
